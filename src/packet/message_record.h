@@ -1,0 +1,76 @@
+// The on-disk message record of a packet and its readers and writer.
+//
+// A packet is a plain run of records from offset 0 to the end of the file:
+// a 62-byte MessageHeader, dist_count 32-bit node numbers, the AddressBlock
+// (NUL-terminated strings) and text_length bytes of text. Little-endian.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace platform { class File; }
+
+namespace packet {
+
+constexpr std::size_t kHeaderSize = 62;
+constexpr std::size_t kAddressBlockMax = 350;
+constexpr std::int32_t kSubtypeTitleOnly = 105;   // only title and from_node
+constexpr std::int32_t kSubtypePingResponse = 108;
+constexpr std::uint16_t kFlagUpdate = 0x2000;
+constexpr std::uint16_t kFlagPing = 0x0200;
+
+struct MessageHeader {
+    std::uint32_t from_user = 0;
+    std::uint32_t to_user = 0;
+    std::int16_t from_net = 0;
+    std::int16_t to_net = 0;
+    std::int32_t posted_time = 0;
+    std::uint8_t reserved_16[16] = {};
+    std::int32_t file_size = 0;
+    char file_name[12] = {};       // blank-padded or NUL-ended, not terminated
+    std::uint16_t flags = 0;
+    std::int32_t subtype = 0;
+    std::uint16_t dist_count = 0;
+    std::uint8_t reserved_56[2] = {};
+    std::uint16_t text_length = 0;
+    std::uint8_t reserved_60[2] = {};
+};
+
+// The node numbers of the record read last by read_message_record.
+using DistributionList = std::vector<std::int32_t>;
+
+struct AddressBlock {
+    char date_text[41] = {};
+    char title[65] = {};
+    char from_name[41] = {};
+    char from_node[81] = {};
+    char to_name[41] = {};
+    char to_node[81] = {};
+};
+
+struct ListerRecord {
+    char from_text[41] = {};
+    char to_text[41] = {};
+    char title[41] = {};
+    char date_text[41] = {};
+    std::int32_t subtype = 0;
+};
+
+// The program's one distribution list store (holds the list of the record
+// that read_message_record read last).
+extern DistributionList distribution_buffer;
+
+void decode_header(const std::uint8_t* bytes, MessageHeader& header);
+void encode_header(const MessageHeader& header, std::uint8_t* bytes);
+
+// 1 when a record was read (the file is then at its text), 0 at the end.
+int read_message_record(platform::File& file, MessageHeader& header, AddressBlock& address);
+// Writes header, distribution_buffer's list and the rebuilt address block.
+// Returns false when the write failed.
+bool write_message_record(platform::File& file, const MessageHeader& header, const AddressBlock& address);
+int read_message_summary(platform::File& file, ListerRecord& summary);
+
+// Copies a NUL-terminated string with its NUL; returns length + 1.
+std::size_t copy_string(char* destination, const char* source);
+
+}  // namespace packet

@@ -1,0 +1,73 @@
+// The text console: a screen of cells (code page 437 character, display
+// attribute), the visible cursor, and the keyboard's byte stream.
+//
+// Everything above the platform layer talks to the screen and the keyboard
+// only through this interface. Two backends implement it: the terminal
+// (terminal_console.h) and an in-memory console for tests (headless_console.h).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+enum class CursorShape { hidden, normal, solid };
+
+class Console {
+public:
+    virtual ~Console() = default;
+
+    int columns() const { return columns_; }
+    int rows() const { return rows_; }
+
+    // Row-major cell array, two bytes a cell: character, attribute.
+    std::uint8_t* cells() { return cells_.data(); }
+    const std::uint8_t* cells() const { return cells_.data(); }
+
+    // The visible cursor (0-based). Moving it off the screen is allowed; the
+    // backends clamp it when they show it.
+    virtual void set_cursor_position(int column, int row) { cursor_column_ = column; cursor_row_ = row; }
+    void get_cursor_position(int& column, int& row) const { column = cursor_column_; row = cursor_row_; }
+    virtual void set_cursor_shape(CursorShape shape) { cursor_shape_ = shape; }
+    CursorShape cursor_shape() const { return cursor_shape_; }
+
+    // Rectangles are 1-based and inclusive, as the DOS text services took them.
+    // Both refuse (return false) a rectangle that is not wholly on the screen.
+    bool read_rect(int left, int top, int right, int bottom, std::uint8_t* dest) const;
+    bool write_rect(int left, int top, int right, int bottom, const std::uint8_t* src);
+
+    // Scrolls the 0-based inclusive rectangle by one line, up or down; the freed
+    // line becomes blanks in `fill_attribute`. Off-screen parts are ignored.
+    void scroll_rect(int left, int top, int right, int bottom, bool up, std::uint8_t fill_attribute);
+
+    // Keyboard: one byte of key input at a time, in the PC keyboard's form (a
+    // zero byte followed by the scan code for an extended key).
+    virtual bool key_waiting() = 0;
+    virtual std::uint8_t read_key_byte() = 0;  // blocks until a byte is there
+
+    // Puts the cell array on the real screen. `present` always does;
+    // `present_throttled` at most every 30 ms, for progress during long work.
+    virtual void present() {}
+    virtual void present_throttled() {}
+
+    // Hands the terminal to a child program and takes it back afterwards.
+    virtual void suspend_for_child() {}
+    virtual void resume_after_child() {}
+
+protected:
+    // Sets the size; every cell becomes a blank in attribute 7.
+    void allocate(int columns, int rows);
+
+    int columns_ = 0;
+    int rows_ = 0;
+    std::vector<std::uint8_t> cells_;
+    int cursor_column_ = 0;
+    int cursor_row_ = 0;
+    CursorShape cursor_shape_ = CursorShape::normal;
+};
+
+// The console the program runs on. Set once by the entry (or by a test).
+Console& console();
+void set_console(Console* console);
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+// Code page 437 glyphs as Unicode, for showing cells on a UTF-8 terminal and
+// in text pictures; and typed Unicode characters back to code page 437.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// The Unicode code point of a code page 437 glyph. 0x01-0x1F and 0x7F are the
+// graphic glyphs; 0x00 and 0xFF are shown as blanks.
+char32_t cp437_to_unicode(std::uint8_t byte);
+
+// The glyph as UTF-8 text.
+const std::string& cp437_to_utf8(std::uint8_t byte);
+
+// A plain-ASCII stand-in for terminals without UTF-8: frames become + - |,
+// shades become # or :, other non-ASCII glyphs a near letter or '?'.
+char cp437_to_ascii(std::uint8_t byte);
+
+// The code page 437 byte for a Unicode character, or -1 when it has none.
+int unicode_to_cp437(char32_t code_point);
+
+}  // namespace platform

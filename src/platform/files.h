@@ -1,0 +1,100 @@
+// Files, DOS paths and directory search.
+//
+// Paths from host files and the command line are DOS paths: a backslash is a
+// directory separator, and a drive prefix "X:" stands for the value of the
+// environment variable NETLOUPE_DRIVE_X (the rest of the path is taken from
+// "/" without it). A name that does not exist in the exact case is found
+// case-insensitively, component by component. Plain Linux paths work unchanged.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The Linux path for a DOS path. Components that exist are matched without
+// regard to case; the rest are kept as given (so new files get the given name).
+std::string resolve_path(const std::string& dos_path);
+
+// A binary file behind a small stream buffer; closed by its destructor.
+class File {
+public:
+    enum class Mode {
+        read,         // existing file, read-only, shared with other programs
+        read_write,   // existing file
+        create,       // new or emptied file, write-only
+        append,       // created when missing, writes at the end
+    };
+
+    File() = default;
+    ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+
+    // `path` is a DOS path (resolved as above). Returns false and leaves the
+    // file closed on failure; errno tells why.
+    bool open(const std::string& path, Mode mode, std::size_t buffer_size = 512);
+    bool is_open() const { return stream_ != nullptr; }
+    void close();
+
+    std::size_t read(void* buffer, std::size_t n);
+    bool write(const void* buffer, std::size_t n);
+    bool seek(std::int64_t offset);              // from the start
+    bool seek_relative(std::int64_t offset);
+    std::int64_t tell() const;
+    std::int64_t length() const;
+    // Flushes the stream and the file's data to the disk.
+    bool sync();
+    // The Linux path the file was opened under.
+    const std::string& path() const { return path_; }
+
+private:
+    std::FILE* stream_ = nullptr;
+    std::string path_;
+};
+
+// Size and modification time, to tell whether another program changed a file.
+struct FileStamp {
+    std::int64_t size = 0;
+    std::int64_t modified_ns = 0;
+    bool read_only = false;   // no write permission bit at all, as DOS's read-only attribute
+    bool operator==(const FileStamp&) const = default;
+};
+std::optional<FileStamp> file_stamp(const std::string& path);
+
+bool file_exists(const std::string& path);
+bool remove_file(const std::string& path);
+
+// Whether `path` could be deleted or replaced: it is not read-only and its
+// directory may be written.
+bool can_replace(const std::string& path);
+
+// Puts `from` in place of `to` in one atomic step, durably (the directory is
+// synced too). When the two lie on different file systems the file is first
+// copied into a temporary file beside `to`, synced, and renamed over it; `from`
+// is removed afterwards. Returns false with errno set on failure; `to` is then
+// untouched.
+bool replace_file(const std::string& from, const std::string& to);
+
+// One directory entry as a DOS directory search gives it.
+struct DirEntry {
+    std::string name;        // upper case
+    std::int64_t size = 0;
+    std::uint16_t dos_time = 0;   // hours << 11 | minutes << 5 | seconds / 2
+    std::uint16_t dos_date = 0;   // (year - 1980) << 9 | month << 5 | day
+    std::int64_t modified = 0;    // seconds since 1970
+};
+
+// Regular files in `directory` (a DOS path) whose names match `pattern`
+// (DOS wildcards ? and *, without regard to case), sorted by name.
+std::vector<DirEntry> find_files(const std::string& directory, const std::string& pattern);
+
+// DOS-style wildcard match without regard to case.
+bool wildcard_match(const std::string& pattern, const std::string& name);
+
+}  // namespace platform

@@ -1,0 +1,29 @@
+// Keys as KeyCode values, the line editor and the small field routines.
+#pragma once
+
+#include <cstdint>
+
+namespace screen {
+
+// 1-255: an ordinary key's character code; negative: minus the scan code.
+using KeyCode = std::int16_t;
+
+namespace key {
+constexpr KeyCode backspace = 8, tab = 9, enter = 13, ctrl_y = 25, esc = 27;
+constexpr KeyCode up = -72, down = -80, left = -75, right = -77, home = -71, end = -79;
+constexpr KeyCode page_up = -73, page_down = -81, insert = -82, del = -83;
+constexpr KeyCode ctrl_left = -115, ctrl_right = -116;
+}  // namespace key
+
+std::uint8_t read_raw_key();
+KeyCode read_key();
+
+// Edits `text` (room for field length + 1 bytes) in the field at (column, row);
+// -1 takes the visible cursor's column or row. Returns `text`.
+char* edit_line(std::int16_t column, std::int16_t row, std::uint16_t length, char* text, std::int16_t upper);
+
+char* trim_right(char* text);
+char* copy_field(const char* source, char* destination, std::uint16_t n);
+const char* pad_to(const char* text, char fill, std::uint16_t n);
+
+}  // namespace screen
