@@ -7,11 +7,20 @@
 
 namespace runner {
 
+// Keeps the swap settings: the directory is SWAPDIR if set, else `swap_dir`
+// when not empty, else TEMP, else TMP. Nothing is ever swapped out on Linux
+// (the child simply runs beside the program), so the choice is only kept.
 void init_spawner(const char* swap_dir, std::uint16_t swap_types);
 
-// Runs the program with its arguments (no shell), the terminal in its normal
-// mode meanwhile and the screen repainted after. -1 with errno set when the
-// program cannot be found or started; otherwise its exit status.
+// The choice init_spawner made, empty when none was found.
+const std::string& swap_directory();
+std::uint16_t swap_types();
+
+// Runs `program` with `args` after its name (no shell) and waits for it, the
+// terminal in its normal mode meanwhile and the screen repainted after. The
+// program is looked for in the directories of PATH, then in the directory of
+// the running executable. -1 with errno set when it cannot be found or
+// started; otherwise its exit status.
 int spawn_program(const std::string& program, const std::vector<std::string>& args);
 
 }  // namespace runner

@@ -1,0 +1,152 @@
+// The environment, clock and memory figures, and running child programs.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/system.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A shell script `name` in `dir` that runs `body`.
+void write_script(const TempDir& dir, const std::string& name, const std::string& body,
+                  mode_t mode = 0755) {
+    dir.write(name, "#!/bin/sh\n" + body + "\n");
+    chmod((dir / name).c_str(), mode);
+}
+
+std::string read_text(const TempDir& dir, const std::string& name) {
+    auto bytes = dir.read(name);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+TEST(LocalDate, FollowsTz) {
+    struct Case {
+        const char* tz;
+        std::int64_t seconds;
+        platform::LocalDate expected;
+    };
+    const Case cases[] = {
+        {"UTC0", 0, {1970, 1, 1}},
+        {"EST5", 0, {1969, 12, 31}},            // five hours west: still the old day
+        {"JST-9", 1700000000, {2023, 11, 15}},  // 2023-11-14 22:13 UTC
+        {"UTC0", 1700000000, {2023, 11, 14}},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv tz("TZ", c.tz);
+        const platform::LocalDate d = platform::local_date(c.seconds);
+        EXPECT_EQ(d.year, c.expected.year) << c.tz << " " << c.seconds;
+        EXPECT_EQ(d.month, c.expected.month) << c.tz << " " << c.seconds;
+        EXPECT_EQ(d.day, c.expected.day) << c.tz << " " << c.seconds;
+    }
+}
+
+TEST(SystemFigures, EnvironmentMemoryAndOwnDirectory) {
+    {
+        ScopedEnv set("NETLOUPE_TEST_VALUE", std::string("a value"));
+        EXPECT_EQ(platform::get_env("NETLOUPE_TEST_VALUE"), "a value");
+    }
+    EXPECT_FALSE(platform::get_env("NETLOUPE_TEST_VALUE").has_value());
+    EXPECT_GT(platform::free_memory(), 0u);
+    EXPECT_GT(platform::now_seconds(), 1600000000);
+    // The test binary is built into the same directory as the programs.
+    EXPECT_EQ(fs::canonical(platform::executable_directory()), fs::canonical(NETLOUPE_BIN_DIR));
+}
+
+TEST(RunProgram, SearchesPathInOrderAndReturnsTheExitStatus) {
+    TempDir first, second;
+    write_script(first, "TOOL.EXE", "exit 3");
+    write_script(second, "TOOL.EXE", "exit 4");
+    write_script(second, "OTHER.EXE", "exit 5");
+    ScopedEnv path("PATH", first.str() + ":" + second.str());
+    EXPECT_EQ(platform::run_program("TOOL.EXE", {}), 3);
+    EXPECT_EQ(platform::run_program("OTHER.EXE", {}), 5);
+}
+
+TEST(RunProgram, PassesArgumentsWithoutAShell) {
+    TempDir dir;
+    write_script(dir, "ECHOARGS", "for a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done > \"$OUT\"");
+    ScopedEnv path("PATH", dir.str());
+    ScopedEnv out("OUT", (dir / "args.txt").string());
+    const std::vector<std::string> args = {"-u", "C:\\NET\\Z0000012.345", "two words", "$HOME;*", ""};
+    ASSERT_EQ(platform::run_program("ECHOARGS", args), 0);
+    EXPECT_EQ(read_text(dir, "args.txt"),
+              (dir / "ECHOARGS").string() + "\n-u\nC:\\NET\\Z0000012.345\ntwo words\n$HOME;*\n\n");
+}
+
+TEST(RunProgram, NeverTheCurrentDirectoryUnlessPathNamesIt) {
+    TempDir work, elsewhere;
+    write_script(work, "PLANTED.EXE", "exit 9");
+    ScopedCwd cwd(work.path());
+    {
+        // Empty entries (leading, doubled, trailing colons) do not name it.
+        ScopedEnv path("PATH", ":" + elsewhere.str() + "::");
+        errno = 0;
+        EXPECT_EQ(platform::run_program("PLANTED.EXE", {}), -1);
+        EXPECT_EQ(errno, ENOENT);
+    }
+    {
+        ScopedEnv path("PATH", elsewhere.str() + ":.");
+        EXPECT_EQ(platform::run_program("PLANTED.EXE", {}), 9);
+    }
+}
+
+TEST(RunProgram, NameWithASlashIsUsedAsItIs) {
+    TempDir dir, on_path;
+    write_script(dir, "TOOL", "exit 6");
+    write_script(on_path, "TOOL", "exit 1");
+    ScopedEnv path("PATH", on_path.str());
+    EXPECT_EQ(platform::run_program((dir / "TOOL").string(), {}), 6);
+    ScopedCwd cwd(dir.path());
+    EXPECT_EQ(platform::run_program("./TOOL", {}), 6);
+}
+
+TEST(RunProgram, FallsBackToTheProgramsOwnDirectory) {
+    TempDir empty;
+    ScopedEnv path("PATH", empty.str());
+    // The test binary itself stands in for a program beside the executable.
+    const std::string self = fs::read_symlink("/proc/self/exe").filename();
+    EXPECT_EQ(platform::run_program(self, {"--gtest_filter=-*"}), 0);
+}
+
+TEST(RunProgram, FailuresToFindOrStart) {
+    TempDir dir;
+    write_script(dir, "NOTEXEC.EXE", "exit 0", 0644);
+    dir.write("GARBAGE.EXE", "\x7f" "ELF not really");
+    chmod((dir / "GARBAGE.EXE").c_str(), 0755);
+    ScopedEnv path("PATH", dir.str());
+
+    struct Case {
+        std::string program;
+        int expected_errno;
+    };
+    const Case cases[] = {
+        {"MISSING.EXE", ENOENT},
+        {"NOTEXEC.EXE", ENOENT},                    // not runnable: the search goes on and finds nothing
+        {(dir / "NOTEXEC.EXE").string(), EACCES},   // named directly: the exec's own error
+        {"GARBAGE.EXE", ENOEXEC},                   // found, but the exec in the child fails
+        {(dir / "MISSING.EXE").string(), ENOENT},
+        {"", ENOENT},
+    };
+    for (const Case& c : cases) {
+        errno = 0;
+        EXPECT_EQ(platform::run_program(c.program, {}), -1) << c.program;
+        EXPECT_EQ(errno, c.expected_errno) << c.program;
+    }
+}
+
+TEST(RunProgram, ChildKilledBySignalReportsAsTheShellDoes) {
+    TempDir dir;
+    write_script(dir, "SELFKILL", "kill -TERM $$");
+    ScopedEnv path("PATH", dir.str());
+    EXPECT_EQ(platform::run_program("SELFKILL", {}), 128 + 15);
+}

@@ -1,0 +1,76 @@
+// The child-program runner: the swap settings it keeps and the terminal's
+// hand-over around a child.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/headless_console.h"
+#include "runner/spawner.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// Records the order of the console calls and clobbers errno on the way back,
+// as a real terminal's writes may.
+class RecordingConsole : public platform::HeadlessConsole {
+public:
+    void present() override { calls += "present "; }
+    void suspend_for_child() override { calls += "suspend "; }
+    void resume_after_child() override {
+        calls += "resume ";
+        errno = EIO;
+    }
+    std::string calls;
+};
+
+class SpawnerTest : public ::testing::Test {
+protected:
+    void SetUp() override { platform::set_console(&console); }
+    void TearDown() override { platform::set_console(nullptr); }
+    RecordingConsole console;
+};
+
+}  // namespace
+
+TEST(InitSpawner, SwapDirectoryChoice) {
+    struct Case {
+        std::optional<std::string> swapdir, temp, tmp;
+        const char* setting;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/swap", "/temp", "/tmp1", "/setting", "/swap"},
+        {std::nullopt, "/temp", "/tmp1", "/setting", "/setting"},
+        {std::nullopt, "/temp", "/tmp1", "", "/temp"},
+        {std::nullopt, std::nullopt, "/tmp1", "", "/tmp1"},
+        {std::nullopt, std::nullopt, std::nullopt, "", ""},
+        {std::nullopt, std::nullopt, std::nullopt, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv swapdir("SWAPDIR", c.swapdir), temp("TEMP", c.temp), tmp("TMP", c.tmp);
+        runner::init_spawner(c.setting, 5);
+        EXPECT_EQ(runner::swap_directory(), c.expected) << (c.setting ? c.setting : "(null)");
+        EXPECT_EQ(runner::swap_types(), 5);
+    }
+}
+
+TEST_F(SpawnerTest, HandsTheTerminalOverAndTakesItBack) {
+    TempDir dir;
+    dir.write("CHILD.EXE", "#!/bin/sh\nexit 2\n");
+    chmod((dir / "CHILD.EXE").c_str(), 0755);
+    ScopedEnv path("PATH", dir.str());
+    EXPECT_EQ(runner::spawn_program("CHILD.EXE", {"a"}), 2);
+    EXPECT_EQ(console.calls, "present suspend resume ");
+}
+
+TEST_F(SpawnerTest, FailureKeepsTheRunnersErrorNumber) {
+    TempDir empty;
+    ScopedEnv path("PATH", empty.str());
+    EXPECT_EQ(runner::spawn_program("PKUNZIP-MISSING.EXE", {}), -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(console.calls, "present suspend resume ");   // the screen comes back even so
+}
