@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/system.h"
+#include "support/scoped_unset_env.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -18,14 +19,11 @@ namespace {
 // A shell script `name` in `dir` that runs `body`.
 void write_script(const TempDir& dir, const std::string& name, const std::string& body,
                   mode_t mode = 0755) {
-    dir.write(name, "#!/bin/sh\n" + body + "\n");
-    chmod((dir / name).c_str(), mode);
+    write_text(dir.file(name), "#!/bin/sh\n" + body + "\n");
+    chmod(dir.file(name).c_str(), mode);
 }
 
-std::string read_text(const TempDir& dir, const std::string& name) {
-    auto bytes = dir.read(name);
-    return std::string(bytes.begin(), bytes.end());
-}
+std::string str(const TempDir& dir) { return dir.path().string(); }
 
 }  // namespace
 
@@ -52,9 +50,10 @@ TEST(LocalDate, FollowsTz) {
 
 TEST(SystemFigures, EnvironmentMemoryAndOwnDirectory) {
     {
-        ScopedEnv set("NETLOUPE_TEST_VALUE", std::string("a value"));
+        ScopedEnv set("NETLOUPE_TEST_VALUE", "a value");
         EXPECT_EQ(platform::get_env("NETLOUPE_TEST_VALUE"), "a value");
     }
+    ScopedUnsetEnv unset("NETLOUPE_TEST_VALUE");
     EXPECT_FALSE(platform::get_env("NETLOUPE_TEST_VALUE").has_value());
     EXPECT_GT(platform::free_memory(), 0u);
     EXPECT_GT(platform::now_seconds(), 1600000000);
@@ -67,7 +66,7 @@ TEST(RunProgram, SearchesPathInOrderAndReturnsTheExitStatus) {
     write_script(first, "TOOL.EXE", "exit 3");
     write_script(second, "TOOL.EXE", "exit 4");
     write_script(second, "OTHER.EXE", "exit 5");
-    ScopedEnv path("PATH", first.str() + ":" + second.str());
+    ScopedEnv path("PATH", str(first) + ":" + str(second));
     EXPECT_EQ(platform::run_program("TOOL.EXE", {}), 3);
     EXPECT_EQ(platform::run_program("OTHER.EXE", {}), 5);
 }
@@ -75,27 +74,27 @@ TEST(RunProgram, SearchesPathInOrderAndReturnsTheExitStatus) {
 TEST(RunProgram, PassesArgumentsWithoutAShell) {
     TempDir dir;
     write_script(dir, "ECHOARGS", "for a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done > \"$OUT\"");
-    ScopedEnv path("PATH", dir.str());
-    ScopedEnv out("OUT", (dir / "args.txt").string());
+    ScopedEnv path("PATH", str(dir));
+    ScopedEnv out("OUT", dir.file("args.txt"));
     const std::vector<std::string> args = {"-u", "C:\\NET\\Z0000012.345", "two words", "$HOME;*", ""};
     ASSERT_EQ(platform::run_program("ECHOARGS", args), 0);
-    EXPECT_EQ(read_text(dir, "args.txt"),
-              (dir / "ECHOARGS").string() + "\n-u\nC:\\NET\\Z0000012.345\ntwo words\n$HOME;*\n\n");
+    EXPECT_EQ(read_text(dir.file("args.txt")),
+              dir.file("ECHOARGS") + "\n-u\nC:\\NET\\Z0000012.345\ntwo words\n$HOME;*\n\n");
 }
 
 TEST(RunProgram, NeverTheCurrentDirectoryUnlessPathNamesIt) {
     TempDir work, elsewhere;
     write_script(work, "PLANTED.EXE", "exit 9");
-    ScopedCwd cwd(work.path());
+    ScopedCurrentDir cwd(work.path());
     {
         // Empty entries (leading, doubled, trailing colons) do not name it.
-        ScopedEnv path("PATH", ":" + elsewhere.str() + "::");
+        ScopedEnv path("PATH", ":" + str(elsewhere) + "::");
         errno = 0;
         EXPECT_EQ(platform::run_program("PLANTED.EXE", {}), -1);
         EXPECT_EQ(errno, ENOENT);
     }
     {
-        ScopedEnv path("PATH", elsewhere.str() + ":.");
+        ScopedEnv path("PATH", str(elsewhere) + ":.");
         EXPECT_EQ(platform::run_program("PLANTED.EXE", {}), 9);
     }
 }
@@ -104,15 +103,15 @@ TEST(RunProgram, NameWithASlashIsUsedAsItIs) {
     TempDir dir, on_path;
     write_script(dir, "TOOL", "exit 6");
     write_script(on_path, "TOOL", "exit 1");
-    ScopedEnv path("PATH", on_path.str());
-    EXPECT_EQ(platform::run_program((dir / "TOOL").string(), {}), 6);
-    ScopedCwd cwd(dir.path());
+    ScopedEnv path("PATH", str(on_path));
+    EXPECT_EQ(platform::run_program(dir.file("TOOL"), {}), 6);
+    ScopedCurrentDir cwd(dir.path());
     EXPECT_EQ(platform::run_program("./TOOL", {}), 6);
 }
 
 TEST(RunProgram, FallsBackToTheProgramsOwnDirectory) {
     TempDir empty;
-    ScopedEnv path("PATH", empty.str());
+    ScopedEnv path("PATH", str(empty));
     // The test binary itself stands in for a program beside the executable.
     const std::string self = fs::read_symlink("/proc/self/exe").filename();
     EXPECT_EQ(platform::run_program(self, {"--gtest_filter=-*"}), 0);
@@ -121,9 +120,9 @@ TEST(RunProgram, FallsBackToTheProgramsOwnDirectory) {
 TEST(RunProgram, FailuresToFindOrStart) {
     TempDir dir;
     write_script(dir, "NOTEXEC.EXE", "exit 0", 0644);
-    dir.write("GARBAGE.EXE", "\x7f" "ELF not really");
-    chmod((dir / "GARBAGE.EXE").c_str(), 0755);
-    ScopedEnv path("PATH", dir.str());
+    write_text(dir.file("GARBAGE.EXE"), "\x7f" "ELF not really");
+    chmod(dir.file("GARBAGE.EXE").c_str(), 0755);
+    ScopedEnv path("PATH", str(dir));
 
     struct Case {
         std::string program;
@@ -132,9 +131,9 @@ TEST(RunProgram, FailuresToFindOrStart) {
     const Case cases[] = {
         {"MISSING.EXE", ENOENT},
         {"NOTEXEC.EXE", ENOENT},                    // not runnable: the search goes on and finds nothing
-        {(dir / "NOTEXEC.EXE").string(), EACCES},   // named directly: the exec's own error
+        {dir.file("NOTEXEC.EXE"), EACCES},   // named directly: the exec's own error
         {"GARBAGE.EXE", ENOEXEC},                   // found, but the exec in the child fails
-        {(dir / "MISSING.EXE").string(), ENOENT},
+        {dir.file("MISSING.EXE"), ENOENT},
         {"", ENOENT},
     };
     for (const Case& c : cases) {
@@ -147,6 +146,6 @@ TEST(RunProgram, FailuresToFindOrStart) {
 TEST(RunProgram, ChildKilledBySignalReportsAsTheShellDoes) {
     TempDir dir;
     write_script(dir, "SELFKILL", "kill -TERM $$");
-    ScopedEnv path("PATH", dir.str());
+    ScopedEnv path("PATH", str(dir));
     EXPECT_EQ(platform::run_program("SELFKILL", {}), 128 + 15);
 }

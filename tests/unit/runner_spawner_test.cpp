@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/headless_console.h"
 #include "runner/spawner.h"
+#include "support/scoped_unset_env.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -51,7 +53,11 @@ TEST(InitSpawner, SwapDirectoryChoice) {
         {std::nullopt, std::nullopt, std::nullopt, nullptr, ""},
     };
     for (const Case& c : cases) {
-        ScopedEnv swapdir("SWAPDIR", c.swapdir), temp("TEMP", c.temp), tmp("TMP", c.tmp);
+        ScopedUnsetEnv no_swapdir("SWAPDIR"), no_temp("TEMP"), no_tmp("TMP");
+        std::optional<ScopedEnv> swapdir, temp, tmp;
+        if (c.swapdir) swapdir.emplace("SWAPDIR", *c.swapdir);
+        if (c.temp) temp.emplace("TEMP", *c.temp);
+        if (c.tmp) tmp.emplace("TMP", *c.tmp);
         runner::init_spawner(c.setting, 5);
         EXPECT_EQ(runner::swap_directory(), c.expected) << (c.setting ? c.setting : "(null)");
         EXPECT_EQ(runner::swap_types(), 5);
@@ -60,16 +66,16 @@ TEST(InitSpawner, SwapDirectoryChoice) {
 
 TEST_F(SpawnerTest, HandsTheTerminalOverAndTakesItBack) {
     TempDir dir;
-    dir.write("CHILD.EXE", "#!/bin/sh\nexit 2\n");
-    chmod((dir / "CHILD.EXE").c_str(), 0755);
-    ScopedEnv path("PATH", dir.str());
+    write_text(dir.file("CHILD.EXE"), "#!/bin/sh\nexit 2\n");
+    chmod(dir.file("CHILD.EXE").c_str(), 0755);
+    ScopedEnv path("PATH", dir.path().string());
     EXPECT_EQ(runner::spawn_program("CHILD.EXE", {"a"}), 2);
     EXPECT_EQ(console.calls, "present suspend resume ");
 }
 
 TEST_F(SpawnerTest, FailureKeepsTheRunnersErrorNumber) {
     TempDir empty;
-    ScopedEnv path("PATH", empty.str());
+    ScopedEnv path("PATH", empty.path().string());
     EXPECT_EQ(runner::spawn_program("PKUNZIP-MISSING.EXE", {}), -1);
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(console.calls, "present suspend resume ");   // the screen comes back even so
