@@ -19,6 +19,18 @@ namespace platform {
 // regard to case; the rest are kept as given (so new files get the given name).
 std::string resolve_path(const std::string& dos_path);
 
+// Size and modification time, to tell whether another program changed a file.
+struct FileStamp {
+    std::int64_t size = 0;
+    std::int64_t modified_ns = 0;
+    bool read_only = false;   // no write permission bit at all, as DOS's read-only attribute
+    bool operator==(const FileStamp&) const = default;
+    // Whether the content may differ: size or modification time changed.
+    bool same_content_as(const FileStamp& other) const {
+        return size == other.size && modified_ns == other.modified_ns;
+    }
+};
+
 // A binary file behind a small stream buffer; closed by its destructor.
 class File {
 public:
@@ -40,7 +52,8 @@ public:
     // file closed on failure; errno tells why.
     bool open(const std::string& path, Mode mode, std::size_t buffer_size = 512);
     bool is_open() const { return stream_ != nullptr; }
-    void close();
+    // Returns false when buffered data could not be written out.
+    bool close();
 
     std::size_t read(void* buffer, std::size_t n);
     bool write(const void* buffer, std::size_t n);
@@ -52,26 +65,25 @@ public:
     bool sync();
     // The Linux path the file was opened under.
     const std::string& path() const { return path_; }
+    // Size and modification time of the open file (see FileStamp).
+    std::optional<FileStamp> stamp() const;
 
 private:
     std::FILE* stream_ = nullptr;
     std::string path_;
+    Mode mode_ = Mode::read;
 };
 
-// Size and modification time, to tell whether another program changed a file.
-struct FileStamp {
-    std::int64_t size = 0;
-    std::int64_t modified_ns = 0;
-    bool read_only = false;   // no write permission bit at all, as DOS's read-only attribute
-    bool operator==(const FileStamp&) const = default;
-};
+// The functions below take DOS paths too and resolve them as above.
 std::optional<FileStamp> file_stamp(const std::string& path);
 
 bool file_exists(const std::string& path);
 bool remove_file(const std::string& path);
 
 // Whether `path` could be deleted or replaced: it is not read-only and its
-// directory may be written.
+// directory may be written. Read-only is judged from the file's permission bits
+// (as DOS's attribute, so it holds for root too); the directory through
+// access(), which also sees read-only file systems.
 bool can_replace(const std::string& path);
 
 // Puts `from` in place of `to` in one atomic step, durably (the directory is
@@ -94,7 +106,9 @@ struct DirEntry {
 // (DOS wildcards ? and *, without regard to case), sorted by name.
 std::vector<DirEntry> find_files(const std::string& directory, const std::string& pattern);
 
-// DOS-style wildcard match without regard to case.
+// DOS-style wildcard match without regard to case: ? is one character, * any
+// run of characters; a pattern ending in ".*" also matches a name without a
+// dot (so "*.*" matches every name).
 bool wildcard_match(const std::string& pattern, const std::string& name);
 
 }  // namespace platform

@@ -1,0 +1,26 @@
+// Whole-file operations: existence, delete, and whether a file may be replaced.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/files.h"
+#include "platform/path_parts.h"
+
+namespace platform {
+
+bool file_exists(const std::string& path) {
+    struct stat st;
+    return ::stat(resolve_path(path).c_str(), &st) == 0;
+}
+
+bool remove_file(const std::string& path) { return ::unlink(resolve_path(path).c_str()) == 0; }
+
+bool can_replace(const std::string& path) {
+    const std::string linux_path = resolve_path(path);
+    const auto stamp = file_stamp(linux_path);
+    if (!stamp || stamp->read_only) return false;
+    // access() lets root write anywhere, but it still reports a read-only
+    // file system; the file's own bits were judged above for that reason.
+    return ::access(directory_of(linux_path).c_str(), W_OK | X_OK) == 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,112 @@
+// Putting a finished file in place of another in one atomic, durable step,
+// also when the two lie on different file systems.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/path_parts.h"
+
+namespace platform {
+
+namespace {
+
+// Makes a rename in `directory` survive a crash. Best effort: by the time it
+// runs the rename has happened and cannot be taken back.
+void sync_directory(const std::string& directory) {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool write_all(int fd, const char* data, std::size_t n) {
+    while (n > 0) {
+        const ssize_t written = ::write(fd, data, n);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        n -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool copy_contents(int from_fd, int to_fd) {
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const ssize_t got = ::read(from_fd, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (got == 0) return true;
+        if (!write_all(to_fd, buffer.data(), static_cast<std::size_t>(got))) return false;
+    }
+}
+
+// rename() cannot cross file systems: copy `from` into a temporary file beside
+// `to`, make it durable, and rename that over `to`.
+bool replace_across_file_systems(const std::string& from, const std::string& to) {
+    const int from_fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (from_fd < 0) return false;
+    struct stat st;
+    if (::fstat(from_fd, &st) != 0) {
+        const int saved = errno;
+        ::close(from_fd);
+        errno = saved;
+        return false;
+    }
+
+    std::string temp = to + ".XXXXXX";
+    const int temp_fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (temp_fd < 0) {
+        const int saved = errno;
+        ::close(from_fd);
+        errno = saved;
+        return false;
+    }
+
+    bool ok = copy_contents(from_fd, temp_fd) && ::fchmod(temp_fd, st.st_mode & 07777) == 0 &&
+              ::fsync(temp_fd) == 0;
+    int saved = errno;
+    ::close(from_fd);
+    if (::close(temp_fd) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    if (ok && ::rename(temp.c_str(), to.c_str()) != 0) {
+        ok = false;
+        saved = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        errno = saved;
+        return false;
+    }
+    sync_directory(directory_of(to));
+    // `to` holds the new content now; a source left behind is only clutter.
+    ::unlink(from.c_str());
+    sync_directory(directory_of(from));
+    return true;
+}
+
+}  // namespace
+
+bool replace_file(const std::string& from, const std::string& to) {
+    const std::string from_path = resolve_path(from);
+    const std::string to_path = resolve_path(to);
+    if (::rename(from_path.c_str(), to_path.c_str()) == 0) {
+        sync_directory(directory_of(to_path));
+        if (directory_of(from_path) != directory_of(to_path)) sync_directory(directory_of(from_path));
+        return true;
+    }
+    if (errno != EXDEV) return false;
+    return replace_across_file_systems(from_path, to_path);
+}
+
+}  // namespace platform

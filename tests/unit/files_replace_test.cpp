@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "platform/files.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int entries_in(const fs::path& dir) {
+    int n = 0;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator(dir)) ++n;
+    return n;
+}
+
+dev_t device_of(const fs::path& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? st.st_dev : 0;
+}
+
+}  // namespace
+
+TEST(CanReplaceTest, WritableFileInWritableDirectory) {
+    TempDir dir;
+    write_text(dir.file("p"), "x");
+    EXPECT_TRUE(platform::can_replace(dir.file("P")));
+    EXPECT_FALSE(platform::can_replace(dir.file("missing")));
+}
+
+TEST(CanReplaceTest, ReadOnlyFileIsRefusedEvenForRoot) {
+    TempDir dir;
+    write_text(dir.file("p"), "x");
+    ::chmod(dir.file("p").c_str(), 0444);
+    EXPECT_FALSE(platform::can_replace(dir.file("p")));
+}
+
+TEST(CanReplaceTest, DirectoryWithoutWritePermission) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write any directory";
+    TempDir dir;
+    write_text(dir.file("p"), "x");
+    ::chmod(dir.path().c_str(), 0555);
+    EXPECT_FALSE(platform::can_replace(dir.file("p")));
+}
+
+TEST(ReplaceFileTest, SameFileSystemRenamesOverTheTarget) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "sub");
+    write_text(dir.file("NEW"), "new content");
+    write_text(dir.file("sub/old"), "old");
+    ASSERT_TRUE(platform::replace_file(dir.file("NEW"), dir.file("SUB\\OLD")));
+    EXPECT_EQ(read_text(dir.file("sub/old")), "new content");
+    EXPECT_FALSE(fs::exists(dir.file("NEW")));
+}
+
+TEST(ReplaceFileTest, FailureLeavesTheTargetAlone) {
+    TempDir dir;
+    write_text(dir.file("old"), "old");
+    errno = 0;
+    EXPECT_FALSE(platform::replace_file(dir.file("missing"), dir.file("old")));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(read_text(dir.file("old")), "old");
+}
+
+TEST(ReplaceFileTest, AcrossFileSystemsCopiesAtomicallyBesideTheTarget) {
+    TempDir work;
+    if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
+    TempDir other("/dev/shm");
+    if (device_of(work.path()) == device_of(other.path()))
+        GTEST_SKIP() << "/dev/shm and the temp directory are one file system";
+
+    Bytes content(100000);
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<std::uint8_t>(i * 7);
+    write_bytes(other.file("NETLOUPE.TMP"), content);
+    ::chmod(other.file("NETLOUPE.TMP").c_str(), 0640);
+    write_text(work.file("packet"), "old");
+
+    ASSERT_TRUE(platform::replace_file(other.file("NETLOUPE.TMP"), work.file("packet")));
+    EXPECT_EQ(read_bytes(work.file("packet")), content);
+    EXPECT_FALSE(fs::exists(other.file("NETLOUPE.TMP")));
+    EXPECT_EQ(entries_in(work.path()), 1);   // no temporary file left beside it
+    struct stat st;
+    ASSERT_EQ(::stat(work.file("packet").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
