@@ -42,6 +42,12 @@ void screen_printf_at(std::int16_t column, std::int16_t row, const char* format,
 void screen_printf_eol(std::int16_t column, std::int16_t row, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 void screen_putch(std::uint8_t byte);
+// As screen_printf and screen_printf_at for a ready text, without a format
+// and without the 255-character limit.
+void screen_puts(const char* text);
+void screen_puts_at(std::int16_t column, std::int16_t row, const char* text);
+// One cell in the current attribute; a position off the screen writes nothing.
+void put_cell(std::int16_t column, std::int16_t row, std::uint8_t character);
 void get_cursor(std::int16_t& column, std::int16_t& row);
 void set_cursor(std::int16_t column, std::int16_t row);
 void set_colour_code(std::int16_t index);

@@ -1,0 +1,160 @@
+// The writer's state, its tables and the print routines around the
+// interpreter (screen_interpreter.cpp).
+#include "screen/screen_writer.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/console.h"
+
+namespace screen {
+
+ScreenWriter writer;
+
+const std::uint8_t ColourCodeTable[36] = {
+    0x07, 0x0B, 0x0E, 0x05, 0x1F, 0x0A, 0x0C, 0x09, 0x06, 0x03,  // 0-9
+    0x02, 0x0D, 0x4F, 0x4E, 0x43, 0x47, 0x21, 0xE4, 0xE1, 0x1E,  // A-J
+    0x13, 0x17, 0x5F, 0x30, 0x70, 0x74, 0x71, 0x7F, 0x7C, 0x79,  // K-T
+    0x0F, 0x40, 0x10, 0x50, 0x2F, 0x3F,                          // U-Z
+};
+
+const char AnsiColourMap[] = "04261537";
+
+namespace {
+
+// One call writes at most 255 characters.
+constexpr std::size_t kFormatBufferSize = 256;
+
+void put_text(const char* text) {
+    for (const char* p = text; *p != '\0'; ++p) screen_putc(static_cast<std::uint8_t>(*p));
+}
+
+void drawing_position_from_cursor() {
+    get_cursor(writer.column, writer.row);
+}
+
+void cursor_to_drawing_position() {
+    platform::console().set_cursor_position(writer.column, writer.row);
+}
+
+bool on_screen(int column, int row) {
+    return writer.cells != nullptr && column >= 0 && column <= writer.max_column && row >= 0 &&
+           row <= writer.max_row;
+}
+
+}  // namespace
+
+std::int16_t screen_init() {
+    platform::Console& console = platform::console();
+    writer.cells = console.cells();
+    writer.max_column = static_cast<std::int16_t>(console.columns() - 1);
+    writer.max_row = static_cast<std::int16_t>(console.rows() - 1);
+    writer.row_bytes = static_cast<std::int16_t>((writer.max_column + 1) * 2);
+    writer.sequence[0] = '\0';
+    writer.sequence_length = 0;
+    writer.parse_state = 0;
+    writer.saved_column = 0;
+    writer.saved_row = 0;
+    writer.attribute = 7;
+    return 0;
+}
+
+void put_cell(std::int16_t column, std::int16_t row, std::uint8_t character) {
+    // Callers may pass positions off the screen; those cells are simply not
+    // written, so nothing lands outside the cell array.
+    if (!on_screen(column, row)) return;
+    std::uint8_t* cell = writer.cells + row * writer.row_bytes + column * 2;
+    cell[0] = character;
+    cell[1] = writer.attribute;
+}
+
+void screen_puts(const char* text) {
+    drawing_position_from_cursor();
+    put_text(text);
+    cursor_to_drawing_position();
+}
+
+void screen_puts_at(std::int16_t column, std::int16_t row, const char* text) {
+    writer.column = column;
+    writer.row = row;
+    put_text(text);
+}
+
+void screen_printf(const char* format, ...) {
+    char text[kFormatBufferSize];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    screen_puts(text);
+}
+
+void screen_printf_at(std::int16_t column, std::int16_t row, const char* format, ...) {
+    char text[kFormatBufferSize];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    screen_puts_at(column, row, text);
+}
+
+void screen_printf_eol(std::int16_t column, std::int16_t row, const char* format, ...) {
+    char text[kFormatBufferSize];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    screen_puts_at(column, row, text);
+    clear_to_eol(writer.row, writer.column);
+}
+
+void screen_putch(std::uint8_t byte) {
+    drawing_position_from_cursor();
+    screen_putc(byte);
+    cursor_to_drawing_position();
+}
+
+void get_cursor(std::int16_t& column, std::int16_t& row) {
+    int c = 0, r = 0;
+    platform::console().get_cursor_position(c, r);
+    column = static_cast<std::int16_t>(c);
+    row = static_cast<std::int16_t>(r);
+}
+
+void set_cursor(std::int16_t column, std::int16_t row) {
+    platform::console().set_cursor_position(column, row);
+    writer.column = column;
+    writer.row = row;
+}
+
+void set_colour_code(std::int16_t index) {
+    if (index >= 0 && index <= 35) writer.attribute = colour_code_attribute(index);
+}
+
+std::uint8_t colour_code_attribute(std::int16_t index) { return ColourCodeTable[index]; }
+
+void line_feed() {
+    if (writer.row + 1 > writer.max_row) {
+        scroll_screen(1);
+        writer.row = writer.max_row;
+    } else {
+        ++writer.row;
+    }
+}
+
+void scroll_screen(std::int16_t n) {
+    if (writer.cells == nullptr || n <= 0) return;
+    const int rows = writer.max_row + 1;
+    if (n > rows) n = static_cast<std::int16_t>(rows);
+    std::memmove(writer.cells, writer.cells + n * writer.row_bytes,
+                 static_cast<std::size_t>(rows - n) * writer.row_bytes);
+    for (int r = rows - n; r < rows; ++r) clear_to_eol(static_cast<std::int16_t>(r), 0);
+}
+
+void clear_to_eol(std::int16_t row, std::int16_t column) {
+    if (column < 0) column = 0;
+    for (int c = column; c <= writer.max_column; ++c) put_cell(static_cast<std::int16_t>(c), row, ' ');
+}
+
+}  // namespace screen
