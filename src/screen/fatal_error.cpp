@@ -1,0 +1,81 @@
+// The fatal error report: a red box in the middle of the screen, a key, and
+// the end of the program. format_message builds the texts it is given.
+#include "screen/fatal_error.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "screen/boxes.h"
+#include "screen/keyboard.h"
+#include "screen/screen_writer.h"
+
+namespace screen {
+
+namespace {
+
+constexpr std::uint8_t kErrorAttribute = 0x4F;  // white on red
+constexpr int kNarrowest = 30;
+constexpr int kBoxRowsAroundMessage = 4;        // frame, heading, prompt, frame
+constexpr int kRowsKeptFree = 4;                // so the two lines after the box do not scroll it away
+
+// Cuts the message into lines of at most `width` characters, so that all of
+// it is shown even when it is wider than the screen.
+std::vector<std::string> wrap(const std::string& message, std::size_t width) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    do {
+        lines.push_back(message.substr(start, width));
+        start += width;
+    } while (start < message.size());
+    return lines;
+}
+
+}  // namespace
+
+void fatal_error(const char* message, std::int16_t status) {
+    // An escape sequence or colour code left open by the interrupted output
+    // would otherwise swallow the start of the report.
+    writer.parse_state = 0;
+
+    const std::string text = message != nullptr ? message : "";
+    const int widest = std::max(writer.max_column + 1 - 2, 1);
+    const int len = std::min(std::max(static_cast<int>(text.size()), kNarrowest), widest);
+
+    std::vector<std::string> lines = wrap(text, static_cast<std::size_t>(len));
+    const int tallest = std::max(writer.max_row + 1 - kBoxRowsAroundMessage - kRowsKeptFree, 1);
+    if (static_cast<int>(lines.size()) > tallest) lines.resize(tallest);
+
+    std::int16_t column = -1, row = -1;
+    char no_title[] = "";
+    open_box(column, row, static_cast<std::int16_t>(len + 2),
+             static_cast<std::int16_t>(lines.size() + kBoxRowsAroundMessage), kErrorAttribute, nullptr, no_title);
+
+    screen_printf("%*sAn error has occured:\r\n", centre_offset(static_cast<std::int16_t>(len), 21), " ");
+    for (const std::string& line : lines) {
+        screen_puts(line.c_str());
+        screen_puts("\r\n");
+    }
+    screen_printf("%*sPress a key to exit...\r\n", centre_offset(static_cast<std::int16_t>(len), 22), " ");
+
+    read_key();
+
+    screen_printf("\r\n\r\n");
+    platform::console().set_cursor_shape(platform::CursorShape::normal);
+    throw FatalExit{status};
+}
+
+const char* format_message(const char* format, ...) {
+    static char buffer[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+}  // namespace screen
