@@ -1,0 +1,35 @@
+// Small routines for the fixed-length, blank-padded text fields of the files
+// and of the screen.
+#include <cstring>
+
+#include "screen/keyboard.h"
+
+namespace screen {
+
+char* trim_right(char* text) {
+    std::size_t n = std::strlen(text);
+    while (n > 0 && text[n - 1] == ' ') --n;
+    text[n] = '\0';
+    return text;
+}
+
+char* copy_field(const char* source, char* destination, std::uint16_t n) {
+    // Stops at a NUL, which ends a field early, and so never reads past a
+    // shorter string handed in as the source.
+    std::size_t i = 0;
+    for (; i < n && source[i] != '\0'; ++i) destination[i] = source[i];
+    destination[i] = '\0';
+    return trim_right(destination);
+}
+
+const char* pad_to(const char* text, char fill, std::uint16_t n) {
+    static char buffer[255];
+    if (n > sizeof buffer - 1) n = sizeof buffer - 1;
+    std::size_t i = 0;
+    for (; i < n && text[i] != '\0'; ++i) buffer[i] = text[i];
+    for (; i < n; ++i) buffer[i] = fill;
+    buffer[n] = '\0';
+    return buffer;
+}
+
+}  // namespace screen
