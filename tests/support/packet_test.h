@@ -1,0 +1,65 @@
+// A fixture for tests of the packet store: a headless screen that also keeps
+// every picture shown during long work (the progress boxes), and a scratch
+// directory that is the current directory (where NETLOUPE.TMP goes).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "packet/message_index.h"
+#include "platform/headless_console.h"
+#include "screen/fatal_error.h"
+#include "screen/screen_writer.h"
+#include "support/packet_builder.h"
+#include "support/screen_test.h"
+#include "support/temp_dir.h"
+
+class ProgressRecordingConsole : public platform::HeadlessConsole {
+public:
+    void present_throttled() override {
+        HeadlessConsole::present_throttled();
+        shown.push_back(text());
+    }
+    std::vector<std::string> shown;   // the whole screen at each progress update
+};
+
+class PacketTest : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        auto recording = std::make_unique<ProgressRecordingConsole>();
+        recorder = recording.get();
+        console = std::move(recording);
+        platform::set_console(console.get());
+        screen::writer = screen::ScreenWriter{};
+        screen::screen_init();
+        cwd = std::make_unique<ScopedCurrentDir>(dir.path());
+    }
+    void TearDown() override {
+        cwd.reset();
+        ScreenTest::TearDown();
+    }
+
+    // Whether the screen shows `text` anywhere.
+    bool screen_shows(const std::string& text) const { return console->text().find(text) != std::string::npos; }
+
+    TempDir dir;
+    ProgressRecordingConsole* recorder = nullptr;
+    std::unique_ptr<ScopedCurrentDir> cwd;
+};
+
+// Runs `action`, which must end the program through fatal_error with status
+// 255; a key is queued for the error box's prompt.
+#define EXPECT_FATAL(console, action)                                   \
+    do {                                                                \
+        (console)->add_key('x');                                        \
+        try {                                                           \
+            action;                                                     \
+            ADD_FAILURE() << "no fatal error";                          \
+        } catch (const screen::FatalExit& exit) {                       \
+            EXPECT_EQ(exit.status, 255);                                \
+        }                                                               \
+    } while (0)

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include "packet/message_index.h"
+#include "platform/files.h"
+#include "support/packet_test.h"
+
+using platform::File;
+
+class ScanTest : public PacketTest {
+protected:
+    void scan(const Bytes& bytes) {
+        write_bytes(dir.file("packet"), bytes);
+        ASSERT_TRUE(file.open(dir.file("packet"), File::Mode::read));
+        packet::packet_length = file.length();
+        packet::scan_packet(file);
+    }
+    File file;
+};
+
+// 62 header bytes + 28 address bytes: the text starts at 90.
+const TestMessage kNinetyByteHead{.date_text = "Mon 1996", .title = "Hi", .from_name = "JOE",
+                                  .from_node = "12", .to_name = "ANN", .to_node = "3456",
+                                  .text = "0123456789"};
+
+TEST_F(ScanTest, OneRecordOfAHundredBytesShowsNinetyPercent) {
+    ASSERT_EQ(message_bytes(kNinetyByteHead).size(), 100u);
+    scan(message_bytes(kNinetyByteHead));
+
+    ASSERT_EQ(packet::message_count, 1u);
+    ASSERT_EQ(packet::message_index.size(), 1u);
+    EXPECT_EQ(packet::message_index[0].record_start, 0);
+    EXPECT_EQ(packet::message_index[0].text_start, 90);
+    EXPECT_EQ(packet::message_index[0].deleted, 0);
+
+    // A 25 x 3 box in the middle of the screen, bright white on magenta.
+    ASSERT_EQ(recorder->shown.size(), 1u);
+    const std::string& shown = recorder->shown[0];
+    EXPECT_NE(shown.find("┌───────────────────────┐"), std::string::npos);
+    EXPECT_NE(shown.find("│Scanning packet: 90%   │"), std::string::npos);
+    EXPECT_EQ(console->text(), platform::HeadlessConsole().text());   // and gone again
+}
+
+TEST_F(ScanTest, ScreenUnderTheBoxComesBackExactly) {
+    console->fill_pattern();
+    const std::vector<std::string> before = console->picture();
+    std::vector<std::uint8_t> attributes;
+    for (int row = 0; row < 25; ++row)
+        for (int column = 0; column < 80; ++column) attributes.push_back(console->attr_at(column, row));
+
+    scan(message_bytes(kNinetyByteHead));
+
+    EXPECT_EQ(console->picture(), before);
+    std::size_t i = 0;
+    for (int row = 0; row < 25; ++row)
+        for (int column = 0; column < 80; ++column) ASSERT_EQ(console->attr_at(column, row), attributes[i++]);
+}
+
+TEST_F(ScanTest, RecordsFollowEachOtherAndTrailingBytesAreNotIndexed) {
+    PacketBuilder packet;
+    packet.add(TestMessage{.text = "first text"})
+        .add(TestMessage{.distribution = {1, 2}, .text = ""})   // text_length 0
+        .add(TestMessage{.subtype = 105, .title = "T", .from_node = "42", .text = "third"})
+        .add_raw(Bytes(61, 0xEE));
+    scan(packet.bytes());
+
+    ASSERT_EQ(packet::message_count, 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(packet::message_index[i].record_start, packet.records()[i].record_start) << i;
+        EXPECT_EQ(packet::message_index[i].text_start, packet.records()[i].text_start) << i;
+    }
+    // The empty text: the next record starts right at its text_start.
+    EXPECT_EQ(packet::message_index[2].record_start, packet::message_index[1].text_start);
+    // The percentages follow the text starts.
+    ASSERT_EQ(recorder->shown.size(), 3u);
+    const long last = packet.records()[2].text_start * 100 / static_cast<long>(packet.bytes().size());
+    EXPECT_NE(recorder->shown[2].find("Scanning packet: " + std::to_string(last) + "%"), std::string::npos);
+}
+
+TEST_F(ScanTest, EmptyTextAtTheEndShowsAHundredPercent) {
+    scan(message_bytes(TestMessage{.text = ""}));
+    ASSERT_EQ(recorder->shown.size(), 1u);
+    EXPECT_NE(recorder->shown[0].find("│Scanning packet: 100%  │"), std::string::npos);
+}
+
+TEST_F(ScanTest, RecordCutShortIsIndexedWhenItsHeaderIsComplete) {
+    PacketBuilder packet;
+    packet.add(TestMessage{});
+    Bytes bytes = packet.bytes();
+    const Bytes cut = message_header_bytes(TestMessage{.text_length = 500});
+    bytes.insert(bytes.end(), cut.begin(), cut.end());
+    bytes.push_back('M');   // the block stops after one byte
+    scan(bytes);
+
+    ASSERT_EQ(packet::message_count, 2u);
+    EXPECT_EQ(packet::message_index[1].record_start, packet.records()[0].end);
+    EXPECT_EQ(packet::message_index[1].text_start, static_cast<std::int64_t>(bytes.size()));
+}
+
+TEST_F(ScanTest, ANewScanReplacesTheOldIndex) {
+    scan(PacketBuilder().add(TestMessage{}).add(TestMessage{}).bytes());
+    ASSERT_EQ(packet::message_count, 2u);
+    file.close();
+    scan(Bytes(40, 0));
+    EXPECT_EQ(packet::message_count, 0u);
+    EXPECT_TRUE(packet::message_index.empty());
+}
+
+TEST(AllocOrDieTest, GivesABlockOfTheSize) {
+    EXPECT_EQ(packet::alloc_or_die(65535).size(), 65535u);
+    EXPECT_EQ(packet::alloc_or_die(1).size(), 1u);
+}
