@@ -1,0 +1,64 @@
+#include "platform/terminal_capabilities.h"
+
+#include "platform/terminfo.h"
+
+namespace platform {
+
+namespace {
+
+std::string extended_key(std::uint8_t scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+
+}  // namespace
+
+std::string TerminalCapabilities::move_cursor(int row, int column) const {
+    return terminfo::expand(cursor_address, row, column);
+}
+
+std::string TerminalCapabilities::set_cursor_style(int style) const {
+    return terminfo::expand(cursor_style, style);
+}
+
+TerminalCapabilities TerminalCapabilities::from_terminfo(bool utf8) {
+    TerminalCapabilities caps;
+    caps.clear_screen = terminfo::string_capability("clear");
+    caps.cursor_address = terminfo::string_capability("cup");
+    caps.exit_attributes = terminfo::string_capability("sgr0");
+    caps.cursor_invisible = terminfo::string_capability("civis");
+    caps.cursor_normal = terminfo::string_capability("cnorm");
+    caps.cursor_style = terminfo::string_capability("Ss");
+    caps.cursor_style_reset = terminfo::string_capability("Se");
+    caps.colours = terminfo::number_capability("colors");
+    caps.last_cell_scrolls = terminfo::flag_capability("am") && !terminfo::flag_capability("xenl");
+    caps.utf8 = utf8;
+
+    static const struct {
+        const char* name;
+        std::uint8_t scan;
+    } kKeys[] = {
+        {"kcuu1", 72}, {"kcud1", 80}, {"kcub1", 75}, {"kcuf1", 77}, {"khome", 71}, {"kend", 79},
+        {"kpp", 73},   {"knp", 81},   {"kich1", 82}, {"kdch1", 83}, {"kf1", 59},   {"kf2", 60},
+        {"kf3", 61},   {"kf4", 62},   {"kf5", 63},   {"kf6", 64},   {"kf7", 65},   {"kf8", 66},
+        {"kf9", 67},   {"kf10", 68},
+    };
+    for (const auto& k : kKeys) {
+        std::string s = terminfo::string_capability(k.name);
+        if (!s.empty()) caps.key_sequences.emplace_back(s, extended_key(k.scan));
+    }
+    return caps;
+}
+
+TerminalCapabilities TerminalCapabilities::xterm_like(int colours, bool utf8) {
+    TerminalCapabilities caps;
+    caps.clear_screen = "\x1b[H\x1b[2J";
+    caps.cursor_address = "\x1b[%i%p1%d;%p2%dH";
+    caps.exit_attributes = "\x1b(B\x1b[m";
+    caps.cursor_invisible = "\x1b[?25l";
+    caps.cursor_normal = "\x1b[?12l\x1b[?25h";
+    caps.cursor_style = "\x1b[%p1%d q";
+    caps.cursor_style_reset = "\x1b[2 q";
+    caps.colours = colours;
+    caps.utf8 = utf8;
+    return caps;
+}
+
+}  // namespace platform

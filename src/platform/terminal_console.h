@@ -1,0 +1,67 @@
+// The console on a real terminal (standard input and output).
+//
+// It starts in line mode: what is written shows as plain text at the shell's
+// cursor. Hiding the cursor enters full-screen mode: raw input, one clear,
+// and from then on the terminal shows the cell array. No alternate screen is
+// used, so the last screen stays on the terminal after the program ends.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/key_decoder.h"
+#include "platform/terminal_presenter.h"
+
+namespace platform {
+
+class TerminalConsole : public Console {
+public:
+    static constexpr int kMinimumColumns = 80;
+    static constexpr int kMinimumRows = 25;
+    static constexpr int kThrottleMs = 30;
+
+    // The console on the terminal the program runs in, its size that of the
+    // terminal now. Fails (null, and one line for stderr in `error`) when
+    // standard input or output is not a terminal, its type is unknown or it is
+    // smaller than 80 x 25.
+    static std::unique_ptr<TerminalConsole> open(std::string& error);
+
+    // Shows the last screen and hands the terminal back.
+    ~TerminalConsole() override;
+
+    TerminalConsole(const TerminalConsole&) = delete;
+    TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+    void set_cursor_shape(CursorShape shape) override;
+
+    bool key_waiting() override;
+    std::uint8_t read_key_byte() override;
+
+    void present() override;
+    void present_throttled() override;
+
+    void suspend_for_child() override;
+    void resume_after_child() override;
+
+private:
+    TerminalConsole(int columns, int rows, TerminalCapabilities caps);
+
+    void enter_full_screen();
+    void enter_raw_input();
+    void leave_raw_input();
+    // Reads what the terminal has sent, waiting at most `timeout_ms` (-1: no limit).
+    void read_input(int timeout_ms);
+    void write_out(const std::string& bytes);
+
+    TerminalPresenter presenter_;
+    KeyDecoder decoder_;
+    bool utf8_;
+    bool full_screen_ = false;
+    bool raw_input_ = false;
+    int shell_column_ = 0;
+    std::int64_t last_present_ms_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,130 @@
+#include "platform/terminal_guard.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform::terminal_guard {
+
+namespace {
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+// Everything the handlers touch is set up before they are installed, and the
+// restore bytes are changed only with the signals blocked.
+int g_tty_fd = -1;
+termios g_modes{};
+char g_restore[512];
+std::size_t g_restore_length = 0;
+volatile sig_atomic_t g_installed = 0;
+volatile sig_atomic_t g_resized = 0;
+int g_resize_pipe[2] = {-1, -1};
+struct sigaction g_previous[sizeof kEndingSignals / sizeof kEndingSignals[0]];
+struct sigaction g_previous_winch;
+bool g_atexit_registered = false;
+
+void write_all(int fd, const char* data, std::size_t length) {
+    while (length > 0) {
+        ssize_t n = ::write(fd, data, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        length -= static_cast<std::size_t>(n);
+    }
+}
+
+void restore_now() {
+    if (!g_installed) return;
+    int saved_errno = errno;
+    tcsetattr(g_tty_fd, TCSADRAIN, &g_modes);
+    write_all(g_tty_fd, g_restore, g_restore_length);
+    errno = saved_errno;
+}
+
+void on_ending_signal(int signal_number) {
+    restore_now();
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);  // delivered when this handler returns
+}
+
+void on_resize(int) {
+    int saved_errno = errno;
+    g_resized = 1;
+    if (g_resize_pipe[1] >= 0) {
+        char b = 1;
+        (void)!::write(g_resize_pipe[1], &b, 1);
+    }
+    errno = saved_errno;
+}
+
+void block_signals(sigset_t& old) {
+    sigset_t all;
+    sigemptyset(&all);
+    for (int s : kEndingSignals) sigaddset(&all, s);
+    sigaddset(&all, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &all, &old);
+}
+
+}  // namespace
+
+void install(int tty_fd) {
+    g_tty_fd = tty_fd;
+    tcgetattr(tty_fd, &g_modes);
+    g_restore_length = 0;
+    if (g_resize_pipe[0] < 0 && pipe2(g_resize_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
+        g_resize_pipe[0] = g_resize_pipe[1] = -1;
+    g_resized = 0;
+    g_installed = 1;
+
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = on_ending_signal;
+    for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i)
+        sigaction(kEndingSignals[i], &sa, &g_previous[i]);
+    sa.sa_handler = on_resize;
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &sa, &g_previous_winch);
+
+    if (!g_atexit_registered) {
+        std::atexit(restore);
+        g_atexit_registered = true;
+    }
+}
+
+void uninstall() {
+    if (!g_installed) return;
+    for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i)
+        sigaction(kEndingSignals[i], &g_previous[i], nullptr);
+    sigaction(SIGWINCH, &g_previous_winch, nullptr);
+    g_installed = 0;
+}
+
+void set_restore_bytes(const std::string& bytes) {
+    sigset_t old;
+    block_signals(old);
+    g_restore_length = std::min(bytes.size(), sizeof g_restore);
+    std::memcpy(g_restore, bytes.data(), g_restore_length);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+const termios& original_modes() { return g_modes; }
+
+void restore() { restore_now(); }
+
+int resize_fd() { return g_resize_pipe[0]; }
+
+bool take_resize() {
+    char buffer[64];
+    while (g_resize_pipe[0] >= 0 && ::read(g_resize_pipe[0], buffer, sizeof buffer) > 0) {
+    }
+    bool resized = g_resized;
+    g_resized = 0;
+    return resized;
+}
+
+}  // namespace platform::terminal_guard

@@ -1,0 +1,39 @@
+#include "platform/terminfo.h"
+
+#include <cstdlib>
+
+#include <term.h>
+
+namespace platform::terminfo {
+
+bool load(int fd, std::string& error) {
+    int status = 0;
+    if (setupterm(nullptr, fd, &status) == 0) return true;
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0')
+        error = "TERM is not set: the terminal type is unknown.";
+    else
+        error = std::string("Unknown terminal type \"") + term + "\" (check TERM).";
+    return false;
+}
+
+std::string string_capability(const char* name) {
+    const char* s = tigetstr(name);
+    if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
+    return s;
+}
+
+int number_capability(const char* name) {
+    int n = tigetnum(name);
+    return n < 0 ? -1 : n;
+}
+
+bool flag_capability(const char* name) { return tigetflag(name) > 0; }
+
+std::string expand(const std::string& capability, int p1, int p2) {
+    if (capability.empty()) return {};
+    const char* s = tiparm(capability.c_str(), p1, p2);
+    return s == nullptr ? std::string() : std::string(s);
+}
+
+}  // namespace platform::terminfo

@@ -1,0 +1,22 @@
+// A thin wrapper over terminfo (ncurses' libtinfo), so that no other file has
+// to include <term.h>, whose capability macros (columns, lines, clear_screen,
+// ...) clash with ordinary names.
+#pragma once
+
+#include <string>
+
+namespace platform::terminfo {
+
+// Loads the entry for $TERM. On failure returns false and says why in `error`.
+bool load(int fd, std::string& error);
+
+// A string capability by its terminfo name; empty when absent or cancelled.
+std::string string_capability(const char* name);
+// A numeric capability; -1 when absent.
+int number_capability(const char* name);
+bool flag_capability(const char* name);
+
+// Fills in the parameters of a capability such as cup or Ss.
+std::string expand(const std::string& capability, int p1, int p2 = 0);
+
+}  // namespace platform::terminfo

@@ -1,0 +1,79 @@
+// A terminal emulator in memory (libvterm): bytes go in, and what a user
+// would see comes out as text, colours, attributes and the cursor.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace e2e {
+
+struct ScreenCell {
+    std::string text;    // UTF-8, " " for an empty cell
+    int foreground = -1; // palette index 0-15 (8-15 bright), -1 the default colour
+    int background = -1;
+    bool bold = false;
+    bool blink = false;
+    bool reverse = false;
+};
+
+struct ScreenCursor {
+    int row = 0;
+    int column = 0;
+    bool visible = true;
+    bool blinking = true;
+    enum Shape { block = 1, underline = 2, bar = 3 } shape = block;
+};
+
+class VtermScreen {
+public:
+    VtermScreen(int columns, int rows);
+    ~VtermScreen();
+    VtermScreen(const VtermScreen&) = delete;
+    VtermScreen& operator=(const VtermScreen&) = delete;
+
+    void feed(std::string_view bytes);
+    void resize(int columns, int rows);
+
+    int columns() const { return columns_; }
+    int rows() const { return rows_; }
+
+    // One row as UTF-8 text, trailing blanks removed.
+    std::string row_text(int row) const;
+    // All rows joined with '\n' (each trimmed), for whole-screen checks.
+    std::string text() const;
+    ScreenCell cell(int row, int column) const;
+    ScreenCursor cursor() const;
+
+    // Rows that scrolled off the top, oldest first, trimmed.
+    const std::vector<std::string>& scrollback() const { return scrollback_; }
+    bool alternate_screen_used() const { return alternate_screen_used_; }
+
+    // Where the emulator's answers to queries go (the program's input).
+    void on_reply(std::function<void(std::string_view)> handler) { reply_ = std::move(handler); }
+
+private:
+    static int on_property(int prop, void* value, void* user);
+    static int on_push_line(int columns, const void* cells, void* user);
+    static void on_output(const char* bytes, std::size_t length, void* user);
+
+    VTerm* vt_;
+    VTermScreen* screen_;
+    int columns_;
+    int rows_;
+    bool cursor_visible_ = true;
+    bool cursor_blinking_ = true;
+    int cursor_shape_ = 1;
+    bool alternate_screen_used_ = false;
+    std::vector<std::string> scrollback_;
+    std::function<void(std::string_view)> reply_;
+};
+
+// UTF-8 for one code point.
+std::string utf8(char32_t code_point);
+
+}  // namespace e2e
