@@ -1,0 +1,20 @@
+// The viewer: one message at a time, its header panel and text, and the keys
+// that page, scroll and mark messages.
+#pragma once
+
+namespace platform { class File; }
+
+namespace viewer {
+
+// Runs until Esc. The deleted marks of the message index and changes_made
+// carry the user's changes back to the caller.
+void view_messages(platform::File& packet);
+
+// Writes `text` on the status line (the last screen row) with the free memory
+// and the buffer size; the visible cursor does not move.
+void show_status(const char* text);
+
+// The help box; the screen under it comes back after a key.
+void show_help();
+
+}  // namespace viewer

@@ -1,0 +1,28 @@
+// What the viewer knows about the message it shows; the commands of its key
+// loop read and change it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "packet/message_record.h"
+
+namespace viewer {
+
+struct ViewerState {
+    std::uint32_t current = 0;   // index of the message shown (shown as current + 1)
+    bool reload = true;          // re-read and re-render the text on the next redraw
+    bool redraw = false;         // leave the key loop and redraw the screen
+    bool quit = false;           // leave the viewer after the key loop
+    packet::MessageHeader header;
+    packet::AddressBlock address;
+    std::string attached_name;       // the header's file name, trimmed and upper-cased
+    std::vector<std::uint8_t> text;  // the raw text of the message shown, as far as the packet holds it
+    int lines = 0;      // rendered lines
+    int top = 0;        // first rendered line shown in the text area
+    int visible = 0;    // rows of the text area
+    int area_row = 0;   // screen row where the text area starts
+};
+
+}  // namespace viewer
