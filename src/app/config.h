@@ -14,12 +14,14 @@ struct HostPaths {
 };
 
 constexpr std::size_t kSettingsSize = 166;
+constexpr std::size_t kSwapDirSize = 81;     // text and its terminator
+constexpr std::size_t kReservedSize = 81;
 
 struct ProgramSettings {
     std::uint16_t swap_types = 0;
     std::int16_t buffer_lines = 0;
-    char swap_dir[81] = {};
-    std::uint8_t reserved[81] = {};
+    char swap_dir[kSwapDirSize] = {};
+    std::uint8_t reserved[kReservedSize] = {};
 };
 
 extern HostPaths host_paths;
@@ -28,13 +30,36 @@ extern std::int32_t buffer_cells;            // screen columns x buffer_lines
 extern std::vector<std::string> network_table;   // slot 0 "DIRECTmail", then NET.0's names
 extern std::int32_t network_count;
 
+// The start-up loaders, in the order the entry calls them. Each ends the
+// program through fatal_error when its file is missing or bad.
 void load_host_paths();
 void load_settings();
 void load_network_table();
+
 const char* network_name(std::int32_t network);
 std::uint8_t decode_name_byte(std::uint8_t stored);
 
+// NETLOUPE.CFG's 166 bytes, field by field. decode_settings always leaves
+// swap_dir terminated.
 void decode_settings(const std::uint8_t* bytes, ProgramSettings& out);
 void encode_settings(const ProgramSettings& in, std::uint8_t* bytes);
+
+// The pieces of the loaders that NLCONF shares; none of them ends the program.
+
+// The VBBS variable as a directory prefix (with its trailing backslash), or
+// empty for the current directory when it is not set.
+std::string vbbs_prefix();
+// SYSPATHS.CFG under that prefix (the DOS path as built).
+std::string sys_paths_path(const std::string& prefix);
+// Reads SYSPATHS.CFG at `path` into `out`; false when it cannot be opened.
+bool read_host_paths(const std::string& path, HostPaths& out);
+// NETLOUPE.CFG in `home_dir` (the DOS path as built).
+std::string settings_path(const std::string& home_dir);
+enum class SettingsFileState { readable, missing, wrong_size };
+// Reads and decodes NETLOUPE.CFG at `path`, not judging its values; `out` is
+// left alone unless the file is readable.
+SettingsFileState read_settings_file(const std::string& path, ProgramSettings& out);
+// Whether the program can run with these settings: at least one buffer line.
+bool settings_usable(const ProgramSettings& settings);
 
 }  // namespace app

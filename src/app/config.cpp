@@ -1,0 +1,131 @@
+// The start-up loaders of the host's and the program's configuration files.
+#include "app/config.h"
+
+#include <new>
+#include <optional>
+
+#include "platform/files.h"
+#include "platform/system.h"
+#include "runner/spawner.h"
+#include "screen/fatal_error.h"
+#include "screen/keyboard.h"
+#include "screen/screen_writer.h"
+
+namespace app {
+
+HostPaths host_paths;
+ProgramSettings settings;
+std::int32_t buffer_cells = 0;
+std::vector<std::string> network_table;
+std::int32_t network_count = 0;
+
+namespace {
+
+constexpr std::size_t kSysPathsRead = 360;
+constexpr std::size_t kHomeDirAt = 0;
+constexpr std::size_t kNetDirAt = 80;
+constexpr std::uint16_t kPathFieldSize = 40;
+
+constexpr std::size_t kNetworkRecordSize = 16;
+constexpr std::size_t kNetworkNameAt = 4;
+constexpr std::uint16_t kNetworkNameSize = 12;
+
+constexpr const char* kBadSettings = "Bad or missing NETLOUPE.CFG - run NLCONF";
+
+[[noreturn]] void cannot_open(const std::string& path) {
+    screen::fatal_error(screen::format_message("Can't open %s", path.c_str()), 255);
+}
+
+// A blank-padded or NUL-ended text field as a string.
+std::string field_text(const std::uint8_t* bytes, std::uint16_t size) {
+    std::string field(size + 1u, '\0');
+    screen::copy_field(reinterpret_cast<const char*>(bytes), field.data(), size);
+    return std::string(field.c_str());
+}
+
+}  // namespace
+
+std::string vbbs_prefix() {
+    std::optional<std::string> value = platform::get_env("VBBS");
+    if (!value) return {};
+    if (value->empty() || value->back() != '\\') *value += '\\';
+    return *value;
+}
+
+std::string sys_paths_path(const std::string& prefix) { return prefix + "SYSPATHS.CFG"; }
+
+bool read_host_paths(const std::string& path, HostPaths& out) {
+    platform::File file;
+    if (!file.open(path, platform::File::Mode::read)) return false;
+    // A short file reads as if the rest were NULs.
+    std::uint8_t record[kSysPathsRead] = {};
+    file.read(record, sizeof record);
+    file.close();
+    out.net_dir = field_text(record + kNetDirAt, kPathFieldSize);
+    out.home_dir = field_text(record + kHomeDirAt, kPathFieldSize);
+    return true;
+}
+
+std::string settings_path(const std::string& home_dir) { return home_dir + "\\NETLOUPE.CFG"; }
+
+SettingsFileState read_settings_file(const std::string& path, ProgramSettings& out) {
+    platform::File file;
+    if (!file.open(path, platform::File::Mode::read)) return SettingsFileState::missing;
+    std::uint8_t bytes[kSettingsSize];
+    if (file.length() != static_cast<std::int64_t>(kSettingsSize) || file.read(bytes, sizeof bytes) != sizeof bytes)
+        return SettingsFileState::wrong_size;
+    decode_settings(bytes, out);
+    return SettingsFileState::readable;
+}
+
+// No buffer line leaves no room to lay out a message in.
+bool settings_usable(const ProgramSettings& settings) { return settings.buffer_lines >= 1; }
+
+void load_host_paths() {
+    const std::string path = sys_paths_path(vbbs_prefix());
+    if (!read_host_paths(path, host_paths)) cannot_open(path);
+}
+
+void load_settings() {
+    ProgramSettings read;
+    if (read_settings_file(settings_path(host_paths.home_dir), read) != SettingsFileState::readable ||
+        !settings_usable(read))
+        screen::fatal_error(kBadSettings, 255);
+    settings = read;
+    // Computed in full: the buffer's size is not bound to 16 bits here.
+    buffer_cells = static_cast<std::int32_t>(screen::writer.max_column + 1) * settings.buffer_lines;
+    runner::init_spawner(settings.swap_dir, settings.swap_types);
+}
+
+void load_network_table() {
+    const std::string path = host_paths.net_dir + "\\NET.0";
+    platform::File file;
+    if (!file.open(path, platform::File::Mode::read)) cannot_open(path);
+    const std::int64_t records = file.length() / static_cast<std::int64_t>(kNetworkRecordSize);
+    try {
+        network_table.assign(1, "DIRECTmail");
+        for (std::int64_t i = 0; i < records; ++i) {
+            std::uint8_t record[kNetworkRecordSize];
+            if (file.read(record, sizeof record) != sizeof record) break;   // the file shrank meanwhile
+            std::uint8_t* name = record + kNetworkNameAt;
+            for (std::size_t k = 0; k < kNetworkNameSize; ++k) name[k] = decode_name_byte(name[k]);
+            network_table.push_back(field_text(name, kNetworkNameSize));
+        }
+    } catch (const std::bad_alloc&) {
+        screen::fatal_error("Out of memory", 255);
+    }
+    file.close();
+    network_count = static_cast<std::int32_t>(network_table.size() - 1);
+}
+
+const char* network_name(std::int32_t network) {
+    if (network < 0 || network > network_count || static_cast<std::size_t>(network) >= network_table.size())
+        return "";
+    return network_table[static_cast<std::size_t>(network)].c_str();
+}
+
+std::uint8_t decode_name_byte(std::uint8_t stored) {
+    return static_cast<std::uint8_t>((stored - 22) ^ 0x93);
+}
+
+}  // namespace app

@@ -1,0 +1,306 @@
+// The start-up loaders of SYSPATHS.CFG, NETLOUPE.CFG and NET.0, from small
+// host trees built here, and the settings record's codec.
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/config.h"
+#include "runner/spawner.h"
+#include "screen/fatal_error.h"
+#include "support/scoped_unset_env.h"
+#include "support/screen_test.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// `text` in a blank-padded field of `width` bytes.
+Bytes field(const std::string& text, std::size_t width, std::uint8_t pad = ' ') {
+    Bytes out(width, pad);
+    std::memcpy(out.data(), text.data(), std::min(text.size(), width));
+    return out;
+}
+
+void append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+// SYSPATHS.CFG: home at 0-39, host bytes at 40-79, net at 80-119, more host bytes after.
+Bytes sys_paths(const Bytes& home, const Bytes& net, std::size_t size = 360) {
+    Bytes out = home;
+    append(out, Bytes(40, 'H'));
+    append(out, net);
+    out.resize(360, 0xAA);
+    out.resize(size);
+    return out;
+}
+
+// NETLOUPE.CFG laid out by hand, so that the codec is checked against the
+// format and not against itself.
+Bytes settings_bytes(std::uint16_t swap_types, std::int16_t buffer_lines, const std::string& swap_dir,
+                     std::uint8_t reserved_fill = 0x5A) {
+    Bytes out(166, reserved_fill);
+    out[0] = static_cast<std::uint8_t>(swap_types);
+    out[1] = static_cast<std::uint8_t>(swap_types >> 8);
+    out[2] = static_cast<std::uint8_t>(buffer_lines);
+    out[3] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(buffer_lines) >> 8);
+    const Bytes dir = field(swap_dir, 81, 0);
+    std::copy(dir.begin(), dir.end(), out.begin() + 4);
+    return out;
+}
+
+// One NET.0 record: four bytes the program skips, then the name stored as the host stores it.
+Bytes network_record(const Bytes& name12) {
+    Bytes out = {0x01, 0x02, 0x03, 0x04};
+    for (std::uint8_t b : name12) out.push_back(static_cast<std::uint8_t>((b ^ 0x93) + 22));
+    return out;
+}
+
+class ConfigTest : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        app::host_paths = {};
+        app::settings = {};
+        app::buffer_cells = 0;
+        app::network_table.clear();
+        app::network_count = 0;
+    }
+
+    // Runs a loader expected to give up; returns the status it ended with and
+    // leaves the report on the screen.
+    template <typename Loader>
+    int expect_fatal(Loader load) {
+        console->add_key(13);
+        try {
+            load();
+        } catch (const screen::FatalExit& e) {
+            return e.status;
+        }
+        ADD_FAILURE() << "the loader returned";
+        return -1;
+    }
+
+    bool screen_shows(const std::string& text) const { return console->text().find(text) != std::string::npos; }
+
+    // Host trees live under /tmp, so that their paths fit SYSPATHS.CFG's 40-byte fields.
+    TempDir host{"/tmp"};
+    std::string dir = host.path().string();
+};
+
+}  // namespace
+
+TEST_F(ConfigTest, HostPathsComeFromSysPathsFoundThroughVbbs) {
+    write_bytes(host.file("SYSPATHS.CFG"), sys_paths(field("C:\\VBBS", 40), field("C:\\VBBS\\NET", 40)));
+    for (const std::string& vbbs : {dir, dir + "\\"}) {
+        ScopedEnv env("VBBS", vbbs);
+        app::load_host_paths();
+        EXPECT_EQ(app::host_paths.home_dir, "C:\\VBBS") << vbbs;
+        EXPECT_EQ(app::host_paths.net_dir, "C:\\VBBS\\NET") << vbbs;
+    }
+}
+
+TEST_F(ConfigTest, SysPathsFields) {
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::string home, net;
+    };
+    const std::string forty(40, 'D');
+    Bytes nul_ended = field("C:\\BBS", 40);
+    nul_ended[6] = 0;
+    const Case cases[] = {
+        {"blank-padded", sys_paths(field("C:\\BBS", 40), field("D:\\NET", 40)), "C:\\BBS", "D:\\NET"},
+        {"forty characters", sys_paths(field(forty, 40), field(forty, 40)), forty, forty},
+        {"ended by a NUL", sys_paths(nul_ended, nul_ended), "C:\\BBS", "C:\\BBS"},
+        {"blank fields", sys_paths(field("", 40), field("", 40)), "", ""},
+        // Bytes a short file does not have count as NULs.
+        {"only 90 bytes", sys_paths(field("C:\\BBS", 40), field("NET", 40, 'N'), 90), "C:\\BBS", "NETNNNNNNN"},
+        {"only 30 bytes", sys_paths(field("C:\\BBS", 40), field("", 40), 30), "C:\\BBS", ""},
+        {"empty", {}, "", ""},
+    };
+    ScopedEnv env("VBBS", dir);
+    for (const Case& c : cases) {
+        write_bytes(host.file("SYSPATHS.CFG"), c.file);
+        app::load_host_paths();
+        EXPECT_EQ(app::host_paths.home_dir, c.home) << c.what;
+        EXPECT_EQ(app::host_paths.net_dir, c.net) << c.what;
+    }
+}
+
+TEST_F(ConfigTest, WithoutVbbsSysPathsIsLookedForInTheCurrentDirectory) {
+    write_bytes(host.file("SYSPATHS.CFG"), sys_paths(field("HOME", 40), field("NET", 40)));
+    ScopedUnsetEnv no_vbbs("VBBS");
+    ScopedCurrentDir cwd(host.path());
+    app::load_host_paths();
+    EXPECT_EQ(app::host_paths.home_dir, "HOME");
+    EXPECT_EQ(app::host_paths.net_dir, "NET");
+}
+
+TEST_F(ConfigTest, MissingSysPathsNamesThePathTried) {
+    struct Case {
+        std::optional<std::string> vbbs;
+        std::string message;
+    };
+    const Case cases[] = {
+        {dir, "Can't open " + dir + "\\SYSPATHS.CFG"},
+        {dir + "\\", "Can't open " + dir + "\\SYSPATHS.CFG"},
+        {"", "Can't open \\SYSPATHS.CFG"},
+        {std::nullopt, "Can't open SYSPATHS.CFG"},
+    };
+    ScopedCurrentDir cwd(host.path());
+    for (const Case& c : cases) {
+        reset_screen(80, 25);
+        ScopedUnsetEnv no_vbbs("VBBS");
+        std::optional<ScopedEnv> vbbs;
+        if (c.vbbs) vbbs.emplace("VBBS", *c.vbbs);
+        EXPECT_EQ(expect_fatal(app::load_host_paths), 255) << c.message;
+        EXPECT_TRUE(screen_shows(c.message)) << c.message << "\n" << console->text();
+    }
+}
+
+TEST_F(ConfigTest, LongVbbsValueIsUsedWhole) {
+    // Deeper than any fixed-size field would hold; the path is still built in full.
+    std::string deep = dir;
+    while (deep.size() < 200) deep += "/sub";
+    std::filesystem::create_directories(deep);
+    write_bytes(deep + "/SYSPATHS.CFG", sys_paths(field("DEEP", 40), field("NET", 40)));
+    ScopedEnv env("VBBS", deep);
+    app::load_host_paths();
+    EXPECT_EQ(app::host_paths.home_dir, "DEEP");
+}
+
+TEST_F(ConfigTest, SettingsAreReadAndTheRunnerSetUp) {
+    ScopedUnsetEnv no_swapdir("SWAPDIR");
+    write_bytes(host.file("NETLOUPE.CFG"), settings_bytes(0x0105, 300, "C:\\SWAP"));
+    app::host_paths.home_dir = dir;
+    app::load_settings();
+    EXPECT_EQ(app::settings.swap_types, 0x0105);
+    EXPECT_EQ(app::settings.buffer_lines, 300);
+    EXPECT_STREQ(app::settings.swap_dir, "C:\\SWAP");
+    EXPECT_EQ(app::settings.reserved[0], 0x5A);
+    EXPECT_EQ(app::settings.reserved[80], 0x5A);
+    EXPECT_EQ(app::buffer_cells, 80 * 300);
+    EXPECT_EQ(runner::swap_directory(), "C:\\SWAP");
+    EXPECT_EQ(runner::swap_types(), 0x0105);
+}
+
+TEST_F(ConfigTest, BufferCellsDoNotWrapAt16Bits) {
+    reset_screen(132, 43);
+    write_bytes(host.file("NETLOUPE.CFG"), settings_bytes(0, 1000, ""));
+    app::host_paths.home_dir = dir;
+    app::load_settings();
+    EXPECT_EQ(app::buffer_cells, 132000);
+}
+
+TEST_F(ConfigTest, BadOrMissingSettings) {
+    struct Case {
+        const char* what;
+        std::optional<Bytes> file;
+    };
+    Bytes long_file = settings_bytes(0, 300, "");
+    long_file.push_back(0);
+    Bytes short_file = settings_bytes(0, 300, "");
+    short_file.pop_back();
+    const Case cases[] = {
+        {"missing", std::nullopt},
+        {"165 bytes", short_file},
+        {"167 bytes", long_file},
+        {"empty", Bytes{}},
+        {"no buffer lines", settings_bytes(0, 0, "")},
+        {"negative buffer lines", settings_bytes(0, -5, "")},
+    };
+    app::host_paths.home_dir = dir;
+    for (const Case& c : cases) {
+        reset_screen(80, 25);
+        std::filesystem::remove(host.file("NETLOUPE.CFG"));
+        if (c.file) write_bytes(host.file("NETLOUPE.CFG"), *c.file);
+        EXPECT_EQ(expect_fatal(app::load_settings), 255) << c.what;
+        EXPECT_TRUE(screen_shows("Bad or missing NETLOUPE.CFG - run NLCONF")) << c.what;
+    }
+}
+
+TEST_F(ConfigTest, SwapDirWithoutTerminatorStaysInItsField) {
+    Bytes file = settings_bytes(0, 10, "", 'R');
+    std::fill(file.begin() + 4, file.begin() + 85, 'S');
+    write_bytes(host.file("NETLOUPE.CFG"), file);
+    app::host_paths.home_dir = dir;
+    app::load_settings();
+    EXPECT_EQ(std::string(app::settings.swap_dir), std::string(80, 'S'));
+}
+
+TEST_F(ConfigTest, NetworkNamesFromNet0) {
+    Bytes nul_ended = field("ZETA", 12);
+    nul_ended[4] = 0;
+    Bytes net0;
+    append(net0, network_record(field("ALPHANET", 12)));
+    append(net0, network_record(field("TWELVECHARSX", 12)));
+    append(net0, network_record(nul_ended));
+    append(net0, Bytes(8, 0x77));   // not a whole record: ignored
+    write_bytes(host.file("NET.0"), net0);
+    app::host_paths.net_dir = dir;
+    app::load_network_table();
+
+    EXPECT_EQ(app::network_count, 3);
+    const std::pair<int, std::string> names[] = {
+        {-1, ""}, {0, "DIRECTmail"}, {1, "ALPHANET"}, {2, "TWELVECHARSX"}, {3, "ZETA"}, {4, ""}, {32767, ""},
+    };
+    for (const auto& [number, name] : names) EXPECT_EQ(app::network_name(number), name) << number;
+}
+
+TEST_F(ConfigTest, Net0RecordCounts) {
+    struct Case {
+        std::size_t bytes;
+        int networks;
+    };
+    // Fewer than 16 bytes hold no network; 5000 records are more than a
+    // 16-bit table of 20-byte slots could take.
+    const Case cases[] = {{0, 0}, {15, 0}, {16, 1}, {40, 2}, {5000 * 16, 5000}};
+    app::host_paths.net_dir = dir;
+    for (const Case& c : cases) {
+        Bytes net0;
+        for (std::size_t i = 0; net0.size() + 16 <= c.bytes; ++i)
+            append(net0, network_record(field("NET" + std::to_string(i + 1), 12)));
+        net0.resize(c.bytes, 0x20);
+        write_bytes(host.file("NET.0"), net0);
+        app::load_network_table();
+        EXPECT_EQ(app::network_count, c.networks) << c.bytes;
+        EXPECT_STREQ(app::network_name(0), "DIRECTmail") << c.bytes;
+        if (c.networks > 0) {
+            EXPECT_EQ(app::network_name(c.networks), "NET" + std::to_string(c.networks)) << c.bytes;
+        }
+        EXPECT_STREQ(app::network_name(c.networks + 1), "") << c.bytes;
+    }
+}
+
+TEST_F(ConfigTest, MissingNet0NamesThePathTried) {
+    app::host_paths.net_dir = dir;
+    EXPECT_EQ(expect_fatal(app::load_network_table), 255);
+    EXPECT_TRUE(screen_shows("Can't open " + dir + "\\NET.0")) << console->text();
+}
+
+TEST(NetworkNameCoding, DecodesWhatTheHostStores) {
+    EXPECT_EQ(app::decode_name_byte(0xC9), ' ');
+    EXPECT_EQ(app::decode_name_byte(0xE8), 'A');
+    for (int b = 0; b < 256; ++b) {
+        const auto stored = static_cast<std::uint8_t>(((b ^ 0x93) + 22) & 0xFF);
+        EXPECT_EQ(app::decode_name_byte(stored), b);
+    }
+}
+
+TEST(SettingsCodec, FieldsAtTheirOffsetsLittleEndian) {
+    Bytes bytes = settings_bytes(0xA1B2, -2, "D:\\TEMP");
+    for (std::size_t i = 85; i < 166; ++i) bytes[i] = static_cast<std::uint8_t>(i);
+    bytes[4 + 20] = 'x';   // after the terminator: kept as it stands
+
+    app::ProgramSettings decoded;
+    app::decode_settings(bytes.data(), decoded);
+    EXPECT_EQ(decoded.swap_types, 0xA1B2);
+    EXPECT_EQ(decoded.buffer_lines, -2);
+    EXPECT_STREQ(decoded.swap_dir, "D:\\TEMP");
+    EXPECT_EQ(decoded.reserved[0], 85);
+    EXPECT_EQ(decoded.reserved[80], 165);
+
+    Bytes encoded(166, 0xEE);
+    app::encode_settings(decoded, encoded.data());
+    EXPECT_EQ(encoded, bytes);
+}
