@@ -1,0 +1,24 @@
+#include "platform/file_metadata.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include "platform/files.h"
+
+namespace platform {
+
+bool set_modified_time(const std::string& path, std::int64_t seconds) {
+    struct timespec times[2] = {};
+    times[0].tv_sec = static_cast<time_t>(seconds);
+    times[1].tv_sec = static_cast<time_t>(seconds);
+    return ::utimensat(AT_FDCWD, resolve_path(path).c_str(), times, 0) == 0;
+}
+
+bool copy_permissions(const std::string& from, const std::string& to) {
+    struct stat st {};
+    if (::stat(resolve_path(from).c_str(), &st) != 0) return false;
+    return ::chmod(resolve_path(to).c_str(), st.st_mode & 07777) == 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,154 @@
+// PKZIP.EXE -u archive file, run as the program is run: the one entry
+// freshened or added, everything else in the archive left as it was.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "support/temp_dir.h"
+#include "support/zip_fixture.h"
+
+namespace {
+
+constexpr std::int64_t kEntryTime = 1700000000;   // an even second, as zip entries keep them
+
+class PkzipTest : public ::testing::Test {
+protected:
+    TempDir store;
+    std::string archive = store.file("Z0000012.345");
+    std::string packet = store.file("P0000012.345");
+
+    // An archive of three entries, the packet's in the middle, and the packet
+    // file with new content stamped `packet_time`.
+    void set_up(const std::string& stored_name, std::int64_t packet_time) {
+        make_zip(archive, {{"A0000012.345", std::string(3000, 'a'), kEntryTime - 100},
+                           {stored_name, "old packet", kEntryTime},
+                           {"B0000012.345", "stored, not deflated", kEntryTime - 200, false}});
+        write_text(packet, "new packet");
+        set_mtime(packet, packet_time);
+    }
+
+    ToolRun update(const std::string& file) { return run_tool("PKZIP.EXE", {"-u", archive, file}); }
+};
+
+}  // namespace
+
+TEST_F(PkzipTest, NewerFileReplacesItsEntryAndNothingElse) {
+    set_up("P0000012.345", kEntryTime + 60);
+    const std::vector<ZipEntryState> before = zip_contents(archive);
+    ASSERT_EQ(before.size(), 3u);
+
+    const ToolRun run = update(packet);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "");
+
+    const std::vector<ZipEntryState> after = zip_contents(archive);
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0], before[0]);   // byte for byte, compressed data included
+    EXPECT_EQ(after[2], before[2]);
+    EXPECT_EQ(after[1].name, "P0000012.345");   // no directory part, though a full path was given
+    EXPECT_EQ(after[1].content, "new packet");
+    EXPECT_EQ(after[1].mtime, kEntryTime + 60);
+    // Only the archive is left in its directory: no temporary files.
+    EXPECT_EQ(directory_listing(store.path()), (std::vector<std::string>{"P0000012.345", "Z0000012.345"}));
+}
+
+TEST_F(PkzipTest, OnlyANewerFileIsPutIn) {
+    struct Case {
+        std::int64_t packet_time;
+        bool replaced;
+    };
+    // The entry keeps two-second steps: one second later is the same time to it.
+    const Case cases[] = {{kEntryTime - 10, false}, {kEntryTime, false}, {kEntryTime + 1, false},
+                          {kEntryTime + 2, true}};
+    for (const Case& c : cases) {
+        set_up("P0000012.345", c.packet_time);
+        const Bytes before = read_bytes(archive);
+        const ToolRun run = update(packet);
+        EXPECT_EQ(run.status, 0) << run.output;
+        if (c.replaced) {
+            EXPECT_EQ(zip_contents(archive)[1].content, "new packet") << c.packet_time;
+        } else {
+            EXPECT_EQ(read_bytes(archive), before) << c.packet_time;
+        }
+    }
+}
+
+TEST_F(PkzipTest, EntryIsMatchedWithoutRegardToCaseOrFolder) {
+    for (const std::string stored : {"p0000012.345", "NODE/p0000012.345"}) {
+        set_up(stored, kEntryTime + 60);
+        ASSERT_EQ(update(packet).status, 0) << stored;
+        const std::vector<ZipEntryState> after = zip_contents(archive);
+        ASSERT_EQ(after.size(), 3u) << stored;
+        EXPECT_EQ(after[1].name, "P0000012.345") << stored;
+        EXPECT_EQ(after[1].content, "new packet") << stored;
+    }
+}
+
+TEST_F(PkzipTest, FileWithoutAnEntryIsAdded) {
+    set_up("Q0000012.345", kEntryTime);
+    ASSERT_EQ(update(packet).status, 0);
+    const std::vector<ZipEntryState> after = zip_contents(archive);
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(after[1].content, "old packet");
+    EXPECT_EQ(after[3].name, "P0000012.345");
+    EXPECT_EQ(after[3].content, "new packet");
+    EXPECT_EQ(after[3].mtime, kEntryTime);
+}
+
+TEST_F(PkzipTest, MissingArchiveIsCreated) {
+    write_text(packet, "only packet");
+    set_mtime(packet, kEntryTime);
+    ASSERT_EQ(update(packet).status, 0);
+    const std::vector<ZipEntryState> after = zip_contents(archive);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].name, "P0000012.345");
+    EXPECT_EQ(after[0].content, "only packet");
+}
+
+TEST_F(PkzipTest, ArchiveKeepsItsPermissions) {
+    set_up("P0000012.345", kEntryTime + 60);
+    ASSERT_EQ(chmod(archive.c_str(), 0640), 0);
+    ASSERT_EQ(update(packet).status, 0);
+    struct stat st {};
+    ASSERT_EQ(stat(archive.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(PkzipTest, PathsAreDosPaths) {
+    std::filesystem::create_directories(store.path() / "net1");
+    archive = store.file("net1/z0000012.345");
+    set_up("P0000012.345", kEntryTime + 60);
+    ScopedEnv drive("NETLOUPE_DRIVE_C", store.path().string());
+    ScopedCurrentDir cwd(store.path());
+    const ToolRun run = run_tool("PKZIP.EXE", {"-u", "C:\\NET1\\Z0000012.345", "p0000012.345"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<ZipEntryState> after = zip_contents(archive);
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[1].name, "p0000012.345");   // the name as given
+    EXPECT_EQ(after[1].content, "new packet");
+}
+
+TEST_F(PkzipTest, FailuresReportOneLineAndLeaveTheArchiveAlone) {
+    set_up("P0000012.345", kEntryTime + 60);
+    write_text(store.file("GARBAGE.ZIP"), "this is not a zip archive at all");
+    struct Case {
+        std::vector<std::string> args;
+        std::string archive;
+    };
+    const Case cases[] = {
+        {{"-u", archive, store.file("MISSING.PKT")}, archive},
+        {{"-u", store.file("GARBAGE.ZIP"), packet}, store.file("GARBAGE.ZIP")},
+        {{"-u", archive, store.path().string()}, archive},   // a directory, not a file
+        {{"-a", archive, packet}, archive},
+        {{"-u", archive}, archive},
+    };
+    for (const Case& c : cases) {
+        const Bytes before = read_bytes(c.archive);
+        const auto listing = directory_listing(store.path());
+        const ToolRun run = run_tool("PKZIP.EXE", c.args);
+        EXPECT_NE(run.status, 0) << c.args.back();
+        EXPECT_TRUE(is_one_line_report(run, "PKZIP")) << c.args.back() << ": " << run.output;
+        EXPECT_EQ(read_bytes(c.archive), before) << c.args.back();
+        EXPECT_EQ(directory_listing(store.path()), listing) << c.args.back();
+    }
+}
