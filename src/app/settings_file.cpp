@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/config.h"
+#include "packet/little_endian.h"
 
 namespace app {
 
@@ -17,18 +18,11 @@ constexpr std::size_t kSwapDirAt = 4;
 constexpr std::size_t kReservedAt = kSwapDirAt + kSwapDirSize;
 static_assert(kReservedAt + kReservedSize == kSettingsSize);
 
-std::uint16_t get_u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-
-void put_u16(std::uint8_t* p, std::uint16_t value) {
-    p[0] = static_cast<std::uint8_t>(value);
-    p[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
 }  // namespace
 
 void decode_settings(const std::uint8_t* bytes, ProgramSettings& out) {
-    out.swap_types = get_u16(bytes + kSwapTypesAt);
-    out.buffer_lines = static_cast<std::int16_t>(get_u16(bytes + kBufferLinesAt));
+    out.swap_types = packet::get_u16(bytes + kSwapTypesAt);
+    out.buffer_lines = packet::get_i16(bytes + kBufferLinesAt);
     std::memcpy(out.swap_dir, bytes + kSwapDirAt, kSwapDirSize);
     // A file without a terminator in the field must not run into the next one.
     out.swap_dir[kSwapDirSize - 1] = '\0';
@@ -36,8 +30,8 @@ void decode_settings(const std::uint8_t* bytes, ProgramSettings& out) {
 }
 
 void encode_settings(const ProgramSettings& in, std::uint8_t* bytes) {
-    put_u16(bytes + kSwapTypesAt, in.swap_types);
-    put_u16(bytes + kBufferLinesAt, static_cast<std::uint16_t>(in.buffer_lines));
+    packet::put_u16(bytes + kSwapTypesAt, in.swap_types);
+    packet::put_i16(bytes + kBufferLinesAt, in.buffer_lines);
     std::memcpy(bytes + kSwapDirAt, in.swap_dir, kSwapDirSize);
     std::memcpy(bytes + kReservedAt, in.reserved, kReservedSize);
 }
