@@ -1,0 +1,424 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
+
+#include "packet/message_index.h"
+#include "packet/packet_processing.h"
+#include "platform/files.h"
+#include "support/packet_test.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kPacket[] = "P0000012.345";
+
+// Three records of different kinds: a distribution list and reserved bytes, a
+// malformed one whose title is longer than its field, and a plain one.
+PacketBuilder three_records() {
+    TestMessage listed{.from_user = 3, .distribution = {10, 20, 30}, .text = "first\r\n"};
+    listed.reserved_16[0] = 0x99;
+    listed.reserved_56[1] = 0x56;
+    listed.reserved_60[0] = 0x60;
+    PacketBuilder packet;
+    packet.add(listed)
+        .add(TestMessage{.title = std::string(90, 'L'), .text = "second"})
+        .add(TestMessage{.subtype = 105, .title = "Third", .from_node = "7", .text = "third"});
+    return packet;
+}
+
+Bytes join(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+}  // namespace
+
+class ProcessPacketTest : public PacketTest {
+protected:
+    void SetUp() override {
+        PacketTest::SetUp();
+        packet::from_zip = 0;
+        packet::zip_path.clear();
+        packet::changes_made = 0;
+        real_viewer = packet::view_hook;
+        packet::view_hook = [this](platform::File&) {
+            ++viewer_runs;
+            for (std::size_t i : marked) packet::message_index[i].deleted ^= 1;
+            if (flip_count > 0) packet::changes_made = 1;
+            if (during_view) during_view();
+        };
+    }
+    void TearDown() override {
+        packet::view_hook = real_viewer;
+        PacketTest::TearDown();
+    }
+
+    // The viewer stand-in flips these marks (and sets changes_made when any flip happens).
+    void user_flips(std::vector<std::size_t> entries, int flips = -1) {
+        marked = std::move(entries);
+        flip_count = flips >= 0 ? flips : static_cast<int>(marked.size());
+    }
+
+    std::set<std::string> files_here() const {
+        std::set<std::string> names;
+        for (auto& entry : fs::directory_iterator(dir.path())) names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    std::vector<std::size_t> marked;
+    int flip_count = 0;
+    int viewer_runs = 0;
+    std::function<void()> during_view;
+    std::function<void(platform::File&)> real_viewer;
+};
+
+TEST_F(ProcessPacketTest, NoMarkFlippedAsksNothingAndLeavesThePacket) {
+    const PacketBuilder packet = three_records();
+    write_bytes(kPacket, packet.bytes());
+    const auto before = platform::file_stamp(kPacket);
+
+    packet::process_packet(kPacket);
+
+    EXPECT_EQ(viewer_runs, 1);
+    EXPECT_EQ(packet::packet_name, "P0000012.345");
+    EXPECT_EQ(platform::file_stamp(kPacket), before);
+    EXPECT_EQ(read_bytes(kPacket), packet.bytes());
+    EXPECT_EQ(files_here(), std::set<std::string>{kPacket});
+    EXPECT_FALSE(screen_shows("Save changes"));
+}
+
+TEST_F(ProcessPacketTest, PacketNameIsTheUpperCasedPath) {
+    write_bytes("p0000012.345", three_records().bytes());
+    packet::process_packet("p0000012.345");
+    EXPECT_EQ(packet::packet_name, "P0000012.345");
+}
+
+TEST_F(ProcessPacketTest, AnswersToTheQuestion) {
+    struct Case {
+        std::vector<int> keys;
+        bool saved;
+    };
+    const Case cases[] = {
+        {{'Y'}, true},
+        {{'y'}, true},
+        {{13}, true},
+        {{'N'}, false},
+        {{'n'}, false},
+        // Other keys are ignored until one of the three comes.
+        {{'x', 27, -72, ' ', 'Y'}, true},
+        {{'q', -83, 'n'}, false},
+    };
+    const PacketBuilder packet = three_records();
+    const Bytes without_middle = join({packet.record_bytes(0), packet.record_bytes(2)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.keys));
+        write_bytes(kPacket, packet.bytes());
+        user_flips({1});
+        for (int key : c.keys) console->add_key(key);
+
+        packet::process_packet(kPacket);
+
+        EXPECT_EQ(console->keys_left(), 0u);
+        EXPECT_EQ(read_bytes(kPacket), c.saved ? without_middle : packet.bytes());
+        EXPECT_EQ(files_here(), std::set<std::string>{kPacket});
+        EXPECT_EQ(console->cursor_shape(), platform::CursorShape::hidden);
+    }
+}
+
+TEST_F(ProcessPacketTest, QuestionBoxLeavesTheScreenAsItWas) {
+    write_bytes(kPacket, three_records().bytes());
+    console->fill_pattern();
+    const std::string before = console->text();
+    user_flips({0});
+    console->add_key('N');
+
+    packet::process_packet(kPacket);
+
+    EXPECT_EQ(console->text(), before);
+}
+
+TEST_F(ProcessPacketTest, QuestionWaitsInItsBoxWithTheNormalCursor) {
+    write_bytes(kPacket, three_records().bytes());
+    user_flips({0});   // and no key for the answer
+
+    EXPECT_THROW(packet::process_packet(kPacket), platform::KeyScriptExhausted);
+
+    EXPECT_TRUE(screen_shows("│Save changes [Y/n]? │"));
+    EXPECT_EQ(console->attr_at(29, 11), 0x1F);   // 22 x 3, centred, bright white on blue
+    EXPECT_EQ(console->cursor_shape(), platform::CursorShape::normal);
+    EXPECT_EQ(read_bytes(kPacket), three_records().bytes());
+}
+
+TEST_F(ProcessPacketTest, MarkFlippedOnAndOffRewritesEveryRecordByteForByte) {
+    PacketBuilder packet = three_records();
+    packet.add_raw(Bytes(61, 0x01));   // trailing bytes are no record and are dropped
+    write_bytes(kPacket, packet.bytes());
+    user_flips({1, 1});
+    console->add_key('Y');
+
+    packet::process_packet(kPacket);
+
+    EXPECT_EQ(read_bytes(kPacket), join({packet.record_bytes(0), packet.record_bytes(1), packet.record_bytes(2)}));
+}
+
+TEST_F(ProcessPacketTest, AllMarkedGivesAnEmptyPacketAndTheCountReachesAHundred) {
+    write_bytes(kPacket, three_records().bytes());
+    user_flips({0, 1, 2});
+    console->add_key('Y');
+
+    packet::process_packet(kPacket);
+
+    EXPECT_TRUE(fs::exists(kPacket));
+    EXPECT_EQ(fs::file_size(kPacket), 0u);
+    std::vector<std::string> saving;
+    for (const std::string& shown : recorder->shown)
+        if (shown.find("Saving changes: ") != std::string::npos) saving.push_back(shown);
+    ASSERT_EQ(saving.size(), 3u);
+    EXPECT_NE(saving[0].find("│Saving changes: 33%    │"), std::string::npos);
+    EXPECT_NE(saving[1].find("│Saving changes: 66%    │"), std::string::npos);
+    EXPECT_NE(saving[2].find("│Saving changes: 100%   │"), std::string::npos);
+}
+
+TEST_F(ProcessPacketTest, EmptyTextAndTextCutShortByTheEndOfTheFile) {
+    PacketBuilder packet;
+    packet.add(TestMessage{.text = ""}).add(TestMessage{.text = "gone"});
+    // The last record says 300 text bytes, but the file ends after 5.
+    packet.add(TestMessage{.text = "short", .text_length = 300});
+    write_bytes(kPacket, packet.bytes());
+    user_flips({1});
+    console->add_key('Y');
+
+    packet::process_packet(kPacket);
+
+    // What exists is kept as it is; nothing is made up for the missing bytes.
+    EXPECT_EQ(read_bytes(kPacket), join({packet.record_bytes(0), packet.record_bytes(2)}));
+}
+
+TEST_F(ProcessPacketTest, PacketInAnotherDirectoryGetsTheCopyFromHere) {
+    fs::create_directories("net/queue");
+    const PacketBuilder packet = three_records();
+    write_bytes("net/queue/p0000012.345", packet.bytes());
+    user_flips({2});
+    console->add_key('Y');
+
+    packet::process_packet("NET\\QUEUE\\P0000012.345");
+
+    EXPECT_EQ(read_bytes("net/queue/p0000012.345"), join({packet.record_bytes(0), packet.record_bytes(1)}));
+    EXPECT_FALSE(fs::exists("NETLOUPE.TMP"));
+    EXPECT_EQ(packet::packet_name, "NET\\QUEUE\\P0000012.345");
+}
+
+TEST_F(ProcessPacketTest, AcrossFileSystemsThePacketIsStillReplaced) {
+    if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
+    TempDir other("/dev/shm");
+    struct stat here, there;
+    ASSERT_EQ(::stat(dir.path().c_str(), &here), 0);
+    ASSERT_EQ(::stat(other.path().c_str(), &there), 0);
+    if (here.st_dev == there.st_dev) GTEST_SKIP() << "/dev/shm is on the work directory's file system";
+
+    const PacketBuilder packet = three_records();
+    const std::string path = other.file(kPacket);
+    write_bytes(path, packet.bytes());
+    user_flips({0});
+    console->add_key('Y');
+
+    packet::process_packet(path);
+
+    EXPECT_EQ(read_bytes(path), join({packet.record_bytes(1), packet.record_bytes(2)}));
+    EXPECT_TRUE(files_here().empty());   // NETLOUPE.TMP has moved
+    int entries = 0;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator(other.path())) ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(ProcessPacketTest, ReadOnlyPacketIsNotReplacedAndTheCopyStays) {
+    const PacketBuilder packet = three_records();
+    write_bytes(kPacket, packet.bytes());
+    ::chmod(kPacket, 0444);
+    user_flips({1});
+    console->add_key('Y');
+
+    EXPECT_FATAL(console, packet::process_packet(kPacket));
+
+    EXPECT_TRUE(screen_shows("Can't delete P0000012.345, changes aborted."));
+    EXPECT_EQ(read_bytes(kPacket), packet.bytes());
+    EXPECT_EQ(read_bytes("NETLOUPE.TMP"), join({packet.record_bytes(0), packet.record_bytes(2)}));
+}
+
+TEST_F(ProcessPacketTest, PacketChangedByAnotherProgramIsNotOverwritten) {
+    const PacketBuilder packet = three_records();
+    write_bytes(kPacket, packet.bytes());
+    const Bytes theirs = join({packet.bytes(), packet.record_bytes(2)});
+    user_flips({0});
+    during_view = [&] { write_bytes(kPacket, theirs); };   // the host adds a message meanwhile
+    console->add_key('Y');
+
+    EXPECT_FATAL(console, packet::process_packet(kPacket));
+
+    EXPECT_TRUE(screen_shows("Packet P0000012.345 was changed by another program, changes aborted."));
+    EXPECT_EQ(read_bytes(kPacket), theirs);
+    EXPECT_EQ(files_here(), std::set<std::string>{kPacket});
+}
+
+TEST_F(ProcessPacketTest, SameSizeButNewerIsAChangeToo) {
+    const PacketBuilder packet = three_records();
+    write_bytes(kPacket, packet.bytes());
+    user_flips({0});
+    during_view = [&] {
+        const auto stamp = platform::file_stamp(kPacket);
+        struct timespec times[2] = {{0, UTIME_OMIT}, {stamp->modified_ns / 1'000'000'000 + 2, 0}};
+        ::utimensat(AT_FDCWD, kPacket, times, 0);
+    };
+    console->add_key('Y');
+
+    EXPECT_FATAL(console, packet::process_packet(kPacket));
+
+    EXPECT_TRUE(screen_shows("was changed by another program"));
+    EXPECT_EQ(read_bytes(kPacket), packet.bytes());
+}
+
+TEST_F(ProcessPacketTest, FullDiskWhileWritingTheCopyLeavesThePacket) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const PacketBuilder packet = three_records();
+    write_bytes(kPacket, packet.bytes());
+    fs::create_symlink("/dev/full", "NETLOUPE.TMP");   // every write to the copy fails
+    user_flips({1});
+    console->add_key('Y');
+
+    EXPECT_FATAL(console, packet::process_packet(kPacket));
+
+    EXPECT_TRUE(screen_shows("Can't write NETLOUPE.TMP (No space left on device), changes aborted."));
+    EXPECT_EQ(read_bytes(kPacket), packet.bytes());
+    EXPECT_EQ(files_here(), std::set<std::string>{kPacket});
+}
+
+TEST_F(ProcessPacketTest, CopyThatCannotBeCreated) {
+    const PacketBuilder packet = three_records();
+    write_bytes(kPacket, packet.bytes());
+    fs::create_directory("NETLOUPE.TMP");
+    user_flips({1});
+    console->add_key('Y');
+
+    EXPECT_FATAL(console, packet::process_packet(kPacket));
+
+    EXPECT_TRUE(screen_shows("Unable to open NETLOUPE.TMP"));
+    EXPECT_EQ(read_bytes(kPacket), packet.bytes());
+}
+
+TEST_F(ProcessPacketTest, PacketsThatCannotBeShown) {
+    EXPECT_FATAL(console, packet::process_packet("MISSING.PKT"));
+    EXPECT_TRUE(screen_shows("Can't access MISSING.PKT"));
+    EXPECT_EQ(viewer_runs, 0);
+
+    for (std::size_t size : {0, 1, 61}) {
+        SCOPED_TRACE(size);
+        reset_screen(80, 25);
+        write_bytes(kPacket, Bytes(size, 'A'));
+        EXPECT_FATAL(console, packet::process_packet(kPacket));
+        EXPECT_TRUE(screen_shows("No messages in packet"));
+        EXPECT_EQ(viewer_runs, 0);
+        EXPECT_EQ(read_bytes(kPacket).size(), size);
+    }
+}
+
+// The zipped packet's way back: a stand-in PKZIP.EXE on PATH writes down its
+// arguments and the packet it was given.
+class ZippedPacketTest : public ProcessPacketTest {
+protected:
+    void SetUp() override {
+        ProcessPacketTest::SetUp();
+        fs::create_directory(tools.path() / "bin");
+        path = std::make_unique<ScopedEnv>("PATH", (tools.path() / "bin").string() + ":/usr/bin:/bin");
+        packet::from_zip = 1;
+        packet::zip_path = "C:\\NET\\Z0000012.345";
+        write_bytes(kPacket, packet.bytes());
+    }
+    void TearDown() override {
+        packet::from_zip = 0;
+        packet::zip_path.clear();
+        ProcessPacketTest::TearDown();
+    }
+
+    void install_pkzip(const std::string& body, const std::string& interpreter = "/bin/sh") {
+        const std::string script = tools.file("bin/PKZIP.EXE");
+        write_text(script, "#!" + interpreter + "\n" + body);
+        ::chmod(script.c_str(), 0755);
+    }
+    void install_recording_pkzip(int exit_status = 0) {
+        install_pkzip("printf '%s\\n' \"$@\" > '" + tools.file("args") + "'\ncp \"$3\" '" + tools.file("seen") +
+                      "'\nexit " + std::to_string(exit_status) + "\n");
+    }
+
+    TempDir tools;
+    std::unique_ptr<ScopedEnv> path;
+    const PacketBuilder packet = three_records();
+};
+
+TEST_F(ZippedPacketTest, UnchangedPacketIsNotZippedButRemoved) {
+    install_recording_pkzip();
+    packet::process_packet(kPacket);
+    EXPECT_FALSE(fs::exists(tools.file("args")));
+    EXPECT_FALSE(fs::exists(kPacket));
+}
+
+TEST_F(ZippedPacketTest, AnswerNStillZipsTheUnchangedPacket) {
+    install_recording_pkzip();
+    user_flips({1});
+    console->add_key('N');
+
+    packet::process_packet(kPacket);
+
+    EXPECT_EQ(read_text(tools.file("args")), "-u\nC:\\NET\\Z0000012.345\nP0000012.345\n");
+    EXPECT_EQ(read_bytes(tools.file("seen")), packet.bytes());
+    EXPECT_FALSE(fs::exists(kPacket));
+    EXPECT_EQ(console->child_runs, 1);
+    EXPECT_EQ(screen::writer.attribute, 0x07);
+}
+
+TEST_F(ZippedPacketTest, SavedPacketGoesBackIntoTheArchive) {
+    install_recording_pkzip();
+    user_flips({0, 2});
+    console->add_key('Y');
+
+    packet::process_packet(kPacket);
+
+    EXPECT_EQ(read_bytes(tools.file("seen")), packet.record_bytes(1));
+    EXPECT_TRUE(files_here().empty());
+}
+
+TEST_F(ZippedPacketTest, PkzipThatCannotStart) {
+    install_pkzip("", "/no/such/shell");
+    user_flips({1});
+    console->add_key('N');
+
+    EXPECT_FATAL(console, packet::process_packet(kPacket));
+
+    EXPECT_TRUE(screen_shows("Error running PKZIP (No such file or directory)"));
+    EXPECT_EQ(read_bytes(kPacket), packet.bytes());   // the unpacked copy is still there
+}
+
+TEST_F(ZippedPacketTest, FailedArchiveUpdateKeepsTheSavedPacket) {
+    install_recording_pkzip(1);
+    user_flips({0});
+    console->add_key('Y');
+
+    EXPECT_FATAL(console, packet::process_packet(kPacket));
+
+    EXPECT_TRUE(screen_shows("PKZIP could not update C:\\NET\\Z0000012.345, changes kept in P0000012.345"));
+    EXPECT_EQ(read_bytes(kPacket), join({packet.record_bytes(1), packet.record_bytes(2)}));
+}
+
+TEST_F(ZippedPacketTest, FailedUpdateOfAnUnchangedPacketLosesNothing) {
+    install_recording_pkzip(1);
+    user_flips({0});
+    console->add_key('n');
+
+    packet::process_packet(kPacket);
+
+    EXPECT_FALSE(fs::exists(kPacket));
+}
