@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/config.h"
+#include "app/program_state.h"
+#include "packet/message_index.h"
+#include "packet/message_record.h"
+#include "support/screen_test.h"
+#include "viewer/header_panel.h"
+
+namespace {
+
+constexpr std::int64_t kStart = 800000000;   // the program's start time
+constexpr std::int64_t kDay = 86400;
+
+template <std::size_t N>
+void set_field(char (&field)[N], const std::string& text) {
+    ASSERT_LT(text.size(), N);
+    std::memset(field, 0, N);
+    std::memcpy(field, text.data(), text.size());
+}
+
+class HeaderPanel : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        packet::message_index = {{0, 90, 0}, {100, 150, 0}, {200, 260, 0}};
+        packet::message_count = 3;
+        packet::packet_length = 200;
+        app::start_time = kStart;
+        app::network_table = {"DIRECTmail", "VBBSNET"};
+        app::network_count = 1;
+
+        header.from_user = 12;
+        header.from_net = 1;
+        header.to_net = 1;
+        header.posted_time = static_cast<std::int32_t>(kStart - 3 * kDay - 5);
+        header.subtype = 1;
+        header.text_length = 10;
+        set_field(address.date_text, "Mon Jan 01 1996 12:00");
+        set_field(address.title, "Hello");
+        set_field(address.from_name, "SYSOP");
+        set_field(address.from_node, "1234");
+        set_field(address.to_name, "BOB");
+        set_field(address.to_node, "5678");
+    }
+    void TearDown() override {
+        packet::message_index.clear();
+        packet::message_count = 0;
+        app::network_table.clear();
+        app::network_count = 0;
+        ScreenTest::TearDown();
+    }
+
+    // Draws the panel from the top left and returns the cursor row it left.
+    int draw(std::uint32_t message = 0, const std::string& attached = "", int lines = 2) {
+        screen::set_cursor(0, 0);
+        viewer::draw_header_panel(message, header, distribution, address, attached, lines);
+        std::int16_t column = -1, row = -1;
+        screen::get_cursor(column, row);
+        EXPECT_EQ(column, 0);
+        return row;
+    }
+
+    std::vector<std::string> rows(int count) const {
+        auto picture = console->picture();
+        picture.resize(static_cast<std::size_t>(count));
+        return picture;
+    }
+
+    static std::string date_row(const std::string& date, const std::string& age) {
+        std::string row = "Date/Time : " + date;
+        row.resize(53, ' ');
+        return row + age;
+    }
+
+    packet::MessageHeader header;
+    packet::AddressBlock address;
+    packet::DistributionList distribution;
+};
+
+TEST_F(HeaderPanel, ShowsTheMessageLines) {
+    EXPECT_EQ(draw(), 5);
+    EXPECT_EQ(rows(6), (std::vector<std::string>{
+                           "Msg number: 1 of 3 (50%)  Subtype: 1  Length: 10 bytes/2 lines",
+                           "Title     : Hello",
+                           date_row("Mon Jan 01 1996 12:00", "(3 days old)"),
+                           "From      : SYSOP #12 @1234 VBBSNET",
+                           "To        : BOB @5678 VBBSNET",
+                           "",
+                       }));
+}
+
+TEST_F(HeaderPanel, ColoursLabelsValuesNamesUsersAndNodes) {
+    draw();
+    EXPECT_EQ(console->attr_at(0, 0), 0x07);    // "Msg number"
+    EXPECT_EQ(console->attr_at(12, 0), 0x0F);   // the number
+    EXPECT_EQ(console->attr_at(12, 1), 0x0F);   // the title
+    EXPECT_EQ(console->attr_at(54, 2), 0x0F);   // the age
+    EXPECT_EQ(console->attr_at(12, 3), 0x0B);   // the sender's name
+    EXPECT_EQ(console->attr_at(18, 3), 0x09);   // "#12"
+    EXPECT_EQ(console->attr_at(22, 3), 0x0E);   // "@1234"
+    EXPECT_EQ(console->attr_at(28, 3), 0x07);   // the network name
+    EXPECT_EQ(screen::writer.attribute, 0x07);
+}
+
+TEST_F(HeaderPanel, LeavesOutTheToLineWithoutRecipient) {
+    header.to_user = 0;
+    set_field(address.to_name, "");
+    EXPECT_EQ(draw(), 4);
+    EXPECT_EQ(rows(5)[3], "From      : SYSOP #12 @1234 VBBSNET");
+    EXPECT_EQ(rows(5)[4], "");
+}
+
+TEST_F(HeaderPanel, ShowsTheToLineForARecipientNumberAlone) {
+    header.to_user = 44;
+    set_field(address.to_name, "");
+    EXPECT_EQ(draw(), 5);
+    EXPECT_EQ(rows(5)[4], "To        : #44 @5678 VBBSNET");
+}
+
+TEST_F(HeaderPanel, UserPartAndNetworkNameOnlyWhenThere) {
+    header.from_user = 0;
+    header.from_net = 5;   // outside the network table
+    set_field(address.to_name, "");
+    header.to_user = 7;
+    draw();
+    EXPECT_EQ(rows(5)[3], "From      : SYSOP @1234");
+    EXPECT_EQ(console->line(3).substr(23, 2), "  ");   // the node's blank, then nothing
+    EXPECT_EQ(rows(5)[4], "To        : #7 @5678 VBBSNET");
+}
+
+TEST_F(HeaderPanel, ColourCodeInsideANameLastsToTheNextFormatCode) {
+    set_field(address.from_name, "AB\x03" "6CD");
+    draw();
+    EXPECT_EQ(rows(4)[3], "From      : ABCD #12 @1234 VBBSNET");
+    EXPECT_EQ(console->attr_at(13, 3), 0x0B);   // B
+    EXPECT_EQ(console->attr_at(14, 3), 0x0C);   // C
+    EXPECT_EQ(console->attr_at(16, 3), 0x0C);   // the blank before the user part
+    EXPECT_EQ(console->attr_at(17, 3), 0x09);   // '#'
+}
+
+TEST_F(HeaderPanel, DistributionLine) {
+    header.dist_count = 3;
+    distribution = {10, 20, 30};
+    EXPECT_EQ(draw(), 6);
+    EXPECT_EQ(rows(6)[5], "Distribute: @10 @20 @30");
+    EXPECT_EQ(console->attr_at(11, 5), 0x07);
+    EXPECT_EQ(console->attr_at(12, 5), 0x0F);
+    EXPECT_EQ(console->attr_at(22, 5), 0x0F);
+}
+
+TEST_F(HeaderPanel, StatusWordsInOrderAndFileLine) {
+    header.subtype = packet::kSubtypePingResponse;
+    header.flags = packet::kFlagUpdate | packet::kFlagPing;
+    header.file_size = 1234;
+    packet::message_index[0].deleted = 1;
+    EXPECT_EQ(draw(0, "FILE.TXT"), 7);
+    const auto panel = rows(7);
+    EXPECT_EQ(panel[0], "Msg number: 1 of 3 (50%)  Subtype: 108  Length: 10 bytes/2 lines");
+    EXPECT_EQ(panel[5], "Status    :  FileAttached   Deleted   Update   Ping   Ping Resp");
+    EXPECT_EQ(panel[6], "File      : FILE.TXT (1234 bytes long)");
+    EXPECT_EQ(console->attr_at(12, 5), 0x4F);   // the blank before FileAttached
+    EXPECT_EQ(console->attr_at(13, 5), 0x4F);
+    EXPECT_EQ(console->attr_at(25, 5), 0x4F);   // the blank after it
+    EXPECT_EQ(console->attr_at(26, 5), 0x07);   // between the words
+    EXPECT_EQ(console->attr_at(12, 6), 0x0F);   // the file name
+    EXPECT_EQ(console->attr_at(22, 6), 0x0F);   // the size
+}
+
+TEST_F(HeaderPanel, SingleStatusWordWithoutFileLine) {
+    packet::message_index[0].deleted = 1;
+    EXPECT_EQ(draw(), 6);
+    EXPECT_EQ(rows(7)[5], "Status    :  Deleted");
+    EXPECT_EQ(rows(7)[6], "");
+}
+
+struct PercentCase {
+    std::int64_t text_start;
+    std::uint16_t text_length;
+    std::int64_t packet_length;
+    const char* shown;
+};
+
+TEST_F(HeaderPanel, PercentageOfThePacketTheRecordEndsAt) {
+    const PercentCase cases[] = {
+        {150, 50, 200, "(100%)"},                        // the last record fills the file
+        {90, 10, 300, "(33%)"},                          // truncated, not rounded
+        {2999999990LL, 10, 3000000000LL, "(100%)"},      // beyond 32-bit products
+        {30000000LL, 0, 40000000LL, "(75%)"},
+    };
+    for (const PercentCase& c : cases) {
+        packet::message_index[2] = {0, c.text_start, 0};
+        header.text_length = c.text_length;
+        packet::packet_length = c.packet_length;
+        draw(2);
+        EXPECT_NE(console->line(0).find(c.shown), std::string::npos) << console->line(0) << " / " << c.shown;
+    }
+}
+
+TEST_F(HeaderPanel, AgeInWholeDaysAndNeverNegative) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {kStart - kDay + 1, "(0 days old)"},
+        {kStart - kDay, "(1 days old)"},
+        {kStart - 400 * kDay, "(400 days old)"},
+        {kStart, "(0 days old)"},
+        {kStart + 10 * kDay, "(0 days old)"},   // posted after the program started
+    };
+    for (const auto& [posted, shown] : cases) {
+        header.posted_time = static_cast<std::int32_t>(posted);
+        console->fill_pattern();
+        draw();
+        EXPECT_EQ(console->line(2).substr(53, std::strlen(shown)), shown);
+    }
+}
+
+TEST_F(HeaderPanel, LongFromLineWrapsAndMovesTheRestDown) {
+    set_field(address.from_name, std::string(40, 'N'));
+    set_field(address.from_node, std::string(30, '9'));
+    header.from_user = 4000000000u;
+    EXPECT_EQ(draw(), 6);
+    const auto panel = rows(7);
+    const std::string from = "From      : " + std::string(40, 'N') + " #4000000000 @" + std::string(30, '9') + " VBBSNET";
+    EXPECT_EQ(panel[3], from.substr(0, 80));
+    EXPECT_EQ(panel[4], from.substr(80));
+    EXPECT_EQ(panel[5], "To        : BOB @5678 VBBSNET");
+}
+
+TEST_F(HeaderPanel, TitleAndDateFieldsAreCutToTheirWidths) {
+    set_field(address.title, std::string(64, 'T'));
+    set_field(address.date_text, std::string(40, 'D'));
+    draw();
+    EXPECT_EQ(rows(3)[1], "Title     : " + std::string(64, 'T'));
+    EXPECT_EQ(rows(3)[2], date_row(std::string(40, 'D'), "(3 days old)"));
+}
+
+TEST_F(HeaderPanel, MoreMarkerWhileTextLiesBelowTheArea) {
+    struct Case {
+        int top, visible, lines;
+        bool more;
+    };
+    const Case cases[] = {{0, 10, 11, true}, {1, 10, 11, false}, {0, 10, 10, false}, {0, 10, 0, false},
+                          {5, 10, 30, true}};
+    for (const Case& c : cases) {
+        screen::set_cursor(3, 7);
+        console->fill_pattern();
+        screen::writer.attribute = 0x07;
+        viewer::set_more_marker(c.top, c.visible, c.lines);
+        EXPECT_EQ(console->line(2).substr(75), c.more ? "More " : "     ")
+            << c.top << " " << c.visible << " " << c.lines;
+        if (c.more) {
+            EXPECT_EQ(console->attr_at(75, 2), 0x0C);
+        }
+        EXPECT_EQ(console->attr_at(79, 2), 0x07);
+        std::int16_t column = 0, row = 0;
+        screen::get_cursor(column, row);
+        EXPECT_EQ(column, 3);
+        EXPECT_EQ(row, 7);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/config.h"
+#include "app/program_state.h"
+#include "packet/message_index.h"
+#include "packet/packet_processing.h"
+#include "platform/files.h"
+#include "screen/keyboard.h"
+#include "support/packet_builder.h"
+#include "support/screen_test.h"
+#include "support/temp_dir.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+namespace key = screen::key;
+constexpr int kF1 = -59;
+constexpr int kMessages = 12;
+constexpr int kBufferLines = 100;
+// With a To line and no status words: panel rows 0-4, the rule on row 5,
+// the text area on rows 6-23 (18 rows), the status line on row 24.
+constexpr int kAreaRow = 6;
+constexpr int kVisible = 18;
+
+// A console that lets a test act at the moment the viewer waits for a key.
+class HookedConsole : public platform::HeadlessConsole {
+public:
+    using HeadlessConsole::HeadlessConsole;
+    std::function<void()> before_key;
+    std::uint8_t read_key_byte() override {
+        if (before_key) before_key();
+        return HeadlessConsole::read_key_byte();
+    }
+};
+
+// Message i has 30 lines "Mi line k", except message 2 (60 lines), 3 (5 lines)
+// and 4 (no text).
+int line_count_of(int message) {
+    switch (message) {
+        case 2: return 60;
+        case 3: return 5;
+        case 4: return 0;
+        default: return 30;
+    }
+}
+
+std::string line_text(int message, int line) {
+    return "M" + std::to_string(message) + " line " + std::to_string(line);
+}
+
+TestMessage numbered_message(int message) {
+    TestMessage m;
+    m.title = "Message " + std::to_string(message);
+    m.text.clear();
+    for (int line = 1; line <= line_count_of(message); ++line) m.text += line_text(message, line) + "\r\n";
+    return m;
+}
+
+class Viewer : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        auto hooked = std::make_unique<HookedConsole>(80, 25);
+        keyboard = hooked.get();
+        console = std::move(hooked);
+        platform::set_console(console.get());
+        screen::writer = screen::ScreenWriter{};
+        screen::screen_init();
+
+        app::settings.buffer_lines = kBufferLines;
+        app::screen_buffer.assign(80u * kBufferLines, 0);
+        app::network_table = {"DIRECTmail", "VBBSNET"};
+        app::network_count = 1;
+        packet::changes_made = 0;
+
+        PacketBuilder builder;
+        for (int i = 1; i <= kMessages; ++i) builder.add(numbered_message(i));
+        open_packet(builder.bytes(), builder);
+    }
+    void TearDown() override {
+        file.close();
+        packet::message_index.clear();
+        packet::message_count = 0;
+        app::screen_buffer.clear();
+        app::network_table.clear();
+        app::network_count = 0;
+        ScreenTest::TearDown();
+    }
+
+    void open_packet(const Bytes& bytes, const PacketBuilder& builder) {
+        file.close();
+        const std::string path = dir.file("TEST.PKT");
+        write_bytes(path, bytes);
+        ASSERT_TRUE(file.open(path, platform::File::Mode::read));
+        packet::message_index.clear();
+        for (const auto& record : builder.records())
+            packet::message_index.push_back({record.record_start, record.text_start, 0});
+        packet::message_count = static_cast<std::uint32_t>(packet::message_index.size());
+        packet::packet_length = static_cast<std::int64_t>(bytes.size());
+        packet::packet_name = "TEST.PKT";
+    }
+
+    // Runs the viewer on the keys, then Esc, which must end it.
+    void run(const std::vector<int>& keys) {
+        for (int k : keys) keyboard->add_key(k);
+        keyboard->add_key(key::esc);
+        viewer::view_messages(file);
+        EXPECT_EQ(keyboard->keys_left(), 0u);
+    }
+
+    std::string row(int r) const { return console->picture()[static_cast<std::size_t>(r)]; }
+    int shown_message() const {
+        const std::string top = row(0);
+        return std::stoi(top.substr(std::string("Msg number: ").size()));
+    }
+    bool more_marker() const { return chars(75, 2, 4) == "More"; }
+
+    TempDir dir;
+    platform::File file;
+    HookedConsole* keyboard = nullptr;
+};
+
+TEST_F(Viewer, FirstScreen) {
+    run({});
+    const std::string length = "Length: " + std::to_string(numbered_message(1).text.size()) + " bytes/30 lines";
+    EXPECT_EQ(row(0).rfind("Msg number: 1 of 12 (", 0), 0u) << row(0);
+    EXPECT_NE(row(0).find(length), std::string::npos) << row(0);
+    EXPECT_EQ(row(1), "Title     : Message 1");
+    EXPECT_EQ(row(4), "To        : RECIPIENT @2 DIRECTmail");
+    EXPECT_EQ(chars(0, 5, 80), std::string(80, '\xC4'));
+    EXPECT_EQ(row(kAreaRow), line_text(1, 1));
+    EXPECT_EQ(row(kAreaRow + kVisible - 1), line_text(1, kVisible));
+    EXPECT_TRUE(more_marker());
+
+    const std::string status = console->line(24);
+    EXPECT_EQ(status.rfind(" Press ? for help... (TEST.PKT)", 0), 0u) << status;
+    EXPECT_NE(status.find(" free (100)"), std::string::npos) << status;
+    EXPECT_EQ(console->attr_at(0, 24), 0x3F);
+    EXPECT_EQ(console->attr_at(79, 24), 0x3F);
+    EXPECT_EQ(console->char_at(79, 24), ' ');   // the line stops short of the last column
+}
+
+struct MoveCase {
+    std::vector<int> keys;
+    int message;      // shown afterwards
+    int first_line;   // text line on the area's first row
+};
+
+TEST_F(Viewer, MovesBetweenMessagesAndRedrawsOnlyOnAChange) {
+    const MoveCase cases[] = {
+        {{key::enter}, 2, 1},
+        {{key::right, key::right}, 3, 1},
+        {{key::down, key::enter}, 2, 1},
+        {{key::down, key::left}, 1, 2},          // Left on the first: no redraw
+        {{key::down, key::home}, 1, 2},          // Home on the first
+        {{key::end}, 12, 1},
+        {{key::end, key::left}, 11, 1},
+        {{key::end, key::down, key::enter}, 12, 2},   // Enter on the last
+        {{key::end, key::down, key::right}, 12, 2},
+        {{key::end, key::down, key::end}, 12, 2},     // End on the last
+        {{key::end, key::home}, 1, 1},
+        {{key::ctrl_right}, 11, 1},
+        {{key::ctrl_right, key::ctrl_right}, 12, 1},
+        {{key::end, key::down, key::ctrl_right}, 12, 1},   // redraws although it stays
+        {{key::end, key::ctrl_left}, 2, 1},
+        {{key::right, key::ctrl_left}, 1, 1},
+        {{key::down, key::ctrl_left}, 1, 1},
+        {{key::down, '5', kF1, 'q', key::tab}, 1, 2},       // keys without a command
+    };
+    for (const MoveCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.keys));
+        run(c.keys);
+        EXPECT_EQ(shown_message(), c.message);
+        EXPECT_EQ(row(kAreaRow), line_text(c.message, c.first_line));
+    }
+}
+
+struct ScrollCase {
+    std::vector<int> keys;
+    int message;
+    int first_line;   // 0: the area is blank
+    bool more;
+};
+
+TEST_F(Viewer, ScrollsTheTextWithinItsLines) {
+    const std::vector<int> down12(12, key::down), down13(13, key::down);
+    const ScrollCase cases[] = {
+        {{}, 1, 1, true},
+        {{key::down}, 1, 2, true},
+        {{key::up}, 1, 1, true},
+        {{key::down, key::down, key::up}, 1, 2, true},
+        {down12, 1, 13, false},                 // the last line on the last row
+        {down13, 1, 13, false},                 // and no further
+        {{key::page_down}, 1, 13, false},       // stops with the last line on the last row
+        {{key::page_down, key::page_down}, 1, 13, false},
+        {{key::page_down, key::up}, 1, 12, true},
+        {{key::page_down, key::page_up}, 1, 1, true},
+        {{key::page_up}, 1, 1, true},
+        {{key::down, key::page_up}, 1, 1, true},
+        {{key::enter, key::page_down}, 2, 19, true},
+        {{key::enter, key::page_down, key::page_down, key::page_down}, 2, 43, false},
+        {{key::enter, key::page_down, key::page_down, key::page_up}, 2, 19, true},
+        {{key::enter, key::enter, key::page_down, key::down}, 3, 1, false},   // the text fits
+        {{key::enter, key::enter, key::enter, key::down, key::page_down, key::up}, 4, 0, false},
+    };
+    for (const ScrollCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.keys));
+        run(c.keys);
+        EXPECT_EQ(shown_message(), c.message);
+        const int lines = line_count_of(c.message);
+        for (int r = 0; r < kVisible; ++r) {
+            const int line = c.first_line + r;
+            EXPECT_EQ(row(kAreaRow + r), c.first_line != 0 && line <= lines ? line_text(c.message, line) : "")
+                << "area row " << r;
+        }
+        EXPECT_EQ(more_marker(), c.more);
+    }
+}
+
+TEST_F(Viewer, EmptyTextShowsZeroBytesAndLines) {
+    run({key::end, key::home, key::right, key::right, key::right});
+    EXPECT_EQ(shown_message(), 4);
+    EXPECT_NE(row(0).find("Length: 0 bytes/0 lines"), std::string::npos) << row(0);
+    for (int r = 0; r < kVisible; ++r) EXPECT_EQ(row(kAreaRow + r), "");
+}
+
+TEST_F(Viewer, DelTogglesTheMarkAndRedrawsFromTheFirstLine) {
+    run({key::down, key::down, key::del});
+    EXPECT_EQ(packet::message_index[0].deleted, 1);
+    EXPECT_EQ(packet::changes_made, 1);
+    EXPECT_EQ(row(5), "Status    :  Deleted");
+    EXPECT_EQ(row(kAreaRow + 1), line_text(1, 1));   // one row lower, from the first line
+    EXPECT_EQ(row(23), line_text(1, kVisible - 1));
+
+    run({key::right, key::del, key::del});
+    EXPECT_EQ(packet::message_index[1].deleted, 0);
+    EXPECT_EQ(packet::changes_made, 1);
+    EXPECT_EQ(chars(0, 5, 3), "\xC4\xC4\xC4");   // no Status line: the rule is back on row 5
+    EXPECT_EQ(packet::message_index[0].deleted, 1);   // the other mark stays
+}
+
+// Scrolling and Del show the rows already rendered; only a reload renders again.
+TEST_F(Viewer, ScrollingAndDelReuseTheRenderedRows) {
+    auto mark_second_buffer_row = [this] {
+        keyboard->before_key = [] {
+            for (int c = 0; c < 80; ++c) app::screen_buffer[80 + c] = 0x0700 | 'Z';
+        };
+    };
+    const std::string marked(80, 'Z');
+
+    mark_second_buffer_row();
+    run({key::down});
+    EXPECT_EQ(row(kAreaRow), marked);
+
+    mark_second_buffer_row();
+    run({key::del});
+    EXPECT_EQ(row(kAreaRow + 2), marked);   // below the Status line: area from row 7
+
+    packet::message_index[0].deleted = 0;
+    mark_second_buffer_row();
+    run({key::enter, key::left});
+    EXPECT_EQ(row(kAreaRow + 1), line_text(1, 2));
+}
+
+TEST_F(Viewer, HelpBoxOverTheScreenAndTheScreenBack) {
+    std::string before;
+    std::vector<std::uint8_t> before_attributes;
+    std::vector<std::string> box;
+    keyboard->before_key = [&] {
+        if (keyboard->keys_left() == 3) {   // about to read '?'
+            before = console->text();
+            for (int r = 0; r < 25; ++r)
+                for (int c = 0; c < 80; ++c) before_attributes.push_back(console->attr_at(c, r));
+        }
+        if (keyboard->keys_left() == 2)     // the help box waits for its key
+            box = {chars(10, 4, 60), chars(11, 5, 58), chars(11, 18, 58), chars(11, 19, 58), chars(10, 20, 60)};
+    };
+    run({key::down, '?', 'x'});
+    keyboard->before_key = nullptr;
+
+    ASSERT_EQ(box.size(), 5u);
+    EXPECT_EQ(box[0], "\xDA" + std::string(17, '\xC4') + "\xB4 NETLOUPE version 2.0 \xC3" + std::string(17, '\xC4') +
+                          "\xBF");
+    const std::string first = "Left/Right Arrow keys     : \xF1" "1 message";
+    const std::string last_command = "Esc                       : quit";
+    EXPECT_EQ(box[1], first + std::string(58 - first.size(), ' '));
+    EXPECT_EQ(box[2], last_command + std::string(58 - last_command.size(), ' '));
+    EXPECT_NE(box[3].find("(Press a key)"), std::string::npos) << box[3];
+    EXPECT_EQ(box[4].substr(0, 1), "\xC0");
+
+    EXPECT_EQ(row(kAreaRow), line_text(1, 2));   // still scrolled: no redraw after help
+    EXPECT_EQ(console->text(), before);
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c)
+            ASSERT_EQ(console->attr_at(c, r), before_attributes[static_cast<std::size_t>(r * 80 + c)]) << c << "," << r;
+    EXPECT_EQ(screen::writer.attribute, 0x07);
+    EXPECT_EQ(screen::writer.left_margin, 0);
+}
+
+TEST_F(Viewer, TruncatedTextShowsTheBytesThatExist) {
+    PacketBuilder builder;
+    builder.add(numbered_message(1));
+    TestMessage last;
+    last.text = "Cut\r\nhere\r\n";
+    builder.add(last);
+    Bytes bytes = builder.bytes();
+    bytes.resize(bytes.size() - 6);   // "here\r\n" is missing
+    open_packet(bytes, builder);
+
+    run({key::end});
+    EXPECT_EQ(row(0).substr(0, 19), "Msg number: 2 of 2 ");
+    EXPECT_NE(row(0).find("Length: 11 bytes/1 lines"), std::string::npos) << row(0);
+    EXPECT_EQ(row(kAreaRow), "Cut");
+    EXPECT_EQ(row(kAreaRow + 1), "");
+}
+
+TEST_F(Viewer, AreaRowsPastTheBufferStayBlank) {
+    app::settings.buffer_lines = 5;
+    app::screen_buffer.assign(80u * 5, 0);
+    run({key::down, key::page_down});
+    for (int r = 0; r < 5; ++r) EXPECT_EQ(row(kAreaRow + r), line_text(1, r + 1));
+    for (int r = 5; r < kVisible; ++r) EXPECT_EQ(row(kAreaRow + r), "");
+    EXPECT_NE(console->line(0).find("bytes/5 lines"), std::string::npos);
+    EXPECT_FALSE(more_marker());
+    EXPECT_NE(console->line(24).find(" free (5)"), std::string::npos);
+}
+
+}  // namespace
