@@ -109,8 +109,12 @@ void TerminalConsole::enter_full_screen() {
     enter_raw_input();
     terminal_guard::set_restore_bytes(presenter_.restore_sequence());
     full_screen_ = true;
-    // The terminal is cleared once; the cell array starts out as blank as it is.
-    allocate(columns_, rows_);
+    // The terminal is cleared once; the cell array starts out as blank as it is
+    // (in place: the screen writer holds on to the array).
+    for (std::size_t i = 0; i < cells_.size(); i += 2) {
+        cells_[i] = ' ';
+        cells_[i + 1] = 0x07;
+    }
     presenter_.repaint_all();
     present();
 }
