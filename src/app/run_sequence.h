@@ -1,0 +1,18 @@
+// The program's entry: the command line, start-up, one mode, and the exit.
+#pragma once
+
+namespace app {
+
+// Runs the program on the console already set (platform::set_console) and
+// returns its exit status: 0 after a normal end, 255 after the usage text and
+// after every fatal error.
+int run_netloupe(int argc, const char* const* argv);
+
+// The NETWORKID= argument's network number, or -1 when the text after the
+// prefix is not a number that fits (a sign and leading blanks are allowed,
+// reading stops at the first non-digit, no digits give 0).
+long parse_network_number(const char* text);
+
+bool is_network_argument(const char* argument);
+
+}  // namespace app
