@@ -1,0 +1,162 @@
+// The entry's command line, start-up order and exit, on a headless screen.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/run_sequence.h"
+#include "netpick/day_number.h"
+#include "support/screen_test.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void write_file(const fs::path& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<unsigned char> field(const std::string& text, std::size_t width) {
+    std::vector<unsigned char> out(width, ' ');
+    for (std::size_t i = 0; i < text.size() && i < width; ++i) out[i] = static_cast<unsigned char>(text[i]);
+    return out;
+}
+
+// A minimal host: SYSPATHS.CFG naming the folder for both paths, a settings
+// file and a NET.0 of two networks.
+class HostTree {
+public:
+    HostTree() {
+        char pattern[] = "/tmp/nlrunXXXXXX";
+        dir_ = mkdtemp(pattern);
+        std::vector<unsigned char> paths = field(dir_, 40);
+        auto rest = field("", 40);
+        paths.insert(paths.end(), rest.begin(), rest.end());
+        auto net = field(dir_, 40);
+        paths.insert(paths.end(), net.begin(), net.end());
+        paths.resize(360, 0);
+        write_file(dir_ / "SYSPATHS.CFG", paths);
+
+        std::vector<unsigned char> cfg(166, 0);
+        cfg[2] = 50;   // buffer_lines
+        write_file(dir_ / "NETLOUPE.CFG", cfg);
+
+        std::vector<unsigned char> net0;
+        for (const char* name : {"ALPHANET", "BETANET"}) {
+            std::vector<unsigned char> record(16, 0);
+            auto text = field(name, 12);
+            for (int i = 0; i < 12; ++i) record[4 + i] = static_cast<unsigned char>((text[i] ^ 0x93) + 22);
+            net0.insert(net0.end(), record.begin(), record.end());
+        }
+        write_file(dir_ / "NET.0", net0);
+        setenv("VBBS", dir_.c_str(), 1);
+        old_cwd_ = fs::current_path();
+        fs::current_path(dir_);
+    }
+    ~HostTree() {
+        fs::current_path(old_cwd_);
+        unsetenv("VBBS");
+        fs::remove_all(dir_);
+    }
+    const fs::path& dir() const { return dir_; }
+
+private:
+    fs::path dir_;
+    fs::path old_cwd_;
+};
+
+class RunSequenceTest : public ScreenTest {
+protected:
+    int run(std::vector<const char*> args) {
+        args.insert(args.begin(), "netloupe");
+        return app::run_netloupe(static_cast<int>(args.size()), args.data());
+    }
+    bool screen_has(const std::string& text) { return console->text().find(text) != std::string::npos; }
+};
+
+TEST_F(RunSequenceTest, WithoutArgumentPrintsUsageAndReadsNoConfiguration) {
+    unsetenv("VBBS");   // no host at all: nothing may be looked for
+    EXPECT_EQ(run({}), 255);
+    EXPECT_TRUE(screen_has("Usage:\nNETLOUPE filename.ext (to view filename.ext)\n\nor\n\n"
+                           "NETLOUPE NETWORKID=x (to pick a packet in network x to view)\n"));
+    EXPECT_NE(console->cursor_shape(), platform::CursorShape::hidden);
+}
+
+TEST(NetworkArgument, PrefixAndNumber) {
+    struct Case { const char* argument; bool is_network; long number; };
+    const Case cases[] = {
+        {"NETWORKID=2", true, 2},   {"networkid=2", true, 2},     {"NetworkId=2x", true, 2},
+        {"NETWORKID=", true, 0},    {"NETWORKID= +7", true, 7},   {"NETWORKID=-3", true, -3},
+        {"NETWORKID=99999999999999999999", true, -1},  // too large: refused, never wrapped
+        {"NETWORKIDS", false, 0},   {"NETWORK", false, 0},        {"packet.pkt", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        EXPECT_EQ(app::is_network_argument(c.argument), c.is_network);
+        if (c.is_network) EXPECT_EQ(app::parse_network_number(c.argument + 10), c.number);
+    }
+}
+
+TEST_F(RunSequenceTest, NetworkNumberOutsideTheTableIsRefused) {
+    HostTree host;
+    for (const char* argument : {"NETWORKID=", "NETWORKID=0", "NETWORKID=3", "NETWORKID=-1",
+                                 "NETWORKID=65538", "NETWORKID=99999999999999999999"}) {
+        SCOPED_TRACE(argument);
+        reset_screen(80, 25);
+        console->add_keys({' '});
+        EXPECT_EQ(run({argument}), 255);
+        EXPECT_TRUE(screen_has("Bad NETWORKID="));
+        EXPECT_EQ(console->keys_left(), 0u);
+    }
+}
+
+TEST_F(RunSequenceTest, NetworkNumberInsideTheTableStartsNetworkMode) {
+    HostTree host;
+    for (const char* argument : {"NETWORKID=1", "networkid=2", "NETWORKID=2x"}) {
+        SCOPED_TRACE(argument);
+        reset_screen(80, 25);
+        console->add_keys({27});
+        EXPECT_EQ(run({argument}), 0);
+        EXPECT_FALSE(screen_has("Bad NETWORKID="));
+        EXPECT_TRUE(screen_has("NETLOUPE version 2.0"));
+        EXPECT_EQ(console->cursor_shape(), platform::CursorShape::normal);
+    }
+}
+
+TEST_F(RunSequenceTest, AnyOtherArgumentIsAPacketPath) {
+    HostTree host;
+    console->add_keys({' '});
+    EXPECT_EQ(run({"NETWORKIDS"}), 255);
+    EXPECT_TRUE(screen_has("Can't access NETWORKIDS"));
+}
+
+TEST_F(RunSequenceTest, FileModeNeedsEveryConfigurationFile) {
+    for (const char* missing : {"SYSPATHS.CFG", "NETLOUPE.CFG", "NET.0"}) {
+        SCOPED_TRACE(missing);
+        HostTree host;
+        fs::remove(host.dir() / missing);
+        reset_screen(80, 25);
+        console->add_keys({' '});
+        EXPECT_EQ(run({"missing.pkt"}), 255);
+        EXPECT_FALSE(screen_has("Can't access missing.pkt"));   // stopped before the packet
+        EXPECT_TRUE(screen_has(std::string(missing) == "NETLOUPE.CFG"
+                                   ? "Bad or missing NETLOUPE.CFG - run NLCONF"
+                                   : std::string("Can't open ")));
+    }
+}
+
+TEST(DayNumber, GregorianCount) {
+    EXPECT_EQ(netpick::day_number(1995, 3, 7), 728359);
+    EXPECT_EQ(netpick::day_number(1, 1, 1), 1);
+    EXPECT_EQ(netpick::day_number(95, 3, 17) - netpick::day_number(95, 3, 7), 10);
+    EXPECT_EQ(netpick::day_number(95, 3, 1) - netpick::day_number(95, 2, 28), 1);
+    EXPECT_EQ(netpick::day_number(96, 3, 1) - netpick::day_number(96, 2, 28), 2);
+    EXPECT_EQ(netpick::day_number(100, 3, 1) - netpick::day_number(100, 2, 28), 1);
+    EXPECT_EQ(netpick::day_number(2000, 3, 1) - netpick::day_number(2000, 2, 28), 2);
+}
+
+}  // namespace
