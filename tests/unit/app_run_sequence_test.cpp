@@ -97,7 +97,9 @@ TEST(NetworkArgument, PrefixAndNumber) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argument);
         EXPECT_EQ(app::is_network_argument(c.argument), c.is_network);
-        if (c.is_network) EXPECT_EQ(app::parse_network_number(c.argument + 10), c.number);
+        if (c.is_network) {
+            EXPECT_EQ(app::parse_network_number(c.argument + 10), c.number);
+        }
     }
 }
 
