@@ -1,5 +1,6 @@
 // PKZIP.EXE -u archive file: freshens or adds the one file in the archive, as
-// the DOS PKZIP's -u option did for NETLOUPE.
+// the DOS PKZIP's -u option did for NETLOUPE. Status 0 when the archive was
+// changed, 12 when the file was not newer than its entry, 1 on failure.
 #include <string>
 
 #include "ziptool/report.h"
@@ -12,9 +13,18 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string error;
-    if (ziptool::update_entry(argv[2], argv[3], error) == ziptool::UpdateResult::failed) {
-        ziptool::report_failure("PKZIP", error);
-        return 1;
+    switch (ziptool::update_entry(argv[2], argv[3], error)) {
+    case ziptool::UpdateResult::updated:
+        return 0;
+    case ziptool::UpdateResult::up_to_date:
+        // Not a success: whoever asked for the update still holds changes the
+        // archive does not have. 12 is PKZIP's own "Nothing to do!" level.
+        ziptool::report_failure("PKZIP", std::string("nothing to do: ") + argv[3] +
+                                             " is not newer than its entry in " + argv[2]);
+        return 12;
+    case ziptool::UpdateResult::failed:
+        break;
     }
-    return 0;
+    ziptool::report_failure("PKZIP", error);
+    return 1;
 }

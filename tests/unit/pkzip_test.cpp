@@ -64,11 +64,15 @@ TEST_F(PkzipTest, OnlyANewerFileIsPutIn) {
         set_up("P0000012.345", c.packet_time);
         const Bytes before = read_bytes(archive);
         const ToolRun run = update(packet);
-        EXPECT_EQ(run.status, 0) << run.output;
         if (c.replaced) {
+            EXPECT_EQ(run.status, 0) << run.output;
             EXPECT_EQ(zip_contents(archive)[1].content, "new packet") << c.packet_time;
         } else {
+            // Said, and with a failing status: the caller's changes are not in the archive.
+            EXPECT_EQ(run.status, 12) << c.packet_time;
+            EXPECT_TRUE(is_one_line_report(run, "PKZIP")) << run.output;
             EXPECT_EQ(read_bytes(archive), before) << c.packet_time;
+            EXPECT_EQ(directory_listing(store.path()), (std::vector<std::string>{"P0000012.345", "Z0000012.345"}));
         }
     }
 }
