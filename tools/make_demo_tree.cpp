@@ -124,19 +124,25 @@ void put_text(std::string& bytes, std::size_t offset, std::size_t width, std::st
 // ---------------------------------------------------------------------------
 // The tree on disk
 
-// The files of the tree under its root. Every path is checked to lie inside
-// the root once its directories exist, so a symbolic link left in a reused
-// directory never makes the builder write elsewhere.
+// The files of the tree under its root. No path of the tree may pass through
+// a symbolic link, so a link left in a reused directory never makes the
+// builder write outside it.
 class Tree {
 public:
-    explicit Tree(const fs::path& root) : root_(fs::canonical(root)) {}
+    explicit Tree(const fs::path& root) : root_(fs::absolute(root).lexically_normal()) {}
 
     const fs::path& root() const { return root_; }
 
+    // A directory of the tree, created with its parents as needed.
     fs::path dir(const fs::path& relative) const {
-        const fs::path path = root_ / relative;
-        fs::create_directories(path);
-        check_inside(fs::canonical(path));
+        if (relative.is_absolute()) fail(relative.string() + " is not a path in the tree");
+        fs::path path = root_;
+        for (const fs::path& part : relative) {
+            path /= part;
+            if (fs::is_symlink(path)) fail(path.string() + " is a symbolic link");
+            if (!fs::exists(path)) fs::create_directory(path);
+            else if (!fs::is_directory(path)) fail(path.string() + " is in the way");
+        }
         return path;
     }
 
@@ -149,11 +155,6 @@ public:
     }
 
 private:
-    void check_inside(const fs::path& real) const {
-        const auto [end, ignored] = std::mismatch(root_.begin(), root_.end(), real.begin(), real.end());
-        if (end != root_.end()) fail(real.string() + " lies outside " + root_.string());
-    }
-
     fs::path root_;
 };
 
@@ -1084,13 +1085,12 @@ void build_tree(const Tree& tree, std::int64_t now) {
     write_file(tree.file(net_dir / "NET.0"), network_list_file(nets));
     for (const Network& net : nets) {
         write_file(tree.file(net_dir / ("NET." + std::to_string(net.number))), network_settings_file(net));
-        const fs::path packet_dir = tree.dir(host_dir(net.packet_dir));
-        write_file(tree.file(packet_dir / "STATUS.NET"), status_file(net.status, now));
+        write_file(tree.file(host_dir(net.packet_dir) / "STATUS.NET"), status_file(net.status, now));
     }
 
     // Waiting mail: loose packets, and zipped ones staged in the host's
     // temporary directory first.
-    const fs::path staging = tree.dir(host_dir("C:\\VBBS\\TEMP"));
+    const fs::path staging = host_dir("C:\\VBBS\\TEMP");
     struct Archive {
         fs::path path;
         std::int64_t time;
