@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "app/config.h"
+#include "packet/little_endian.h"
 #include "packet/message_record.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
@@ -104,15 +105,14 @@ std::string date_text(std::int64_t when) {
 }
 
 // ---------------------------------------------------------------------------
-// Little-endian fields
+// Fields of the host's binary files
 
 void put_u16(std::string& bytes, std::size_t offset, std::uint16_t value) {
-    bytes[offset] = static_cast<char>(value & 0xFF);
-    bytes[offset + 1] = static_cast<char>(value >> 8);
+    packet::put_u16(reinterpret_cast<std::uint8_t*>(bytes.data() + offset), value);
 }
 
 void put_u32(std::string& bytes, std::size_t offset, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    packet::put_u32(reinterpret_cast<std::uint8_t*>(bytes.data() + offset), value);
 }
 
 // A fixed-width text field, blank-padded.
