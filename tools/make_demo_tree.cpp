@@ -296,8 +296,8 @@ const char* const kHomeDir = "C:\\VBBS";
 const char* const kNetDir = "C:\\VBBS\\NET";
 const char* const kWorkDir = "C:\\WORK";
 
-// The host directory of a DOS path on drive C: below the tree's root.
-fs::path host_dir(const std::string& dos_path) {
+// Where a DOS path on drive C: lies in the tree (drive C: is the tree's C).
+fs::path tree_path(const std::string& dos_path) {
     std::string path = "C" + dos_path.substr(2);
     for (char& c : path) if (c == '\\') c = '/';
     return path;
@@ -1072,25 +1072,25 @@ std::vector<NodeMail> waiting_mail() {
 void build_tree(const Tree& tree, std::int64_t now) {
     const std::vector<Network> nets = networks();
 
-    const fs::path home = host_dir(kHomeDir);
+    const fs::path home = tree_path(kHomeDir);
     const std::vector<std::string> dirs = {
         kHomeDir, "C:\\VBBS\\DATA", kNetDir, "C:\\VBBS\\MSGS", "C:\\VBBS\\FILES",
         "C:\\VBBS\\DOORS", "C:\\VBBS\\TEXT", "C:\\VBBS\\TEMP", "C:\\VBBS\\LOGS", "C:\\VBBS\\SWAP",
     };
-    for (const std::string& dir : dirs) tree.dir(host_dir(dir));
+    for (const std::string& dir : dirs) tree.dir(tree_path(dir));
     write_file(tree.file(home / "SYSPATHS.CFG"), syspaths_file(dirs));
     write_file(tree.file(home / "NETLOUPE.CFG"), settings_file());
 
-    const fs::path net_dir = host_dir(kNetDir);
+    const fs::path net_dir = tree_path(kNetDir);
     write_file(tree.file(net_dir / "NET.0"), network_list_file(nets));
     for (const Network& net : nets) {
         write_file(tree.file(net_dir / ("NET." + std::to_string(net.number))), network_settings_file(net));
-        write_file(tree.file(host_dir(net.packet_dir) / "STATUS.NET"), status_file(net.status, now));
+        write_file(tree.file(tree_path(net.packet_dir) / "STATUS.NET"), status_file(net.status, now));
     }
 
     // Waiting mail: loose packets, and zipped ones staged in the host's
     // temporary directory first.
-    const fs::path staging = host_dir("C:\\VBBS\\TEMP");
+    const fs::path staging = tree_path("C:\\VBBS\\TEMP");
     struct Archive {
         fs::path path;
         std::int64_t time;
@@ -1099,7 +1099,7 @@ void build_tree(const Tree& tree, std::int64_t now) {
     std::vector<Archive> archives;
     for (const NodeMail& mail : waiting_mail()) {
         const Network& net = nets.at(mail.network - 1);
-        const fs::path packet_dir = host_dir(net.packet_dir);
+        const fs::path packet_dir = tree_path(net.packet_dir);
         const std::string name = packet_file_name(mail.letter, mail.node);
         const fs::path path = tree.file(mail.zipped ? staging / name : packet_dir / name);
         write_packet(path, mail.messages, now - mail.age);
@@ -1119,7 +1119,7 @@ void build_tree(const Tree& tree, std::int64_t now) {
         for (const ZipEntry& entry : archive.entries) fs::remove(entry.staged);
     }
 
-    write_packet(tree.file(host_dir(kWorkDir) / "DEMO.PKT"), demo_packet(), now);
+    write_packet(tree.file(tree_path(kWorkDir) / "DEMO.PKT"), demo_packet(), now);
 }
 
 int usage() {
