@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-struct ZipEntrySpec {
+struct NewZipEntry {
     std::string name;
     std::string content;
     std::int64_t mtime;
@@ -37,11 +37,11 @@ struct ZipEntryState {
     bool operator==(const ZipEntryState&) const = default;
 };
 
-inline void make_zip(const std::string& path, const std::vector<ZipEntrySpec>& entries) {
+inline void make_zip(const std::string& path, const std::vector<NewZipEntry>& entries) {
     int error = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     ASSERT_NE(archive, nullptr);
-    for (const ZipEntrySpec& e : entries) {
+    for (const NewZipEntry& e : entries) {
         zip_source_t* source = zip_source_buffer(archive, e.content.data(), e.content.size(), 0);
         const zip_int64_t index = zip_file_add(archive, e.name.c_str(), source, ZIP_FL_ENC_RAW);
         ASSERT_GE(index, 0) << e.name;

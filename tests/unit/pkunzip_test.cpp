@@ -25,7 +25,7 @@ protected:
 
 TEST_F(PkunzipTest, ExtractsTheEntryMatchedWithoutRegardToCase) {
     struct Case {
-        std::vector<ZipEntrySpec> entries;
+        std::vector<NewZipEntry> entries;
         std::string name;
         std::string expected_content;
     };
