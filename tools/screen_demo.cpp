@@ -7,14 +7,16 @@
 //   screen_demo --usage   prints a usage text in line mode and ends with 255
 //   screen_demo --fatal   ends at once through the fatal error report
 //
-// Keys: l list chooser, e line editor, f fatal error, Esc leave; every key's
-// code is shown on the status row.
+// Keys: l list chooser, e line editor, c a child program (a shell that waits
+// for a line), f fatal error, Esc leave; every key's code is shown on the
+// status row.
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "platform/terminal_console.h"
+#include "runner/spawner.h"
 #include "screen/boxes.h"
 #include "screen/fatal_error.h"
 #include "screen/keyboard.h"
@@ -35,7 +37,7 @@ constexpr std::int16_t kFruitCount = sizeof kFruits / sizeof kFruits[0];
 
 void draw_screen() {
     writer.attribute = 0x07;
-    screen_printf_at(0, 0, "\x03" "UNETLOUPE screen demo \x03" "0- keys: l list, e edit, f fatal, Esc leave");
+    screen_printf_at(0, 0, "\x03" "UNETLOUPE screen demo \x03" "0- keys: l list, e edit, c child, f fatal, Esc leave");
 
     std::int16_t column = 2, row = 2;
     char outer_title[] = "Outer box";
@@ -106,6 +108,12 @@ void run_line_editor() {
     screen_printf_eol(0, kResultRow, "edited: [%s]", text);
 }
 
+void run_child() {
+    const int status = runner::spawn_program("sh", {"-c", "echo child-running; read answer; echo child-done"});
+    writer.attribute = 0x07;
+    screen_printf_eol(0, kResultRow, "child status: %d", status);
+}
+
 void print_usage() {
     screen_printf("\r\nUsage:\r\nscreen_demo (to show the screen)\r\n\r\nor\r\n\r\nscreen_demo --fatal\r\n");
 }
@@ -126,6 +134,7 @@ int run(int argc, char** argv) {
         if (key == key::esc) break;
         if (key == 'l') run_list_chooser();
         if (key == 'e') run_line_editor();
+        if (key == 'c') run_child();
         if (key == 'f') fatal_error("Demo fatal error", 255);
     }
 

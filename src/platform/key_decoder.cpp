@@ -42,6 +42,8 @@ Modifier modifier_from_parameter(int parameter) {
     return Modifier::none;
 }
 
+std::string extended(std::uint8_t scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+
 std::uint8_t scan_code(Key key, Modifier modifier) {
     const ScanCodes& s = kScanCodes[key];
     switch (modifier) {
@@ -119,6 +121,35 @@ std::vector<int> parameters(std::string_view text) {
         }
     }
     return values;
+}
+
+// The PC keyboard bytes for a complete CSI (or, with `ss3`, SS3) sequence;
+// empty for one that is no key we know.
+std::string sequence_key(bool ss3, const std::vector<int>& params, char final_byte) {
+    const int key = key_for_final(final_byte);
+    if (key >= 0) {
+        // ESC [ 1 ; M X  (and the old ESC O M X) carry the modifier.
+        const int m = params.size() >= 2 ? params[1] : params[0];
+        return extended(scan_code(static_cast<Key>(key), modifier_from_parameter(m)));
+    }
+    if (!ss3 && (final_byte == '~' || final_byte == '^' || final_byte == '$' || final_byte == '@')) {
+        const int k = key_for_number(params[0]);
+        if (k < 0) return {};
+        Modifier m = modifier_from_parameter(params.size() >= 2 ? params[1] : 1);
+        if (final_byte == '^' || final_byte == '@') m = Modifier::ctrl;
+        if (final_byte == '$') m = Modifier::shift;
+        return extended(scan_code(static_cast<Key>(k), m));
+    }
+    if (final_byte >= 'a' && final_byte <= 'd') {
+        // rxvt: ESC O a-d are Ctrl with an arrow, ESC [ a-d Shift with one.
+        static constexpr Key kArrows[] = {up, down, right, left};
+        return extended(scan_code(kArrows[final_byte - 'a'], ss3 ? Modifier::ctrl : Modifier::shift));
+    }
+    if (!ss3 && final_byte == 'Z') return extended(15);  // Shift-Tab
+    if (ss3 && final_byte == 'M') return "\r";          // keypad Enter in application mode
+    if (ss3 && final_byte >= 'j' && final_byte <= 'y')
+        return std::string(1, static_cast<char>(final_byte - 0x40));  // keypad * + , - . / 0-9
+    return {};
 }
 
 }  // namespace
@@ -241,11 +272,14 @@ KeyDecoder::Match KeyDecoder::decode_escape(bool timed_out) {
         }
         return Match::complete;
     }
+    return decode_control_sequence(timed_out);
+}
 
-    // CSI (ESC [) or SS3 (ESC O): parameter bytes, intermediate bytes, one
-    // final byte. rxvt ends some keys as ESC [ N $, so '$' right after plain
-    // digits is taken as a final byte.
-    const bool ss3 = second == 'O';
+// CSI (ESC [) or SS3 (ESC O): parameter bytes, intermediate bytes, one final
+// byte. rxvt ends some keys as ESC [ N $, so '$' right after plain digits is
+// taken as a final byte.
+KeyDecoder::Match KeyDecoder::decode_control_sequence(bool timed_out) {
+    const bool ss3 = pending_[1] == 'O';
     std::size_t i = 2;
     auto byte_at = [&](std::size_t at) { return static_cast<std::uint8_t>(pending_[at]); };
     while (i < pending_.size() && byte_at(i) >= 0x30 && byte_at(i) <= 0x3F) ++i;
@@ -269,41 +303,8 @@ KeyDecoder::Match KeyDecoder::decode_escape(bool timed_out) {
     drop(i + 1);
     if (!plain_digits || has_intermediates) return Match::complete;  // private or reply: no key
 
-    const int key = key_for_final(final_byte);
-    if (key >= 0) {
-        // ESC [ 1 ; M X  (and the old ESC O M X) carry the modifier.
-        int m = params.size() >= 2 ? params[1] : params[0];
-        emit_scan(scan_code(static_cast<Key>(key), modifier_from_parameter(m)));
-        return Match::complete;
-    }
-    if (!ss3 && (final_byte == '~' || final_byte == '^' || final_byte == '$' || final_byte == '@')) {
-        const int k = key_for_number(params[0]);
-        if (k < 0) return Match::complete;
-        Modifier m = modifier_from_parameter(params.size() >= 2 ? params[1] : 1);
-        if (final_byte == '^' || final_byte == '@') m = Modifier::ctrl;
-        if (final_byte == '$') m = Modifier::shift;
-        emit_scan(scan_code(static_cast<Key>(k), m));
-        return Match::complete;
-    }
-    if (final_byte >= 'a' && final_byte <= 'd') {
-        // rxvt: ESC O a-d are Ctrl with an arrow, ESC [ a-d Shift with one.
-        static constexpr Key kArrows[] = {up, down, right, left};
-        emit_scan(scan_code(kArrows[final_byte - 'a'], ss3 ? Modifier::ctrl : Modifier::shift));
-        return Match::complete;
-    }
-    if (!ss3 && final_byte == 'Z') {
-        emit_scan(15);  // Shift-Tab
-        return Match::complete;
-    }
-    if (ss3 && final_byte == 'M') {
-        out_.push_back(13);  // keypad Enter in application mode
-        return Match::complete;
-    }
-    if (ss3 && final_byte >= 'j' && final_byte <= 'y') {
-        out_.push_back(static_cast<std::uint8_t>(final_byte - 0x40));  // keypad * + , - . / 0-9
-        return Match::complete;
-    }
-    return Match::complete;  // unknown: swallowed
+    for (char b : sequence_key(ss3, params, final_byte)) out_.push_back(static_cast<std::uint8_t>(b));
+    return Match::complete;
 }
 
 KeyDecoder::Match KeyDecoder::decode_utf8(bool timed_out) {

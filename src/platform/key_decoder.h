@@ -44,6 +44,7 @@ private:
 
     void decode(bool timed_out);
     Match decode_escape(bool timed_out);
+    Match decode_control_sequence(bool timed_out);
     Match decode_utf8(bool timed_out);
     void decode_control_or_ascii(std::uint8_t byte);
     bool match_literal(bool& incomplete);

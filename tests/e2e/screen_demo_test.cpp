@@ -216,6 +216,24 @@ TEST(ScreenDemo, ListChooserMovesItsBar) {
     EXPECT_EQ(t.row_text(3).find("Apple"), std::string::npos) << "the list's box is closed";
 }
 
+TEST(ScreenDemo, ChildProgramGetsTheTerminalInItsNormalMode) {
+    VtermTerminal t;
+    start_demo(t);
+    t.send("c");
+    ASSERT_TRUE(t.wait_for_text("child-running")) << dump(t);
+    EXPECT_TRUE(t.in_normal_mode());
+    EXPECT_TRUE(t.cursor().visible);
+    t.send("ok\r");
+    ASSERT_TRUE(t.wait_for_text("child status: 0")) << dump(t);
+    // Repainted whole: what the child wrote is gone, the demo's screen is back.
+    EXPECT_EQ(t.screen_text().find("child-"), std::string::npos) << dump(t);
+    EXPECT_NE(t.row_text(2).find("Outer box"), std::string::npos) << dump(t);
+    EXPECT_FALSE(t.in_normal_mode());
+    EXPECT_FALSE(t.cursor().visible);
+    t.send("\x1b[B");
+    EXPECT_TRUE(t.wait_for_text("key: 0 80")) << "keys arrive decoded again\n" << dump(t);
+}
+
 TEST(ScreenDemo, ResizeRepaintsTheWholeScreen) {
     VtermTerminal t;
     start_demo(t);
@@ -270,6 +288,24 @@ TEST(ScreenDemo, RefusesATerminalBelow80x25) {
                   "screen_demo: The terminal is " + std::to_string(columns) + " x " + std::to_string(rows) +
                       " characters; at least 80 x 25 are needed.\n");
         EXPECT_EQ(t.output(), "") << "the terminal is not touched";
+    }
+}
+
+TEST(ScreenDemo, RefusesAnUnknownOrUnfitTerminalType) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"TERM=no-such-terminal", "screen_demo: Unknown terminal type \"no-such-terminal\" (check TERM).\n"},
+        {"TERM=dumb", "screen_demo: The terminal type \"dumb\" cannot place the cursor.\n"},
+    };
+    for (const auto& [term, message] : cases) {
+        VtermTerminal t;
+        e2e::RunOptions options;
+        options.argv = {kDemo};
+        options.env = {term, "LANG=C.UTF-8"};
+        options.capture_stderr = true;
+        ASSERT_TRUE(t.run(options)) << t.error();
+        EXPECT_EQ(t.wait_exit(), 255) << term;
+        EXPECT_EQ(t.stderr_text(), message);
+        EXPECT_EQ(t.output(), "");
     }
 }
 
