@@ -1,0 +1,166 @@
+// netloupe itself on a real terminal emulator: the demo packet opened, paged,
+// a message deleted and the packet saved; the usage text; a fatal error.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "e2e/vterm_terminal.h"
+#include "packet/message_record.h"
+#include "platform/files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using e2e::VtermTerminal;
+
+const std::string kNetloupe = e2e::built_program("netloupe");
+
+std::string dump(const VtermTerminal& t) { return "screen:\n" + t.screen_text(); }
+
+std::vector<char> read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Where each record of a packet starts, read with the program's own reader.
+std::vector<std::int64_t> record_starts(const fs::path& path) {
+    platform::File file;
+    EXPECT_TRUE(file.open(path.string(), platform::File::Mode::read));
+    std::vector<std::int64_t> starts;
+    packet::MessageHeader header;
+    packet::AddressBlock address;
+    for (;;) {
+        const std::int64_t start = file.tell();
+        if (!packet::read_message_record(file, header, address)) break;
+        starts.push_back(start);
+        file.seek_relative(header.text_length);
+    }
+    return starts;
+}
+
+// A fresh demo host tree in a scratch directory, made by the demo builder.
+class DemoHost {
+public:
+    DemoHost() {
+        char pattern[] = "/tmp/nle2eXXXXXX";
+        root_ = mkdtemp(pattern);
+        const std::string command = e2e::built_program("make_demo_tree") + " --force " + (root_ / "demo").string() +
+                                    " >/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+    ~DemoHost() { fs::remove_all(root_); }
+
+    fs::path drive_c() const { return root_ / "demo" / "C"; }
+    fs::path packet() const { return drive_c() / "WORK" / "DEMO.PKT"; }
+
+    std::vector<std::string> environment() const {
+        auto env = e2e::default_environment();
+        env.push_back("VBBS=C:\\VBBS");
+        env.push_back("NETLOUPE_DRIVE_C=" + drive_c().string());
+        return env;
+    }
+
+private:
+    fs::path root_;
+};
+
+TEST(NetloupeFileMode, PagesDeletesAndSavesTheDemoPacket) {
+    DemoHost host;
+    const std::vector<char> before = read_bytes(host.packet());
+    const std::vector<std::int64_t> starts = record_starts(host.packet());
+    ASSERT_GE(starts.size(), 3u);
+
+    VtermTerminal t;
+    ASSERT_TRUE(t.run({kNetloupe, "C:\\WORK\\DEMO.PKT"}, host.environment(), (host.drive_c() / "WORK").string()))
+        << t.error();
+    const std::string of_all = " of " + std::to_string(starts.size());
+    ASSERT_TRUE(t.wait_for_text("Msg number: 1" + of_all)) << dump(t);
+    EXPECT_TRUE(t.wait_for_text("Press ? for help... (C:\\WORK\\DEMO.PKT)")) << dump(t);
+    EXPECT_FALSE(t.cursor().visible);
+
+    t.send("\r");                                   // Enter: the next message
+    ASSERT_TRUE(t.wait_for_text("Msg number: 2" + of_all)) << dump(t);
+    t.send("\x1b[3~");                              // Del marks it
+    ASSERT_TRUE(t.wait_for_text(" Deleted ")) << dump(t);
+    t.send("\x1b[6~");                              // Page Down, still the same message
+    t.send("\x1b[C");                               // Right: the third
+    ASSERT_TRUE(t.wait_for_text("Msg number: 3" + of_all)) << dump(t);
+    EXPECT_EQ(t.screen_text().find(" Deleted "), std::string::npos) << dump(t);
+
+    t.send("\x1b");                                 // a lone Esc leaves the viewer
+    ASSERT_TRUE(t.wait_for_text("Save changes [Y/n]?")) << dump(t);
+    t.send("Y");
+    EXPECT_EQ(t.wait_exit(), 0) << dump(t);
+    EXPECT_TRUE(t.wait_for_text("NETLOUPE version 2.0")) << dump(t);
+    EXPECT_TRUE(t.in_normal_mode());
+    EXPECT_TRUE(t.cursor().visible);
+    EXPECT_FALSE(t.screen().alternate_screen_used());
+
+    // The packet is the old one without the second record, byte for byte.
+    std::vector<char> expected(before.begin(), before.begin() + starts[1]);
+    expected.insert(expected.end(), before.begin() + starts[2], before.end());
+    EXPECT_EQ(read_bytes(host.packet()), expected);
+    EXPECT_FALSE(fs::exists(host.drive_c() / "WORK" / "NETLOUPE.TMP"));
+}
+
+TEST(NetloupeFileMode, AnsweringNoLeavesThePacketAlone) {
+    DemoHost host;
+    const std::vector<char> before = read_bytes(host.packet());
+    VtermTerminal t;
+    ASSERT_TRUE(t.run({kNetloupe, "C:\\WORK\\DEMO.PKT"}, host.environment(), (host.drive_c() / "WORK").string()));
+    ASSERT_TRUE(t.wait_for_text("Msg number: 1")) << dump(t);
+    t.send("\x1b[3~");
+    ASSERT_TRUE(t.wait_for_text(" Deleted ")) << dump(t);
+    t.send("\x1b");
+    ASSERT_TRUE(t.wait_for_text("Save changes [Y/n]?")) << dump(t);
+    t.send("x");   // ignored
+    t.send("n");
+    EXPECT_EQ(t.wait_exit(), 0) << dump(t);
+    EXPECT_EQ(read_bytes(host.packet()), before);
+}
+
+TEST(NetloupeFileMode, UsageTextWithoutArgument) {
+    VtermTerminal t;
+    ASSERT_TRUE(t.run({kNetloupe}));
+    EXPECT_EQ(t.wait_exit(), 255);
+    EXPECT_NE(t.screen_text().find("Usage:\nNETLOUPE filename.ext (to view filename.ext)\n\nor\n\n"
+                                   "NETLOUPE NETWORKID=x (to pick a packet in network x to view)"),
+              std::string::npos)
+        << dump(t);
+    EXPECT_TRUE(t.in_normal_mode());
+}
+
+TEST(NetloupeFileMode, FatalErrorLeavesItsBoxOnTheScreen) {
+    DemoHost host;
+    VtermTerminal t;
+    ASSERT_TRUE(t.run({kNetloupe, "C:\\WORK\\NOPE.PKT"}, host.environment(), (host.drive_c() / "WORK").string()));
+    ASSERT_TRUE(t.wait_for_text("Press a key to exit...")) << dump(t);
+    EXPECT_TRUE(t.wait_for_text("Can't access C:\\WORK\\NOPE.PKT")) << dump(t);
+    t.send("\x1b[A");   // an extended key answers like any other
+    EXPECT_EQ(t.wait_exit(), 255) << dump(t);
+    EXPECT_NE(t.screen_text().find("An error has occured:"), std::string::npos) << dump(t);
+    EXPECT_TRUE(t.cursor().visible);
+    EXPECT_TRUE(t.in_normal_mode());
+}
+
+TEST(NetloupeFileMode, RefusesATerminalBelow80By25) {
+    VtermTerminal t(79, 25);
+    e2e::RunOptions options;
+    options.argv = {kNetloupe, "ANY.PKT"};
+    options.env = e2e::default_environment();
+    options.capture_stderr = true;
+    ASSERT_TRUE(t.run(options));
+    EXPECT_EQ(t.wait_exit(), 255);
+    EXPECT_NE(t.stderr_text().find("80"), std::string::npos) << t.stderr_text();
+    EXPECT_EQ(std::count(t.stderr_text().begin(), t.stderr_text().end(), '\n'), 1) << t.stderr_text();
+}
+
+}  // namespace
