@@ -2,7 +2,7 @@
 # Installs the Debian packages that the build and the tests need, when any is missing.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config libncurses-dev libzip-dev zip
+packages=(g++ cmake ninja-build pkg-config libncurses-dev libzip-dev
           googletest libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev)
 
 missing=()

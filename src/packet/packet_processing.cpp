@@ -8,6 +8,7 @@
 
 #include "packet/message_index.h"
 #include "platform/console.h"
+#include "platform/file_metadata.h"
 #include "platform/files.h"
 #include "runner/spawner.h"
 #include "screen/boxes.h"
@@ -72,8 +73,10 @@ void save_changes(platform::File& packet, const std::string& path, const platfor
         platform::remove_file(kPacketCopyName);
         fail("Packet %s was changed by another program, changes aborted.", path);
     }
-    if (!platform::can_replace(packet_path) || !platform::replace_file(kPacketCopyName, packet_path))
-        fail("Can't delete %s, changes aborted.", path);
+    if (!platform::can_replace(packet_path)) fail("Can't delete %s, changes aborted.", path);
+    // The new packet keeps the old one's permissions, as a rewrite in place would.
+    platform::copy_permissions(packet_path, kPacketCopyName);
+    if (!platform::replace_file(kPacketCopyName, packet_path)) fail("Can't delete %s, changes aborted.", path);
 }
 
 // Puts the unpacked packet back into its archive when messages were marked,

@@ -166,6 +166,19 @@ TEST_F(ProcessPacketTest, MarkFlippedOnAndOffRewritesEveryRecordByteForByte) {
     EXPECT_EQ(read_bytes(kPacket), join({packet.record_bytes(0), packet.record_bytes(1), packet.record_bytes(2)}));
 }
 
+TEST_F(ProcessPacketTest, SavedPacketKeepsItsPermissions) {
+    write_bytes(kPacket, three_records().bytes());
+    ASSERT_EQ(::chmod(kPacket, 0640), 0);
+    user_flips({1});
+    console->add_key('Y');
+
+    packet::process_packet(kPacket);
+
+    struct stat after;
+    ASSERT_EQ(::stat(kPacket, &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+}
+
 TEST_F(ProcessPacketTest, AllMarkedGivesAnEmptyPacketAndTheCountReachesAHundred) {
     write_bytes(kPacket, three_records().bytes());
     user_flips({0, 1, 2});
