@@ -90,11 +90,11 @@ TEST(NetloupeFileMode, PagesDeletesAndSavesTheDemoPacket) {
     t.send("\r");                                   // Enter: the next message
     ASSERT_TRUE(t.wait_for_text("Msg number: 2" + of_all)) << dump(t);
     t.send("\x1b[3~");                              // Del marks it
-    ASSERT_TRUE(t.wait_for_text(" Deleted ")) << dump(t);
+    ASSERT_TRUE(t.wait_for_text("Status    :  Deleted")) << dump(t);
     t.send("\x1b[6~");                              // Page Down, still the same message
     t.send("\x1b[C");                               // Right: the third
     ASSERT_TRUE(t.wait_for_text("Msg number: 3" + of_all)) << dump(t);
-    EXPECT_EQ(t.screen_text().find(" Deleted "), std::string::npos) << dump(t);
+    EXPECT_EQ(t.screen_text().find("Status    :  Deleted"), std::string::npos) << dump(t);
 
     t.send("\x1b");                                 // a lone Esc leaves the viewer
     ASSERT_TRUE(t.wait_for_text("Save changes [Y/n]?")) << dump(t);
@@ -119,7 +119,7 @@ TEST(NetloupeFileMode, AnsweringNoLeavesThePacketAlone) {
     ASSERT_TRUE(t.run({kNetloupe, "C:\\WORK\\DEMO.PKT"}, host.environment(), (host.drive_c() / "WORK").string()));
     ASSERT_TRUE(t.wait_for_text("Msg number: 1")) << dump(t);
     t.send("\x1b[3~");
-    ASSERT_TRUE(t.wait_for_text(" Deleted ")) << dump(t);
+    ASSERT_TRUE(t.wait_for_text("Status    :  Deleted")) << dump(t);
     t.send("\x1b");
     ASSERT_TRUE(t.wait_for_text("Save changes [Y/n]?")) << dump(t);
     t.send("x");   // ignored
