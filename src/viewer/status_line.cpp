@@ -26,11 +26,12 @@ void show_status(const char* text) {
                   static_cast<int>(app::settings.buffer_lines));
     // The line must stop short of the last column: a character written there
     // moves the writer to the next row, which on the last row scrolls the
-    // screen. The text gives up its padding first, then the figures are cut.
+    // screen. The text (at most 60 characters) is always shown whole; its
+    // padding gives way first, then the figures are cut.
     const int room = writer.max_column;
-    const int width = std::clamp(room - static_cast<int>(std::strlen(figures)), 0, kTextWidth);
-    std::string line(text, strnlen(text, static_cast<std::size_t>(width)));
-    line.resize(static_cast<std::size_t>(width), ' ');
+    std::string line(text, strnlen(text, kTextWidth));
+    const int padded = std::min(room - static_cast<int>(std::strlen(figures)), kTextWidth);
+    if (padded > static_cast<int>(line.size())) line.resize(static_cast<std::size_t>(padded), ' ');
     line += figures;
     if (line.size() > static_cast<std::size_t>(room)) line.resize(static_cast<std::size_t>(room));
 

@@ -262,9 +262,15 @@ TEST_F(Viewer, ScrollingAndDelReuseTheRenderedRows) {
     EXPECT_EQ(row(kAreaRow + 2), marked);   // below the Status line: area from row 7
 
     packet::message_index[0].deleted = 0;
-    mark_second_buffer_row();
-    run({key::enter, key::left});
-    EXPECT_EQ(row(kAreaRow + 1), line_text(1, 2));
+    // A change of message renders again; so do Ctrl-Right on the last message
+    // and Ctrl-Left on the first, although the message stays.
+    const std::vector<int> reloads[] = {{key::enter, key::left}, {key::end, key::ctrl_right}, {key::ctrl_left}};
+    for (const auto& keys : reloads) {
+        SCOPED_TRACE(::testing::PrintToString(keys));
+        mark_second_buffer_row();
+        run(keys);
+        EXPECT_EQ(row(kAreaRow + 1), line_text(shown_message(), 2));
+    }
 }
 
 TEST_F(Viewer, HelpBoxOverTheScreenAndTheScreenBack) {
@@ -302,6 +308,33 @@ TEST_F(Viewer, HelpBoxOverTheScreenAndTheScreenBack) {
     EXPECT_EQ(screen::writer.left_margin, 0);
 }
 
+// The header's 12-byte file name, blank-padded or filling the field, trimmed
+// and upper-cased.
+TEST_F(Viewer, AttachedFileNameFromTheHeaderField) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"hubstat.zip", "HUBSTAT.ZIP"},
+        {"Abcdefgh.txt", "ABCDEFGH.TXT"},
+        {"", ""},
+    };
+    for (const auto& [field, shown] : cases) {
+        SCOPED_TRACE(field);
+        PacketBuilder builder;
+        TestMessage m = numbered_message(1);
+        m.file_name = field;
+        m.file_size = 48213;
+        m.to_name = "";   // no To line: the Status line comes right after From
+        builder.add(m);
+        open_packet(builder.bytes(), builder);
+        run({});
+        if (shown.empty()) {
+            EXPECT_EQ(chars(0, 4, 3), "\xC4\xC4\xC4");   // no Status or File line
+        } else {
+            EXPECT_EQ(row(4), "Status    :  FileAttached");
+            EXPECT_EQ(row(5), "File      : " + shown + " (48213 bytes long)");
+        }
+    }
+}
+
 TEST_F(Viewer, TruncatedTextShowsTheBytesThatExist) {
     PacketBuilder builder;
     builder.add(numbered_message(1));
@@ -328,6 +361,54 @@ TEST_F(Viewer, AreaRowsPastTheBufferStayBlank) {
     EXPECT_NE(console->line(0).find("bytes/5 lines"), std::string::npos);
     EXPECT_FALSE(more_marker());
     EXPECT_NE(console->line(24).find(" free (5)"), std::string::npos);
+}
+
+class StatusLine : public ScreenTest {};
+
+// The text is cut or filled to 60 characters and the figures follow; the row's
+// last column stays empty, and what does not fit there comes off the text's
+// padding first, then off the figures, never off the text.
+TEST_F(StatusLine, ShowsTheTextWholeAndStopsShortOfTheLastColumn) {
+    struct Case {
+        int columns;
+        std::string text;
+        std::string shown;   // the row from column 0
+        bool figures_whole;  // whether " free (300)" must fit (an 80-column row holds it after a
+                             // short text, but not after 60 characters and a free memory of 10 MB or more)
+    };
+    const std::string sixty = "Searching" + std::string(50, '.') + "!";
+    const Case cases[] = {
+        {80, "Not found", "Not found ", true},
+        {80, sixty, sixty + " ", false},
+        {80, sixty + "cut off", sixty + " ", false},
+        {120, "Not found", "Not found" + std::string(51, ' ') + " ", true},
+        {120, sixty + "cut off", sixty + " ", true},
+    };
+    app::settings.buffer_lines = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.columns);
+        SCOPED_TRACE(c.text);
+        reset_screen(c.columns, 25);
+        screen::set_cursor(4, 3);
+        screen::writer.attribute = 0x1E;
+        viewer::show_status(c.text.c_str());
+
+        const std::string row = console->line(24);
+        EXPECT_EQ(row.substr(0, c.shown.size()), c.shown);
+        if (c.figures_whole) {
+            EXPECT_NE(row.find(" free (300)"), std::string::npos) << row;
+        }
+        if (c.columns == 120) {   // room for all: the number starts right after 60 characters and a blank
+            EXPECT_NE(std::string("0123456789").find(row[61]), std::string::npos) << row;
+        }
+        EXPECT_EQ(console->char_at(c.columns - 1, 24), ' ');
+        for (int column = 0; column < c.columns; ++column) ASSERT_EQ(console->attr_at(column, 24), 0x3F) << column;
+        EXPECT_EQ(screen::writer.attribute, 0x1E);
+        std::int16_t column = 0, cursor_row = 0;
+        screen::get_cursor(column, cursor_row);
+        EXPECT_EQ(column, 4);
+        EXPECT_EQ(cursor_row, 3);
+    }
 }
 
 }  // namespace
