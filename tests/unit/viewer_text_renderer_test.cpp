@@ -150,6 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
         AttributeCase{"IgnoredRenditions", "\x1b[32m\x1b[2;3;4;6;99mA", {0x02}, {}},
         AttributeCase{"TenthParameterApplies", "\x1b[;;;;;;;;;44mA", {0x17}, {}},
         AttributeCase{"EleventhParameterIgnored", "\x1b[;;;;;;;;;;44mA", {0x07}, {}},
+        // "1;" is one parameter, no 0 after it takes the brightness back;
+        // ";1" is two, and the empty one resets the green.
+        AttributeCase{"SemicolonEndsAParameter", "\x1b[1;mA\x1b[32m\x1b[;1mB", {0x0F, 0x0F}, {}},
         AttributeCase{"FormFeedBlanksInCurrentAttribute", "ab\x1b[44m\x0c", {0x17, 0x17, 0x17}, {0x17}},
         AttributeCase{"EraseLineInCurrentAttribute", "abcd\r\x1b[2C\x1b[42m\x1b[K", {0x07, 0x07, 0x27, 0x27}, {0x07}}),
     [](const auto& info) { return std::string(info.param.name); });
