@@ -152,6 +152,15 @@ TEST_F(LineEditorTest, CursorShapeShowsTheModeAndIsHiddenAtTheEnd) {
                                         CursorShape::hidden}));
 }
 
+TEST_F(LineEditorTest, TheCursorIsLeftHiddenWhereItLastStood) {
+    edit("abc", 10, {home, right, enter});
+    int column, row;
+    console->get_cursor_position(column, row);
+    EXPECT_EQ(column, 11) << "the last drawing of the field does not move it";
+    EXPECT_EQ(row, 5);
+    EXPECT_EQ(console->cursor_shape(), CursorShape::hidden);
+}
+
 TEST_F(LineEditorTest, ColourCodesShowAsTypedAndAreOnAgainAfterwards) {
     screen::writer.colour_codes_enabled = 0;
     screen::writer.attribute = 0x1F;

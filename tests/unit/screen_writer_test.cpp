@@ -399,6 +399,28 @@ TEST_F(ScreenWriterTest, PrintAtDoesNotMoveTheVisibleCursor) {
     EXPECT_EQ(writer.column, 14);
 }
 
+TEST_F(ScreenWriterTest, OnlyPrintfAndPutchMoveTheVisibleCursor) {
+    // Panels are redrawn with the other routines; the cursor must not wander.
+    struct {
+        const char* what;
+        void (*write)();
+    } stay[] = {
+        {"screen_putc", [] { screen::screen_putc('p'); }},
+        {"screen_printf_at", [] { screen::screen_printf_at(10, 5, "at"); }},
+        {"screen_printf_eol", [] { screen::screen_printf_eol(10, 6, "eol"); }},
+    };
+    for (const auto& c : stay) {
+        console->set_cursor_position(3, 3);
+        move_to(40, 12);
+        c.write();
+        int column, row;
+        console->get_cursor_position(column, row);
+        EXPECT_EQ(column, 3) << c.what;
+        EXPECT_EQ(row, 3) << c.what;
+    }
+    EXPECT_EQ(console->char_at(40, 12), 'p') << "screen_putc writes at the drawing position";
+}
+
 TEST_F(ScreenWriterTest, PrintfContinuesAtTheVisibleCursorAndLeavesItAfterTheText) {
     screen::set_cursor(4, 2);
     screen::screen_printf("ab");
