@@ -29,8 +29,10 @@ constexpr std::uint8_t kSaveBoxAttribute = 0x4F;   // bright white on red
 }  // namespace
 
 void write_packet_copy(platform::File& packet) {
+    // When the packet itself is NETLOUPE.TMP (the copy an aborted save left,
+    // or a link to the packet), creating the copy would empty the packet.
     platform::File copy;
-    if (!copy.open(kPacketCopyName, platform::File::Mode::create))
+    if (packet.is_same_file(kPacketCopyName) || !copy.open(kPacketCopyName, platform::File::Mode::create))
         screen::fatal_error("Unable to open NETLOUPE.TMP", 255);
 
     screen::SavedRegion region;

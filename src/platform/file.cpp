@@ -115,6 +115,13 @@ std::optional<FileStamp> File::stamp() const {
     return stamp_of(st);
 }
 
+bool File::is_same_file(const std::string& path) const {
+    struct stat mine, theirs;
+    if (stream_ == nullptr || ::fstat(::fileno(stream_), &mine) != 0) return false;
+    if (::stat(resolve_path(path).c_str(), &theirs) != 0) return false;
+    return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+}
+
 std::optional<FileStamp> file_stamp(const std::string& path) {
     struct stat st;
     if (::stat(resolve_path(path).c_str(), &st) != 0) return std::nullopt;

@@ -67,6 +67,9 @@ public:
     const std::string& path() const { return path_; }
     // Size and modification time of the open file (see FileStamp).
     std::optional<FileStamp> stamp() const;
+    // Whether `path` (a DOS path) names this very file on the disk, also
+    // under another name or through a link.
+    bool is_same_file(const std::string& path) const;
 
 private:
     std::FILE* stream_ = nullptr;

@@ -323,6 +323,43 @@ TEST_F(ProcessPacketTest, CopyThatCannotBeCreated) {
     EXPECT_EQ(read_bytes(kPacket), packet.bytes());
 }
 
+TEST_F(ProcessPacketTest, PacketThatIsItselfNetloupeTmpIsNotEmptied) {
+    // The copy an aborted save left behind, opened to look at it, or a link
+    // under that name to the packet: the copy cannot be made without
+    // destroying the packet it is made from.
+    struct Case {
+        const char* what;
+        std::string packet_file;                      // where the packet lies
+        std::string opened_as;                        // the path given to process_packet
+        std::function<void(const std::string&)> link;  // how NETLOUPE.TMP comes to name it
+    };
+    const auto none = [](const std::string&) {};
+    const Case cases[] = {
+        {"named NETLOUPE.TMP", "NETLOUPE.TMP", "NETLOUPE.TMP", none},
+        {"named in another case", "netloupe.tmp", "netloupe.tmp", none},
+        {"hard link", "queue/P0000012.345", "QUEUE\\P0000012.345",
+         [](const std::string& target) { fs::create_hard_link(target, "NETLOUPE.TMP"); }},
+        {"symbolic link", "queue/P0000012.345", "QUEUE\\P0000012.345",
+         [](const std::string& target) { fs::create_symlink(fs::absolute(target), "NETLOUPE.TMP"); }},
+    };
+    const PacketBuilder packet = three_records();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(dir.path())) fs::remove_all(entry.path());
+        fs::create_directory("queue");
+        write_bytes(c.packet_file, packet.bytes());
+        c.link(c.packet_file);
+        reset_screen(80, 25);
+        user_flips({1});
+        console->add_key('Y');
+
+        EXPECT_FATAL(console, packet::process_packet(c.opened_as));
+
+        EXPECT_TRUE(screen_shows("Unable to open NETLOUPE.TMP"));
+        EXPECT_EQ(read_bytes(c.packet_file), packet.bytes());
+    }
+}
+
 TEST_F(ProcessPacketTest, PacketsThatCannotBeShown) {
     EXPECT_FATAL(console, packet::process_packet("MISSING.PKT"));
     EXPECT_TRUE(screen_shows("Can't access MISSING.PKT"));
