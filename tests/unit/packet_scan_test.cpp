@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+
 #include "packet/message_index.h"
 #include "platform/files.h"
 #include "support/packet_test.h"
@@ -94,6 +99,33 @@ TEST_F(ScanTest, RecordCutShortIsIndexedWhenItsHeaderIsComplete) {
     ASSERT_EQ(packet::message_count, 2u);
     EXPECT_EQ(packet::message_index[1].record_start, packet.records()[0].end);
     EXPECT_EQ(packet::message_index[1].text_start, static_cast<std::int64_t>(bytes.size()));
+}
+
+TEST_F(ScanTest, PercentagesOfAPacketPast21MegabytesDoNotWrap) {
+    // Records of the largest kind (65,535 list entries, 65,535 text bytes),
+    // zeros but for their headers, until text starts lie where text_start x 100
+    // no longer fits 32 bits.
+    const Bytes header = message_header_bytes(TestMessage{.text_length = 65535, .dist_count = 65535});
+    const std::int64_t record_size = 62 + 4 * 65535 + 6 + 65535;   // six empty strings
+    const int records = 70;
+    {
+        std::ofstream out(dir.file("packet"), std::ios::binary);
+        for (int i = 0; i < records; ++i) {
+            out.seekp(i * record_size);
+            out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+        }
+    }
+    std::filesystem::resize_file(dir.file("packet"), static_cast<std::uintmax_t>(records * record_size));
+    ASSERT_TRUE(file.open(dir.file("packet"), File::Mode::read));
+    packet::packet_length = file.length();
+    ASSERT_GT(packet::packet_length, 21474836);
+    packet::scan_packet(file);
+
+    ASSERT_EQ(packet::message_count, static_cast<std::uint32_t>(records));
+    const std::int64_t last_text = packet::message_index.back().text_start;
+    ASSERT_GT(last_text * 100, std::int64_t{INT32_MAX});
+    ASSERT_EQ(recorder->shown.size(), static_cast<std::size_t>(records));
+    EXPECT_NE(recorder->shown.back().find("Scanning packet: 99%  "), std::string::npos);
 }
 
 TEST_F(ScanTest, ANewScanReplacesTheOldIndex) {
