@@ -9,6 +9,7 @@
 
 #include "app/run_sequence.h"
 #include "netpick/day_number.h"
+#include "support/packet_builder.h"
 #include "support/screen_test.h"
 
 namespace fs = std::filesystem;
@@ -134,6 +135,20 @@ TEST_F(RunSequenceTest, AnyOtherArgumentIsAPacketPath) {
     console->add_keys({' '});
     EXPECT_EQ(run({"NETWORKIDS"}), 255);
     EXPECT_TRUE(screen_has("Can't access NETWORKIDS"));
+}
+
+TEST_F(RunSequenceTest, LongPacketPathIsUsedWhole) {
+    HostTree host;
+    std::string path = "queue";
+    while (path.size() < 150) path += "/deeper";
+    fs::create_directories(host.dir() / path);
+    path += "/P0000012.345";
+    PacketBuilder packet;
+    packet.add(TestMessage{});
+    write_file(host.dir() / path, packet.bytes());
+    console->add_keys({27});   // leave the viewer at once
+    EXPECT_EQ(run({path.c_str()}), 0) << console->text();
+    EXPECT_FALSE(screen_has("Can't access"));
 }
 
 TEST_F(RunSequenceTest, FileModeNeedsEveryConfigurationFile) {
