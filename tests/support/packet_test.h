@@ -22,8 +22,11 @@ public:
     void present_throttled() override {
         HeadlessConsole::present_throttled();
         shown.push_back(text());
+        centre_attributes.push_back(attr_at(columns() / 2, rows() / 2));
     }
     std::vector<std::string> shown;   // the whole screen at each progress update
+    // The attribute of the middle cell at each update: a progress box's colour.
+    std::vector<std::uint8_t> centre_attributes;
 };
 
 class PacketTest : public ScreenTest {

@@ -195,6 +195,7 @@ TEST_F(ProcessPacketTest, AllMarkedGivesAnEmptyPacketAndTheCountReachesAHundred)
     EXPECT_NE(saving[0].find("│Saving changes: 33%    │"), std::string::npos);
     EXPECT_NE(saving[1].find("│Saving changes: 66%    │"), std::string::npos);
     EXPECT_NE(saving[2].find("│Saving changes: 100%   │"), std::string::npos);
+    EXPECT_EQ(recorder->centre_attributes.back(), 0x4F);   // bright white on red
 }
 
 TEST_F(ProcessPacketTest, EmptyTextAndTextCutShortByTheEndOfTheFile) {

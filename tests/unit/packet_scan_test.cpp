@@ -42,6 +42,7 @@ TEST_F(ScanTest, OneRecordOfAHundredBytesShowsNinetyPercent) {
     const std::string& shown = recorder->shown[0];
     EXPECT_NE(shown.find("┌───────────────────────┐"), std::string::npos);
     EXPECT_NE(shown.find("│Scanning packet: 90%   │"), std::string::npos);
+    EXPECT_EQ(recorder->centre_attributes[0], 0x5F);
     EXPECT_EQ(console->text(), platform::HeadlessConsole().text());   // and gone again
 }
 
