@@ -24,9 +24,17 @@ public:
         shown.push_back(text());
         centre_attributes.push_back(attr_at(columns() / 2, rows() / 2));
     }
+    void suspend_for_child() override {
+        HeadlessConsole::suspend_for_child();
+        at_child.push_back(text());
+        attributes_at_child.push_back(attr_at(0, 0));
+    }
     std::vector<std::string> shown;   // the whole screen at each progress update
     // The attribute of the middle cell at each update: a progress box's colour.
     std::vector<std::uint8_t> centre_attributes;
+    // The screen, and the attribute of its first cell, as a child program got it.
+    std::vector<std::string> at_child;
+    std::vector<std::uint8_t> attributes_at_child;
 };
 
 class PacketTest : public ScreenTest {

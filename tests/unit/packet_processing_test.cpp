@@ -421,8 +421,14 @@ TEST_F(ZippedPacketTest, AnswerNStillZipsTheUnchangedPacket) {
     install_recording_pkzip();
     user_flips({1});
     console->add_key('N');
+    console->fill_pattern();
 
     packet::process_packet(kPacket);
+
+    // PKZIP gets a screen cleared in light grey on black.
+    ASSERT_EQ(recorder->at_child.size(), 1u);
+    EXPECT_EQ(recorder->at_child[0], platform::HeadlessConsole().text());
+    EXPECT_EQ(recorder->attributes_at_child[0], 0x07);
 
     EXPECT_EQ(read_text(tools.file("args")), "-u\nC:\\NET\\Z0000012.345\nP0000012.345\n");
     EXPECT_EQ(read_bytes(tools.file("seen")), packet.bytes());
