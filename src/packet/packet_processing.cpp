@@ -64,7 +64,8 @@ bool ask_to_save() {
 // NETLOUPE.TMP.
 void save_changes(platform::File& packet, const std::string& path, const platform::FileStamp& opened) {
     write_packet_copy(packet);
-    const std::string packet_path = packet.path();
+    // A packet opened through a symbolic link is saved into the file it points to.
+    const std::string packet_path = platform::link_target_path(packet.path());
     packet.close();
 
     const auto now = platform::file_stamp(packet_path);

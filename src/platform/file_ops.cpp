@@ -2,6 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
+
 #include "platform/files.h"
 #include "platform/path_parts.h"
 
@@ -13,6 +16,15 @@ bool file_exists(const std::string& path) {
 }
 
 bool remove_file(const std::string& path) { return ::unlink(resolve_path(path).c_str()) == 0; }
+
+std::string link_target_path(const std::string& path) {
+    const std::string linux_path = resolve_path(path);
+    char* target = ::realpath(linux_path.c_str(), nullptr);
+    if (target == nullptr) return linux_path;
+    std::string result(target);
+    std::free(target);
+    return result;
+}
 
 bool can_replace(const std::string& path) {
     const std::string linux_path = resolve_path(path);

@@ -89,6 +89,11 @@ bool remove_file(const std::string& path);
 // access(), which also sees read-only file systems.
 bool can_replace(const std::string& path);
 
+// The path of the file itself, symbolic links followed, so that a file
+// replaced through a link is the one the link points to; `path` as resolved
+// when that cannot be worked out.
+std::string link_target_path(const std::string& path);
+
 // Puts `from` in place of `to` in one atomic step, durably (the directory is
 // synced too). When the two lie on different file systems the file is first
 // copied into a temporary file beside `to`, synced, and renamed over it; `from`

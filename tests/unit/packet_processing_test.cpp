@@ -166,6 +166,20 @@ TEST_F(ProcessPacketTest, MarkFlippedOnAndOffRewritesEveryRecordByteForByte) {
     EXPECT_EQ(read_bytes(kPacket), join({packet.record_bytes(0), packet.record_bytes(1), packet.record_bytes(2)}));
 }
 
+TEST_F(ProcessPacketTest, PacketOpenedThroughALinkIsSavedIntoItsTarget) {
+    fs::create_directories("queue");
+    const PacketBuilder packet = three_records();
+    write_bytes("queue/P0000001.001", packet.bytes());
+    fs::create_symlink("queue/P0000001.001", "LINK.PKT");
+    user_flips({0});
+    console->add_key('Y');
+
+    packet::process_packet("LINK.PKT");
+
+    EXPECT_TRUE(fs::is_symlink("LINK.PKT"));
+    EXPECT_EQ(read_bytes("queue/P0000001.001"), join({packet.record_bytes(1), packet.record_bytes(2)}));
+}
+
 TEST_F(ProcessPacketTest, SavedPacketKeepsItsPermissions) {
     write_bytes(kPacket, three_records().bytes());
     ASSERT_EQ(::chmod(kPacket, 0640), 0);
