@@ -4,9 +4,9 @@
 #include <new>
 
 #include "packet/message_record.h"
+#include "packet/progress_box.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "screen/boxes.h"
 #include "screen/fatal_error.h"
 #include "screen/screen_writer.h"
 
@@ -26,13 +26,8 @@ void scan_packet(platform::File& packet) {
     message_count = 0;
     message_index.clear();
 
-    screen::SavedRegion region;
-    std::int16_t column = -1, row = -1;
-    char no_title[] = "";
-    screen::open_box(column, row, 25, 3, kScanBoxAttribute, &region, no_title);
-    screen::screen_printf("Scanning packet: ");
-    std::int16_t percent_column, percent_row;
-    screen::get_cursor(percent_column, percent_row);
+    ProgressBox progress;
+    open_progress_box(progress, kScanBoxAttribute, "Scanning packet: ");
 
     MessageIndex found;
     MessageHeader header;
@@ -45,7 +40,8 @@ void scan_packet(platform::File& packet) {
 
         // 64-bit, so that packets past 21 MB do not wrap.
         const std::int64_t percent = packet_length > 0 ? text_start * 100 / packet_length : 0;
-        screen::screen_printf_at(percent_column, percent_row, "%ld%%  ", static_cast<long>(percent));
+        screen::screen_printf_at(progress.percent_column, progress.percent_row, "%ld%%  ",
+                                 static_cast<long>(percent));
         platform::console().present_throttled();
 
         packet.seek_relative(header.text_length);
@@ -63,7 +59,7 @@ void scan_packet(platform::File& packet) {
         screen::fatal_error("Out of memory", 255);
     }
     found = MessageIndex{};
-    screen::restorescreen(region);
+    screen::restorescreen(progress.region);
 }
 
 std::vector<std::uint8_t> alloc_or_die(std::size_t size) {

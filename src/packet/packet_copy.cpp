@@ -6,9 +6,9 @@
 #include "packet/message_index.h"
 #include "packet/message_record.h"
 #include "packet/packet_processing.h"
+#include "packet/progress_box.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "screen/boxes.h"
 #include "screen/fatal_error.h"
 #include "screen/screen_writer.h"
 
@@ -35,19 +35,15 @@ void write_packet_copy(platform::File& packet) {
     if (packet.is_same_file(kPacketCopyName) || !copy.open(kPacketCopyName, platform::File::Mode::create))
         screen::fatal_error("Unable to open NETLOUPE.TMP", 255);
 
-    screen::SavedRegion region;
-    std::int16_t column = -1, row = -1;
-    char no_title[] = "";
-    screen::open_box(column, row, 25, 3, kSaveBoxAttribute, &region, no_title);
-    screen::screen_printf("Saving changes: ");
-    std::int16_t percent_column, percent_row;
-    screen::get_cursor(percent_column, percent_row);
+    ProgressBox progress;
+    open_progress_box(progress, kSaveBoxAttribute, "Saving changes: ");
 
     MessageHeader header;
     AddressBlock address;
     for (std::uint32_t i = 0; i < message_count; ++i) {
         const std::uint64_t percent = (static_cast<std::uint64_t>(i) + 1) * 100 / message_count;
-        screen::screen_printf_at(percent_column, percent_row, "%lu%%  ", static_cast<unsigned long>(percent));
+        screen::screen_printf_at(progress.percent_column, progress.percent_row, "%lu%%  ",
+                                 static_cast<unsigned long>(percent));
         platform::console().present_throttled();
 
         const IndexEntry& entry = message_index[i];
@@ -74,7 +70,7 @@ void write_packet_copy(platform::File& packet) {
             abandon_copy(copy, "Can't write %s (%s), changes aborted.", kPacketCopyName);
     }
 
-    screen::restorescreen(region);
+    screen::restorescreen(progress.region);
     // The copy must be on the disk before it may take the packet's place.
     if (!copy.sync() || !copy.close())
         abandon_copy(copy, "Can't write %s (%s), changes aborted.", kPacketCopyName);
