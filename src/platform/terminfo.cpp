@@ -1,5 +1,6 @@
 #include "platform/terminfo.h"
 
+#include <cctype>
 #include <cstdlib>
 
 #include <term.h>
@@ -17,10 +18,34 @@ bool load(int fd, std::string& error) {
     return false;
 }
 
+std::string strip_padding(const std::string& capability) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < capability.size()) {
+        if (capability.compare(i, 2, "$<") == 0) {
+            // $< digits [. digit] [*] [/] >
+            std::size_t j = i + 2;
+            bool digits = false;
+            while (j < capability.size() && std::isdigit(static_cast<unsigned char>(capability[j]))) ++j, digits = true;
+            if (j < capability.size() && capability[j] == '.') {
+                ++j;
+                while (j < capability.size() && std::isdigit(static_cast<unsigned char>(capability[j]))) ++j;
+            }
+            while (j < capability.size() && (capability[j] == '*' || capability[j] == '/')) ++j;
+            if (digits && j < capability.size() && capability[j] == '>') {
+                i = j + 1;
+                continue;
+            }
+        }
+        out += capability[i++];
+    }
+    return out;
+}
+
 std::string string_capability(const char* name) {
     const char* s = tigetstr(name);
     if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
-    return s;
+    return strip_padding(s);
 }
 
 int number_capability(const char* name) {

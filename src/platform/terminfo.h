@@ -11,10 +11,15 @@ namespace platform::terminfo {
 bool load(int fd, std::string& error);
 
 // A string capability by its terminfo name; empty when absent or cancelled.
+// Padding marks ("$<5>", "$<2*/>") are taken out: they are delays for tputs,
+// not bytes for the terminal.
 std::string string_capability(const char* name);
 // A numeric capability; -1 when absent.
 int number_capability(const char* name);
 bool flag_capability(const char* name);
+
+// The capability without its padding marks; any other "$<" is kept.
+std::string strip_padding(const std::string& capability);
 
 // Fills in the parameters of a capability such as cup or Ss.
 std::string expand(const std::string& capability, int p1, int p2 = 0);

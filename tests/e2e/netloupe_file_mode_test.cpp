@@ -128,6 +128,61 @@ TEST(NetloupeFileMode, AnsweringNoLeavesThePacketAlone) {
     EXPECT_EQ(read_bytes(host.packet()), before);
 }
 
+// Each terminal type gets its own control strings as the terminal takes them
+// (terminfo's padding marks such as vt100's "$<5>" are delays, never bytes to
+// show), and the keys arrive in the form that terminal sends them.
+TEST(NetloupeFileMode, ViewsAndSavesUnderEachTerminalType) {
+    struct Case {
+        const char* term;
+        const char* right;
+        const char* ctrl_right;
+        const char* end;
+        const char* home;
+        const char* del;
+    };
+    const Case cases[] = {
+        {"xterm-256color", "\x1b[C", "\x1b[1;5C", "\x1b[F", "\x1b[H", "\x1b[3~"},
+        {"screen", "\x1bOC", "\x1b[1;5C", "\x1b[4~", "\x1b[1~", "\x1b[3~"},
+        {"tmux-256color", "\x1b[C", "\x1b[1;5C", "\x1b[4~", "\x1b[1~", "\x1b[3~"},
+        {"linux", "\x1b[C", "\x1b[1;5C", "\x1b[4~", "\x1b[1~", "\x1b[3~"},
+        {"vt100", "\x1bOC", "\x1b[1;5C", "\x1b[F", "\x1b[H", "\x1b[3~"},
+        {"rxvt-unicode", "\x1b[C", "\x1bOc", "\x1b[8~", "\x1b[7~", "\x1b[3~"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        DemoHost host;
+        const std::size_t count = record_starts(host.packet()).size();
+        const std::string of_all = " of " + std::to_string(count);
+        auto env = host.environment();
+        std::replace(env.begin(), env.end(), std::string("TERM=xterm-256color"), std::string("TERM=") + c.term);
+
+        VtermTerminal t;
+        ASSERT_TRUE(t.run({kNetloupe, "C:\\WORK\\DEMO.PKT"}, env, (host.drive_c() / "WORK").string())) << t.error();
+        ASSERT_TRUE(t.wait_for_text("Msg number: 1" + of_all)) << dump(t);
+        EXPECT_EQ(t.row_text(0).rfind("Msg number: 1" + of_all, 0), 0u) << dump(t);
+        t.send(c.right);
+        ASSERT_TRUE(t.wait_for_text("Msg number: 2" + of_all)) << dump(t);
+        t.send(c.ctrl_right);
+        ASSERT_TRUE(t.wait_for_text("Msg number: 12" + of_all)) << dump(t);
+        t.send(c.end);
+        ASSERT_TRUE(t.wait_for_text("Msg number: " + std::to_string(count) + of_all)) << dump(t);
+        t.send(c.home);
+        ASSERT_TRUE(t.wait_for_text("Msg number: 1" + of_all)) << dump(t);
+        t.send(c.del);
+        ASSERT_TRUE(t.wait_for_text("Status    :  Deleted")) << dump(t);
+        t.send("\x1b");
+        ASSERT_TRUE(t.wait_for_text("Save changes [Y/n]?")) << dump(t);
+        t.send("y");
+        EXPECT_EQ(t.wait_exit(), 0) << dump(t);
+
+        EXPECT_EQ(t.screen_text().find("$<"), std::string::npos) << dump(t);
+        EXPECT_EQ(t.output().find("$<"), std::string::npos);
+        EXPECT_TRUE(t.in_normal_mode());
+        EXPECT_TRUE(t.cursor().visible);
+        EXPECT_EQ(record_starts(host.packet()).size(), count - 1);
+    }
+}
+
 TEST(NetloupeFileMode, UsageTextWithoutArgument) {
     VtermTerminal t;
     ASSERT_TRUE(t.run({kNetloupe}));
