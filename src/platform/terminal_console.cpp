@@ -108,6 +108,7 @@ void TerminalConsole::enter_full_screen() {
     present();  // what line mode still holds goes out as text first
     enter_raw_input();
     terminal_guard::set_restore_bytes(presenter_.restore_sequence());
+    terminal_guard::set_signal_bytes(presenter_.below_screen_sequence());
     full_screen_ = true;
     // The terminal is cleared once; the cell array starts out as blank as it is
     // (in place: the screen writer holds on to the array).
@@ -168,6 +169,7 @@ void TerminalConsole::present() {
         terminal_size(columns, rows);
         presenter_.set_terminal_size(columns, rows);
         presenter_.repaint_all();
+        terminal_guard::set_signal_bytes(presenter_.below_screen_sequence());
     }
     write_out(presenter_.render(cells_.data(), cursor_column_, cursor_row_, cursor_shape_));
 }

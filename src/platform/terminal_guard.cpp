@@ -21,6 +21,8 @@ int g_tty_fd = -1;
 termios g_modes{};
 char g_restore[512];
 std::size_t g_restore_length = 0;
+char g_signal_bytes[128];
+std::size_t g_signal_length = 0;
 volatile sig_atomic_t g_installed = 0;
 volatile sig_atomic_t g_resized = 0;
 int g_resize_pipe[2] = {-1, -1};
@@ -47,6 +49,11 @@ void restore_now() {
 }
 
 void on_ending_signal(int signal_number) {
+    if (g_installed) {
+        const int saved_errno = errno;
+        write_all(g_tty_fd, g_signal_bytes, g_signal_length);
+        errno = saved_errno;
+    }
     restore_now();
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);  // delivered when this handler returns
@@ -76,6 +83,7 @@ void install(int tty_fd) {
     g_tty_fd = tty_fd;
     tcgetattr(tty_fd, &g_modes);
     g_restore_length = 0;
+    g_signal_length = 0;
     if (g_resize_pipe[0] < 0 && pipe2(g_resize_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
         g_resize_pipe[0] = g_resize_pipe[1] = -1;
     g_resized = 0;
@@ -109,6 +117,14 @@ void set_restore_bytes(const std::string& bytes) {
     block_signals(old);
     g_restore_length = std::min(bytes.size(), sizeof g_restore);
     std::memcpy(g_restore, bytes.data(), g_restore_length);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+void set_signal_bytes(const std::string& bytes) {
+    sigset_t old;
+    block_signals(old);
+    g_signal_length = std::min(bytes.size(), sizeof g_signal_bytes);
+    std::memcpy(g_signal_bytes, bytes.data(), g_signal_length);
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 

@@ -19,6 +19,10 @@ void uninstall();
 // while the program has changed nothing on it.
 void set_restore_bytes(const std::string& bytes);
 
+// What a signal that ends the program writes before the restore bytes (the
+// cursor to a line of its own under the screen); empty by default.
+void set_signal_bytes(const std::string& bytes);
+
 // The terminal's own modes, as taken by install().
 const termios& original_modes();
 

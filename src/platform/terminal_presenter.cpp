@@ -130,6 +130,11 @@ std::string TerminalPresenter::park_cursor(int column, int row) {
     return out;
 }
 
+std::string TerminalPresenter::below_screen_sequence() const {
+    const int last_row = std::max(std::min(rows_, terminal_rows_) - 1, 0);
+    return caps_.exit_attributes + caps_.move_cursor(last_row, 0) + "\r\n";
+}
+
 std::string TerminalPresenter::restore_sequence() const {
     std::string out = caps_.exit_attributes + caps_.cursor_normal;
     if (!caps_.cursor_style.empty())

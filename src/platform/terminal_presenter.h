@@ -39,6 +39,12 @@ public:
     // terminal's own shape. Sent on every way out.
     std::string restore_sequence() const;
 
+    // For a signal that ends the program: the cursor to a fresh line under the
+    // screen (column 0 of the last row, then a line break), in the default
+    // colours, so that the shell goes on below the last screen rather than in
+    // the middle of it.
+    std::string below_screen_sequence() const;
+
     const TerminalCapabilities& capabilities() const { return caps_; }
 
 private:

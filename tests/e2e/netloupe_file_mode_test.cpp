@@ -4,6 +4,8 @@
 
 #include <sys/wait.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -180,6 +182,39 @@ TEST(NetloupeFileMode, ViewsAndSavesUnderEachTerminalType) {
         EXPECT_TRUE(t.in_normal_mode());
         EXPECT_TRUE(t.cursor().visible);
         EXPECT_EQ(record_starts(host.packet()).size(), count - 1);
+    }
+}
+
+// A signal during the save question: the terminal comes back, the shell goes
+// on on a line of its own under the last screen (not inside the question box),
+// and the packet is as it was.
+TEST(NetloupeFileMode, SignalAtTheSaveQuestionGivesTheTerminalBack) {
+    for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(testing::Message() << "signal " << signal_number);
+        DemoHost host;
+        const std::vector<char> before = read_bytes(host.packet());
+        VtermTerminal t;
+        ASSERT_TRUE(t.run({kNetloupe, "C:\\WORK\\DEMO.PKT"}, host.environment(), (host.drive_c() / "WORK").string()));
+        ASSERT_TRUE(t.wait_for_text("Msg number: 1")) << dump(t);
+        t.send("\x1b[3~");
+        ASSERT_TRUE(t.wait_for_text("Status    :  Deleted")) << dump(t);
+        t.send("\x1b");
+        ASSERT_TRUE(t.wait_for_text("Save changes [Y/n]?")) << dump(t);
+        ASSERT_TRUE(t.cursor().visible);
+
+        t.signal(signal_number);
+        EXPECT_EQ(t.wait_exit(), 128 + signal_number);
+        EXPECT_TRUE(t.in_normal_mode());
+        EXPECT_TRUE(t.cursor().visible);
+        // The last screen moved up by the one line break, and is whole.
+        EXPECT_EQ(t.row_text(23).rfind(" Press ? for help...", 0), 0u) << dump(t);
+        EXPECT_NE(t.screen_text().find("Save changes [Y/n]?"), std::string::npos) << dump(t);
+        EXPECT_EQ(t.cursor().row, 24);
+        EXPECT_EQ(t.cursor().column, 0);
+        EXPECT_EQ(t.row_text(24).find_first_not_of(' '), std::string::npos) << dump(t);
+        t.emulate("$ ");
+        EXPECT_EQ(t.cell(24, 0).foreground, -1) << "default colours";
+        EXPECT_EQ(read_bytes(host.packet()), before);
     }
 }
 

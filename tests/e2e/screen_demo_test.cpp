@@ -268,7 +268,11 @@ TEST(ScreenDemo, SignalsGiveTheTerminalBack) {
         EXPECT_EQ(t.wait_exit(), 128 + signal_number);
         EXPECT_TRUE(t.in_normal_mode());
         EXPECT_TRUE(t.cursor().visible);
-        EXPECT_NE(t.row_text(2).find("Outer box"), std::string::npos) << "the screen is left as drawn\n" << dump(t);
+        // The screen is left as drawn, moved up by the line break that gives
+        // the shell a line of its own under it.
+        EXPECT_NE(t.row_text(1).find("Outer box"), std::string::npos) << "the screen is left as drawn\n" << dump(t);
+        EXPECT_EQ(t.cursor().row, 24);
+        EXPECT_EQ(t.cursor().column, 0);
         t.emulate("$ ");
         EXPECT_EQ(t.cell(t.cursor().row, t.cursor().column - 1).foreground, -1) << "default colours";
     }
