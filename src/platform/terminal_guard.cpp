@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace platform::terminal_guard {
@@ -30,31 +33,58 @@ struct sigaction g_previous[sizeof kEndingSignals / sizeof kEndingSignals[0]];
 struct sigaction g_previous_winch;
 bool g_atexit_registered = false;
 
-void write_all(int fd, const char* data, std::size_t length) {
-    while (length > 0) {
-        ssize_t n = ::write(fd, data, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        data += n;
-        length -= static_cast<std::size_t>(n);
-    }
+constexpr int kWriteDeadlineMs = 1000;
+
+std::int64_t monotonic_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-void restore_now() {
+// Writes what the terminal takes until the deadline, then gives up. A
+// terminal that stopped reading (a stalled connection with its output queue
+// full) must not keep a signal from ending the program, nor the program from
+// ending. The descriptor is made non-blocking only for these writes.
+void write_with_deadline(int fd, const char* data, std::size_t length, std::int64_t deadline) {
+    if (length == 0) return;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) return;
+    if (!(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    while (length > 0) {
+        const ssize_t n = ::write(fd, data, length);
+        if (n > 0) {
+            data += n;
+            length -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || errno != EAGAIN) break;
+        const std::int64_t left = deadline - monotonic_ms();
+        if (left <= 0) break;
+        pollfd p{fd, POLLOUT, 0};
+        ::poll(&p, 1, static_cast<int>(left));
+    }
+    if (!(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, flags);
+}
+
+void restore_now(std::int64_t deadline) {
     if (!g_installed) return;
     int saved_errno = errno;
-    tcsetattr(g_tty_fd, TCSADRAIN, &g_modes);
-    write_all(g_tty_fd, g_restore, g_restore_length);
+    // TCSANOW: waiting for the output to drain could wait for ever. The output
+    // modes are never changed, so nothing already written is taken otherwise.
+    tcsetattr(g_tty_fd, TCSANOW, &g_modes);
+    write_with_deadline(g_tty_fd, g_restore, g_restore_length, deadline);
     errno = saved_errno;
 }
 
 void on_ending_signal(int signal_number) {
+    const std::int64_t deadline = monotonic_ms() + kWriteDeadlineMs;
     if (g_installed) {
         const int saved_errno = errno;
-        write_all(g_tty_fd, g_signal_bytes, g_signal_length);
+        write_with_deadline(g_tty_fd, g_signal_bytes, g_signal_length, deadline);
         errno = saved_errno;
     }
-    restore_now();
+    restore_now(deadline);
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);  // delivered when this handler returns
 }
@@ -130,7 +160,7 @@ void set_signal_bytes(const std::string& bytes) {
 
 const termios& original_modes() { return g_modes; }
 
-void restore() { restore_now(); }
+void restore() { restore_now(monotonic_ms() + kWriteDeadlineMs); }
 
 int resize_fd() { return g_resize_pipe[0]; }
 

@@ -2,9 +2,12 @@
 // a message deleted and the packet saved; the usage text; a fatal error.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,6 +30,17 @@ using e2e::VtermTerminal;
 const std::string kNetloupe = e2e::built_program("netloupe");
 
 std::string dump(const VtermTerminal& t) { return "screen:\n" + t.screen_text(); }
+
+// Whether the process sits in a write() to its standard output, as Linux
+// shows a blocked system call in /proc/PID/syscall (its number, then its
+// arguments).
+bool writing_to_terminal(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    std::string first_argument;
+    if (!(in >> number >> first_argument)) return false;
+    return number == SYS_write && std::strtol(first_argument.c_str(), nullptr, 16) == 1;
+}
 
 std::vector<char> read_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -216,6 +230,33 @@ TEST(NetloupeFileMode, SignalAtTheSaveQuestionGivesTheTerminalBack) {
         EXPECT_EQ(t.cell(24, 0).foreground, -1) << "default colours";
         EXPECT_EQ(read_bytes(host.packet()), before);
     }
+}
+
+// A terminal that stopped reading (a stalled connection): the program blocks
+// writing its screen once the terminal's queue is full, and a signal must
+// still end it and give the modes back, not wait for ever to write.
+TEST(NetloupeFileMode, SignalEndsItOnATerminalThatStoppedReading) {
+    DemoHost host;
+    const std::vector<char> before = read_bytes(host.packet());
+    VtermTerminal t;
+    ASSERT_TRUE(t.run({kNetloupe, "C:\\WORK\\DEMO.PKT"}, host.environment(), (host.drive_c() / "WORK").string()));
+    ASSERT_TRUE(t.wait_for_text("Msg number: 1")) << dump(t);
+
+    // Keys one at a time, each redrawing the screen, and nothing read any
+    // more, until the program stays blocked writing to the terminal.
+    int blocked_checks = 0;
+    for (int i = 0; i < 5000 && blocked_checks < 5; ++i) {
+        if (blocked_checks == 0) t.send(i % 2 == 0 ? "\x1b[C" : "\x1b[D");
+        poll(nullptr, 0, 2);
+        blocked_checks = writing_to_terminal(t.pid()) ? blocked_checks + 1 : 0;
+    }
+    ASSERT_EQ(blocked_checks, 5) << "the program never blocked on the terminal";
+
+    t.signal(SIGTERM);
+    EXPECT_TRUE(t.ends_unread(10000)) << "still blocked on the terminal after SIGTERM";
+    EXPECT_EQ(t.wait_exit(), 128 + SIGTERM);
+    EXPECT_TRUE(t.in_normal_mode());
+    EXPECT_EQ(read_bytes(host.packet()), before);
 }
 
 TEST(NetloupeFileMode, UsageTextWithoutArgument) {

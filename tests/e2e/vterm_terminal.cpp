@@ -204,6 +204,16 @@ int VtermTerminal::wait_exit(int timeout_ms) {
     return status_;
 }
 
+bool VtermTerminal::ends_unread(int timeout_ms) {
+    const std::int64_t deadline = now_ms() + timeout_ms;
+    for (;;) {
+        reap(false);
+        if (exited_) return true;
+        if (now_ms() > deadline) return false;
+        poll(nullptr, 0, 10);
+    }
+}
+
 void VtermTerminal::resize(int columns, int rows) {
     screen_.resize(columns, rows);
     winsize ws{};

@@ -59,6 +59,13 @@ public:
     // status, 128 + the signal when a signal ended it, or -1 after the timeout.
     int wait_exit(int timeout_ms = kDefaultTimeoutMs);
 
+    // The program's process id (-1 before run()).
+    pid_t pid() const { return pid_; }
+    // Whether the program ends within `timeout_ms` while none of its output
+    // is read, as on a terminal that stopped reading. Its status is then what
+    // wait_exit() returns.
+    bool ends_unread(int timeout_ms);
+
     // Feeds bytes to the emulator as if something else had written them
     // before (a shell prompt), or to spoil what it shows.
     void emulate(std::string_view bytes) { screen_.feed(bytes); }
