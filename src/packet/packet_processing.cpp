@@ -77,7 +77,15 @@ void save_changes(platform::File& packet, const std::string& path, const platfor
     if (!platform::can_replace(packet_path)) fail("Can't delete %s, changes aborted.", path);
     // The new packet keeps the old one's permissions, as a rewrite in place would.
     platform::copy_permissions(packet_path, kPacketCopyName);
-    if (!platform::replace_file(kPacketCopyName, packet_path)) fail("Can't delete %s, changes aborted.", path);
+    if (!platform::replace_file(kPacketCopyName, packet_path)) {
+        if (errno == EACCES || errno == EPERM || errno == EROFS || errno == EBUSY)
+            fail("Can't delete %s, changes aborted.", path);
+        // Any other reason (a full disk on the packet's side) is named; the
+        // packet and the full copy in NETLOUPE.TMP are both left as they are.
+        screen::fatal_error(screen::format_message("Can't replace %s (%s), changes kept in NETLOUPE.TMP.",
+                                                   path.c_str(), std::strerror(errno)),
+                            255);
+    }
 }
 
 // Puts the unpacked packet back into its archive when messages were marked,

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include "platform/files.h"
 
@@ -18,7 +19,11 @@ bool set_modified_time(const std::string& path, std::int64_t seconds) {
 bool copy_permissions(const std::string& from, const std::string& to) {
     struct stat st {};
     if (::stat(resolve_path(from).c_str(), &st) != 0) return false;
-    return ::chmod(resolve_path(to).c_str(), st.st_mode & 07777) == 0;
+    const std::string target = resolve_path(to);
+    // The owner too, where we may give it (root saving a user's file); before
+    // chmod, since chown clears the set-id bits. Others keep their own.
+    [[maybe_unused]] const int owner_kept = ::chown(target.c_str(), st.st_uid, st.st_gid);
+    return ::chmod(target.c_str(), st.st_mode & 07777) == 0;
 }
 
 }  // namespace platform

@@ -10,8 +10,9 @@ namespace platform {
 // since 1970. False with errno set on failure.
 bool set_modified_time(const std::string& path, std::int64_t seconds);
 
-// Gives `to` the permission bits of `from` (both DOS paths), so that a file
-// replaced through a temporary copy keeps them. False with errno set on failure.
+// Gives `to` the permission bits of `from` (both DOS paths), and its owner
+// and group where the process may, so that a file replaced through a
+// temporary copy keeps them. False with errno set on failure.
 bool copy_permissions(const std::string& from, const std::string& to);
 
 }  // namespace platform

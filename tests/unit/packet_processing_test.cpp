@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -191,6 +193,58 @@ TEST_F(ProcessPacketTest, SavedPacketKeepsItsPermissions) {
     struct stat after;
     ASSERT_EQ(::stat(kPacket, &after), 0);
     EXPECT_EQ(after.st_mode & 07777, 0640u);
+}
+
+// A small file system of its own, for a disk that fills up; skipped where
+// mounting is not allowed.
+class SmallDisk {
+public:
+    explicit SmallDisk(const char* size) : dir_() {
+        mounted_ = ::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, size) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount(dir_.path().c_str());
+    }
+    bool mounted() const { return mounted_; }
+    std::string file(const std::string& name) const { return dir_.file(name); }
+
+private:
+    TempDir dir_;
+    bool mounted_ = false;
+};
+
+TEST_F(ProcessPacketTest, FullDiskOnThePacketsSideKeepsBothAndSaysWhy) {
+    SmallDisk disk("size=64k");
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+    PacketBuilder packet;
+    for (char c : {'a', 'b', 'c'}) packet.add(TestMessage{.text = std::string(12000, c)});
+    const std::string path = disk.file(kPacket);
+    write_bytes(path, packet.bytes());
+    write_bytes(disk.file("FILLER"), Bytes(20000, 0));   // leaves less room than the new packet needs
+    user_flips({0});
+    console->add_key('Y');
+
+    EXPECT_FATAL(console, packet::process_packet(path));
+
+    EXPECT_NE(console->text().find("No space left on device"), std::string::npos) << console->text();
+    EXPECT_NE(console->text().find("changes kept in NETLOUPE.TMP."), std::string::npos) << console->text();
+    EXPECT_EQ(read_bytes(path), packet.bytes());
+    EXPECT_EQ(read_bytes("NETLOUPE.TMP"), join({packet.record_bytes(1), packet.record_bytes(2)}));
+}
+
+TEST_F(ProcessPacketTest, SavedPacketKeepsItsOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    write_bytes(kPacket, three_records().bytes());
+    ASSERT_EQ(::chown(kPacket, 65534, 65534), 0);
+    user_flips({1});
+    console->add_key('Y');
+
+    packet::process_packet(kPacket);
+
+    struct stat after;
+    ASSERT_EQ(::stat(kPacket, &after), 0);
+    EXPECT_EQ(after.st_uid, 65534u);
+    EXPECT_EQ(after.st_gid, 65534u);
 }
 
 TEST_F(ProcessPacketTest, AllMarkedGivesAnEmptyPacketAndTheCountReachesAHundred) {
