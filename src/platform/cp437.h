@@ -18,6 +18,9 @@ const std::string& cp437_to_utf8(std::uint8_t byte);
 // shades become # or :, other non-ASCII glyphs a near letter or '?'.
 char cp437_to_ascii(std::uint8_t byte);
 
+// A Unicode code point as UTF-8 text.
+std::string encode_utf8(char32_t code_point);
+
 // The code page 437 byte for a Unicode character, or -1 when it has none.
 int unicode_to_cp437(char32_t code_point);
 

@@ -89,6 +89,18 @@ private:
     fs::path root_;
 };
 
+// Opens the demo packet, marks its first message and leaves the viewer, so
+// that the save question is on the screen.
+void mark_first_and_leave(VtermTerminal& t, const DemoHost& host) {
+    ASSERT_TRUE(t.run({kNetloupe, "C:\\WORK\\DEMO.PKT"}, host.environment(), (host.drive_c() / "WORK").string()))
+        << t.error();
+    ASSERT_TRUE(t.wait_for_text("Msg number: 1")) << dump(t);
+    t.send("\x1b[3~");
+    ASSERT_TRUE(t.wait_for_text("Status    :  Deleted")) << dump(t);
+    t.send("\x1b");
+    ASSERT_TRUE(t.wait_for_text("Save changes [Y/n]?")) << dump(t);
+}
+
 TEST(NetloupeFileMode, PagesDeletesAndSavesTheDemoPacket) {
     DemoHost host;
     const std::vector<char> before = read_bytes(host.packet());
@@ -132,12 +144,7 @@ TEST(NetloupeFileMode, AnsweringNoLeavesThePacketAlone) {
     DemoHost host;
     const std::vector<char> before = read_bytes(host.packet());
     VtermTerminal t;
-    ASSERT_TRUE(t.run({kNetloupe, "C:\\WORK\\DEMO.PKT"}, host.environment(), (host.drive_c() / "WORK").string()));
-    ASSERT_TRUE(t.wait_for_text("Msg number: 1")) << dump(t);
-    t.send("\x1b[3~");
-    ASSERT_TRUE(t.wait_for_text("Status    :  Deleted")) << dump(t);
-    t.send("\x1b");
-    ASSERT_TRUE(t.wait_for_text("Save changes [Y/n]?")) << dump(t);
+    ASSERT_NO_FATAL_FAILURE(mark_first_and_leave(t, host));
     t.send("x");   // ignored
     t.send("n");
     EXPECT_EQ(t.wait_exit(), 0) << dump(t);
@@ -208,12 +215,7 @@ TEST(NetloupeFileMode, SignalAtTheSaveQuestionGivesTheTerminalBack) {
         DemoHost host;
         const std::vector<char> before = read_bytes(host.packet());
         VtermTerminal t;
-        ASSERT_TRUE(t.run({kNetloupe, "C:\\WORK\\DEMO.PKT"}, host.environment(), (host.drive_c() / "WORK").string()));
-        ASSERT_TRUE(t.wait_for_text("Msg number: 1")) << dump(t);
-        t.send("\x1b[3~");
-        ASSERT_TRUE(t.wait_for_text("Status    :  Deleted")) << dump(t);
-        t.send("\x1b");
-        ASSERT_TRUE(t.wait_for_text("Save changes [Y/n]?")) << dump(t);
+        ASSERT_NO_FATAL_FAILURE(mark_first_and_leave(t, host));
         ASSERT_TRUE(t.cursor().visible);
 
         t.signal(signal_number);
