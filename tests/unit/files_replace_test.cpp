@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,11 +41,24 @@ TEST(CanReplaceTest, ReadOnlyFileIsRefusedEvenForRoot) {
 }
 
 TEST(CanReplaceTest, DirectoryWithoutWritePermission) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write any directory";
     TempDir dir;
     write_text(dir.file("p"), "x");
     ::chmod(dir.path().c_str(), 0555);
-    EXPECT_FALSE(platform::can_replace(dir.file("p")));
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(platform::can_replace(dir.file("p")));
+        return;
+    }
+    // Root may write any directory: ask as an ordinary user instead.
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        ::_exit(platform::can_replace(dir.file("p")) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: replaceable, 2: could not become an ordinary user";
 }
 
 TEST(ReplaceFileTest, SameFileSystemRenamesOverTheTarget) {
