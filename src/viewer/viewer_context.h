@@ -1,0 +1,33 @@
+// What the viewer and its commands read besides the open packet: the host's
+// configuration, the rendering buffer, and what is remembered for the whole
+// run. The run sequence builds it once; tests build their own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "packet/network_table.h"
+
+namespace viewer {
+
+// buffer_lines rows of screen-columns cells; a cell is character (low byte)
+// and attribute (high byte), the screen's own layout.
+using ScreenBuffer = std::vector<std::uint16_t>;
+
+// The search's field and string, remembered from one search to the next for
+// the whole run (field 0 and an empty string at start).
+struct SearchMemory {
+    int field = 0;
+    std::string text;
+};
+
+struct ViewerContext {
+    ScreenBuffer& buffer;                  // rendering target, allocated at start-up
+    std::int16_t buffer_lines = 0;         // rows of `buffer`, shown on the status line
+    const packet::NetworkTable& networks;  // network numbers to names
+    std::int64_t start_time = 0;           // seconds since 1970 at start-up, for message ages
+    SearchMemory& search;
+};
+
+}  // namespace viewer
