@@ -51,7 +51,8 @@ void run_mode(const char* argument) {
         const long number = parse_network_number(argument + kPrefixLength);
         if (number < 1 || number > network_count) screen::fatal_error("Bad NETWORKID=", 255);
         network_id = static_cast<std::int32_t>(number);
-        netpick::run_network_picker(network_id);
+        netpick::PickerMemory memory;
+        netpick::run_network_picker(static_cast<std::int16_t>(network_id), {}, memory, {});
     } else {
         // The path is used whole: cutting it would open another file.
         packet::process_packet(argument);

@@ -8,7 +8,7 @@ namespace netpick {
 
 // The node and packet choosers are not part of this build yet: say so plainly
 // instead of pretending to have looked at the network.
-void run_network_picker(std::int32_t) {
+void run_network_picker(std::int16_t, const NetworkContext&, PickerMemory&, const OpenPacketFn&) {
     screen::SavedRegion region;
     std::int16_t column = -1, row = -1;
     char title[] = "";
