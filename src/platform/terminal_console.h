@@ -19,13 +19,13 @@ namespace platform {
 class TerminalConsole : public Console {
 public:
     static constexpr int kMinimumColumns = 80;
-    static constexpr int kMinimumRows = 25;
+    static constexpr int kMinimumRows = 24;   // every layout is computed from the size
     static constexpr int kThrottleMs = 30;
 
     // The console on the terminal the program runs in, its size that of the
     // terminal now. Fails (null, and one line for stderr in `error`) when
     // standard input or output is not a terminal, its type is unknown or it is
-    // smaller than 80 x 25.
+    // smaller than 80 x 24.
     static std::unique_ptr<TerminalConsole> open(std::string& error);
 
     // Shows the last screen and hands the terminal back.

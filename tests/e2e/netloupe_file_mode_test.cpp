@@ -285,16 +285,39 @@ TEST(NetloupeFileMode, FatalErrorLeavesItsBoxOnTheScreen) {
     EXPECT_TRUE(t.in_normal_mode());
 }
 
-TEST(NetloupeFileMode, RefusesATerminalBelow80By25) {
-    VtermTerminal t(79, 25);
-    e2e::RunOptions options;
-    options.argv = {kNetloupe, "ANY.PKT"};
-    options.env = e2e::default_environment();
-    options.capture_stderr = true;
-    ASSERT_TRUE(t.run(options));
-    EXPECT_EQ(t.wait_exit(), 255);
-    EXPECT_NE(t.stderr_text().find("80"), std::string::npos) << t.stderr_text();
-    EXPECT_EQ(std::count(t.stderr_text().begin(), t.stderr_text().end(), '\n'), 1) << t.stderr_text();
+// 80 x 24, the usual size of a terminal window, is enough: the viewer's last
+// row is the status line.
+TEST(NetloupeFileMode, ViewsThePacketOnAn80By24Terminal) {
+    DemoHost host;
+    VtermTerminal t(80, 24);
+    ASSERT_TRUE(t.run({kNetloupe, "C:\\WORK\\DEMO.PKT"}, host.environment(), (host.drive_c() / "WORK").string()))
+        << t.error();
+    ASSERT_TRUE(t.wait_for_text("Msg number: 1")) << dump(t);
+    EXPECT_TRUE(t.wait_until([&] { return t.row_text(23).rfind(" Press ? for help... (C:\\WORK\\DEMO.PKT)", 0) == 0; }))
+        << dump(t);
+    t.send("\x1b[6~");   // Page Down keeps the status line in place
+    t.send("\x1b[C");
+    ASSERT_TRUE(t.wait_for_text("Msg number: 2")) << dump(t);
+    EXPECT_EQ(t.row_text(23).rfind(" Press ? for help...", 0), 0u) << dump(t);
+    t.send("\x1b");
+    EXPECT_EQ(t.wait_exit(), 0) << dump(t);
+    EXPECT_TRUE(t.wait_for_text("NETLOUPE version 2.0")) << dump(t);
+    EXPECT_EQ(t.cursor().row, 23);
+}
+
+TEST(NetloupeFileMode, RefusesATerminalBelow80By24) {
+    for (auto [columns, rows] : {std::pair{79, 24}, std::pair{80, 23}}) {
+        SCOPED_TRACE(testing::Message() << columns << " x " << rows);
+        VtermTerminal t(columns, rows);
+        e2e::RunOptions options;
+        options.argv = {kNetloupe, "ANY.PKT"};
+        options.env = e2e::default_environment();
+        options.capture_stderr = true;
+        ASSERT_TRUE(t.run(options));
+        EXPECT_EQ(t.wait_exit(), 255);
+        EXPECT_NE(t.stderr_text().find("at least 80 x 24"), std::string::npos) << t.stderr_text();
+        EXPECT_EQ(std::count(t.stderr_text().begin(), t.stderr_text().end(), '\n'), 1) << t.stderr_text();
+    }
 }
 
 }  // namespace

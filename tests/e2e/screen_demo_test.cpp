@@ -278,8 +278,8 @@ TEST(ScreenDemo, SignalsGiveTheTerminalBack) {
     }
 }
 
-TEST(ScreenDemo, RefusesATerminalBelow80x25) {
-    for (auto [columns, rows] : {std::pair{79, 25}, std::pair{80, 24}, std::pair{40, 10}}) {
+TEST(ScreenDemo, RefusesATerminalBelow80x24) {
+    for (auto [columns, rows] : {std::pair{79, 24}, std::pair{80, 23}, std::pair{40, 10}}) {
         SCOPED_TRACE(testing::Message() << columns << " x " << rows);
         VtermTerminal t(columns, rows);
         e2e::RunOptions options;
@@ -290,7 +290,7 @@ TEST(ScreenDemo, RefusesATerminalBelow80x25) {
         EXPECT_EQ(t.wait_exit(), 255);
         EXPECT_EQ(t.stderr_text(),
                   "screen_demo: The terminal is " + std::to_string(columns) + " x " + std::to_string(rows) +
-                      " characters; at least 80 x 25 are needed.\n");
+                      " characters; at least 80 x 24 are needed.\n");
         EXPECT_EQ(t.output(), "") << "the terminal is not touched";
     }
 }
