@@ -21,7 +21,7 @@ namespace {
 constexpr std::uint8_t kErrorAttribute = 0x4F;  // white on red
 constexpr int kNarrowest = 30;
 constexpr int kBoxRowsAroundMessage = 4;        // frame, heading, prompt, frame
-constexpr int kRowsKeptFree = 4;                // so the two lines after the box do not scroll it away
+constexpr int kRowsKeptFree = 4;                // so the new line the report ends with keeps the box whole
 
 // Cuts the message into lines of at most `width` characters, so that all of
 // it is shown even when it is wider than the screen.
@@ -64,7 +64,13 @@ void fatal_error(const char* message, std::int16_t status) {
 
     read_key();
 
-    screen_printf("\r\n\r\n");
+    // The shell goes on below the screen, never inside it: as at the normal
+    // end, the cursor goes to the last row and a new line starts there in the
+    // default colours. The screen moves up one row; the box stays on it.
+    writer.left_margin = 0;
+    writer.attribute = 0x07;
+    set_cursor(0, writer.max_row);
+    screen_puts("\r\n");
     platform::console().set_cursor_shape(platform::CursorShape::normal);
     throw FatalExit{status};
 }

@@ -272,17 +272,32 @@ TEST(NetloupeFileMode, UsageTextWithoutArgument) {
     EXPECT_TRUE(t.in_normal_mode());
 }
 
-TEST(NetloupeFileMode, FatalErrorLeavesItsBoxOnTheScreen) {
+// After a fatal error the shell goes on below the last screen, on a line of
+// its own in the default colours, and the red box stays above it.
+TEST(NetloupeFileMode, FatalErrorLeavesItsBoxAndTheShellBelowTheScreen) {
     DemoHost host;
     VtermTerminal t;
     ASSERT_TRUE(t.run({kNetloupe, "C:\\WORK\\NOPE.PKT"}, host.environment(), (host.drive_c() / "WORK").string()));
     ASSERT_TRUE(t.wait_for_text("Press a key to exit...")) << dump(t);
     EXPECT_TRUE(t.wait_for_text("Can't access C:\\WORK\\NOPE.PKT")) << dump(t);
+    int box_row = -1;
+    for (int row = 0; row < 25; ++row)
+        if (t.row_text(row).find("An error has occured:") != std::string::npos) box_row = row;
+    ASSERT_GE(box_row, 0) << dump(t);
+
     t.send("\x1b[A");   // an extended key answers like any other
     EXPECT_EQ(t.wait_exit(), 255) << dump(t);
-    EXPECT_NE(t.screen_text().find("An error has occured:"), std::string::npos) << dump(t);
+    EXPECT_NE(t.row_text(box_row - 1).find("An error has occured:"), std::string::npos)
+        << "the box stays, one row up\n" << dump(t);
+    EXPECT_NE(t.row_text(box_row).find("Can't access C:\\WORK\\NOPE.PKT"), std::string::npos) << dump(t);
+    EXPECT_EQ(t.cursor().row, 24);
+    EXPECT_EQ(t.cursor().column, 0);
+    EXPECT_EQ(t.row_text(24), "") << dump(t);
     EXPECT_TRUE(t.cursor().visible);
     EXPECT_TRUE(t.in_normal_mode());
+    t.emulate("$ ");
+    EXPECT_EQ(t.cell(24, 0).background, -1) << "default colours";
+    EXPECT_EQ(t.cell(24, 0).foreground, -1);
 }
 
 // 80 x 24, the usual size of a terminal window, is enough: the viewer's last

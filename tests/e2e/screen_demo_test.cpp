@@ -154,12 +154,13 @@ TEST(ScreenDemo, FatalErrorLeavesItsRedBox) {
 
     t.send("\x1b[1;5C");  // an extended key answers like any other
     EXPECT_EQ(t.wait_exit(), 255) << dump(t);
-    EXPECT_NE(t.row_text(top + 2).find(message), std::string::npos) << "the box stays\n" << dump(t);
-    EXPECT_EQ(t.cell(top + 2, left + 1).background, kRed);
-    EXPECT_NE(t.row_text(2).find("Outer box"), std::string::npos) << "the screen under it too\n" << dump(t);
+    // The screen moved up by the new line the shell goes on from.
+    EXPECT_NE(t.row_text(top + 1).find(message), std::string::npos) << "the box stays\n" << dump(t);
+    EXPECT_EQ(t.cell(top + 1, left + 1).background, kRed);
+    EXPECT_NE(t.row_text(1).find("Outer box"), std::string::npos) << "the screen under it too\n" << dump(t);
     EXPECT_TRUE(t.cursor().visible);
-    EXPECT_EQ(t.cursor().row, top + 6);
-    EXPECT_EQ(t.cursor().column, left + 1);
+    EXPECT_EQ(t.cursor().row, 24);
+    EXPECT_EQ(t.cursor().column, 0);
     EXPECT_TRUE(t.in_normal_mode());
 }
 

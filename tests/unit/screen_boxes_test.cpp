@@ -22,7 +22,8 @@ std::vector<std::uint8_t> all_cells(const platform::HeadlessConsole& c) {
 
 class BoxesTest : public ScreenTest {
 protected:
-    // The message of the fatal error that `action` ends in (its box's third row).
+    // The message of the fatal error that `action` ends in: the row under its
+    // box's heading, inside the frame.
     template <typename Action>
     std::string fatal_message_of(Action action) {
         console->add_key(13);
@@ -30,10 +31,16 @@ protected:
             action();
         } catch (const screen::FatalExit& e) {
             EXPECT_EQ(e.status, 255);
-            std::int16_t column, row;
-            screen::get_cursor(column, row);
-            std::string text = chars(column, row - 4, writer.max_column + 1 - column);
-            return text.substr(0, text.find_last_not_of(" \xB3") + 1);
+            for (int row = 0; row < writer.max_row; ++row) {
+                if (chars(0, row, writer.max_column + 1).find("An error has occured:") == std::string::npos) continue;
+                const std::string line = chars(0, row + 1, writer.max_column + 1);
+                const std::size_t left = line.find('\xB3'), right = line.rfind('\xB3');
+                if (left == right) break;
+                const std::string inside = line.substr(left + 1, right - left - 1);
+                return inside.substr(0, inside.find_last_not_of(' ') + 1);
+            }
+            ADD_FAILURE() << "no error box on the screen";
+            return {};
         }
         ADD_FAILURE() << "no fatal error";
         return {};
