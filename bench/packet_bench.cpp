@@ -9,8 +9,9 @@
 #include <fstream>
 #include <string>
 
-#include "packet/message_index.h"
-#include "packet/packet_processing.h"
+#include "packet/open_packet.h"
+#include "packet/packet_save.h"
+#include "packet/packet_scan.h"
 #include "platform/files.h"
 #include "platform/headless_console.h"
 #include "screen/screen_writer.h"
@@ -69,10 +70,11 @@ void use_headless_screen(platform::HeadlessConsole& console) {
     screen::screen_init();
 }
 
-void open_and_scan(const LargePacket& large, platform::File& file) {
-    if (!file.open(large.path(), platform::File::Mode::read)) std::abort();
-    packet::packet_length = file.length();
-    packet::scan_packet(file);
+void open_and_scan(const LargePacket& large, packet::OpenPacket& packet) {
+    if (!packet.file.open(large.path(), platform::File::Mode::read)) std::abort();
+    packet.length = packet.file.length();
+    packet::ProgressReport silent;
+    packet::scan_packet(packet, silent);
 }
 
 void BM_ScanLargePacket(benchmark::State& state) {
@@ -80,9 +82,9 @@ void BM_ScanLargePacket(benchmark::State& state) {
     use_headless_screen(console);
     const LargePacket large;
     for (auto _ : state) {
-        platform::File file;
-        open_and_scan(large, file);
-        if (packet::message_count != kMessages) state.SkipWithError("wrong message count");
+        packet::OpenPacket packet;
+        open_and_scan(large, packet);
+        if (packet.message_count() != kMessages) state.SkipWithError("wrong message count");
     }
     state.SetBytesProcessed(state.iterations() * large.bytes());
     state.SetItemsProcessed(state.iterations() * kMessages);
@@ -96,10 +98,11 @@ void BM_SaveLargePacket(benchmark::State& state) {
     platform::HeadlessConsole console;
     use_headless_screen(console);
     const LargePacket large;
-    platform::File file;
-    open_and_scan(large, file);
-    for (std::size_t i = 0; i < packet::message_index.size(); i += kDeletedEvery) packet::message_index[i].deleted = 1;
-    for (auto _ : state) packet::write_packet_copy(file);
+    packet::OpenPacket packet;
+    open_and_scan(large, packet);
+    for (std::size_t i = 0; i < packet.index.size(); i += kDeletedEvery) packet.index[i].deleted = 1;
+    packet::ProgressReport silent;
+    for (auto _ : state) packet::write_packet_copy(packet, silent);
     state.SetBytesProcessed(state.iterations() * large.bytes());
     state.SetItemsProcessed(state.iterations() * kMessages);
     platform::remove_file(packet::kPacketCopyName);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program_state.h"
+#include "viewer/viewer_context.h"
 #include "platform/headless_console.h"
 #include "screen/screen_writer.h"
 #include "viewer/text_area.h"
@@ -30,7 +30,7 @@ std::vector<std::uint8_t> long_message() {
 
 void BM_RenderLongMessage(benchmark::State& state) {
     const std::vector<std::uint8_t> text = long_message();
-    app::ScreenBuffer buffer(static_cast<std::size_t>(kColumns) * kBufferLines);
+    viewer::ScreenBuffer buffer(static_cast<std::size_t>(kColumns) * kBufferLines);
     for (auto _ : state) {
         benchmark::DoNotOptimize(viewer::render_message_text(buffer, kColumns, text));
         benchmark::ClobberMemory();
@@ -47,7 +47,7 @@ void BM_ScrollTextArea(benchmark::State& state) {
     screen::writer.max_row = kRows - 1;
     screen::writer.row_bytes = kColumns * 2;
 
-    app::ScreenBuffer buffer(static_cast<std::size_t>(kColumns) * kBufferLines);
+    viewer::ScreenBuffer buffer(static_cast<std::size_t>(kColumns) * kBufferLines);
     const std::vector<std::uint8_t> text = long_message();
     const int lines = viewer::render_message_text(buffer, kColumns, text);
     constexpr int kAreaRow = 6;

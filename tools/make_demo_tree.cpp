@@ -239,8 +239,9 @@ void write_packet(const fs::path& path, const std::vector<Message>& messages, st
             put_string(address.to_name, m.to_name, m);
             put_string(address.to_node, m.to_node, m);
         }
-        packet::distribution_buffer.assign(m.distribution.begin(), m.distribution.end());
-        if (!packet::write_message_record(file, header, address) || !file.write(text.data(), text.size()))
+        const packet::DistributionList distribution(m.distribution.begin(), m.distribution.end());
+        if (!packet::write_message_record(file, header, distribution, address) ||
+            !file.write(text.data(), text.size()))
             fail("can't write " + path.string());
     }
     if (!file.sync()) fail("can't write " + path.string());

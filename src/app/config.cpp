@@ -13,12 +13,6 @@
 
 namespace app {
 
-HostPaths host_paths;
-ProgramSettings settings;
-std::int32_t buffer_cells = 0;
-std::vector<std::string> network_table;
-std::int32_t network_count = 0;
-
 namespace {
 
 constexpr std::size_t kSysPathsRead = 360;
@@ -81,27 +75,28 @@ SettingsFileState read_settings_file(const std::string& path, ProgramSettings& o
 // No buffer line leaves no room to lay out a message in.
 bool settings_usable(const ProgramSettings& settings) { return settings.buffer_lines >= 1; }
 
-void load_host_paths() {
+void load_host_paths(HostConfig& config) {
     const std::string path = sys_paths_path(vbbs_prefix());
-    if (!read_host_paths(path, host_paths)) cannot_open(path);
+    if (!read_host_paths(path, config.paths)) cannot_open(path);
 }
 
-void load_settings() {
+void load_settings(HostConfig& config) {
     ProgramSettings read;
-    if (read_settings_file(settings_path(host_paths.home_dir), read) != SettingsFileState::readable ||
+    if (read_settings_file(settings_path(config.paths.home_dir), read) != SettingsFileState::readable ||
         !settings_usable(read))
         screen::fatal_error(kBadSettings, 255);
-    settings = read;
+    config.settings = read;
     // Computed in full: the buffer's size is not bound to 16 bits here.
-    buffer_cells = static_cast<std::int32_t>(screen::writer.max_column + 1) * settings.buffer_lines;
-    runner::init_spawner(settings.swap_dir, settings.swap_types);
+    config.buffer_cells = static_cast<std::int32_t>(screen::writer.max_column + 1) * read.buffer_lines;
+    runner::init_spawner(read.swap_dir, read.swap_types);
 }
 
-void load_network_table() {
-    const std::string path = host_paths.net_dir + "\\NET.0";
+void load_network_table(HostConfig& config) {
+    const std::string path = config.paths.net_dir + "\\NET.0";
     platform::File file;
     if (!file.open(path, platform::File::Mode::read)) cannot_open(path);
     const std::int64_t records = file.length() / static_cast<std::int64_t>(kNetworkRecordSize);
+    std::vector<std::string>& network_table = config.networks.names;
     try {
         network_table.assign(1, "DIRECTmail");
         for (std::int64_t i = 0; i < records; ++i) {
@@ -115,13 +110,14 @@ void load_network_table() {
         screen::fatal_error("Out of memory", 255);
     }
     file.close();
-    network_count = static_cast<std::int32_t>(network_table.size() - 1);
 }
 
-const char* network_name(std::int32_t network) {
-    if (network < 0 || network > network_count || static_cast<std::size_t>(network) >= network_table.size())
-        return "";
-    return network_table[static_cast<std::size_t>(network)].c_str();
+HostConfig load_host_config() {
+    HostConfig config;
+    load_host_paths(config);
+    load_settings(config);
+    load_network_table(config);
+    return config;
 }
 
 std::uint8_t decode_name_byte(std::uint8_t stored) {

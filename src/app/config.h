@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "packet/network_table.h"
+
 namespace app {
 
 struct HostPaths {
@@ -24,19 +26,25 @@ struct ProgramSettings {
     std::uint8_t reserved[kReservedSize] = {};
 };
 
-extern HostPaths host_paths;
-extern ProgramSettings settings;
-extern std::int32_t buffer_cells;            // screen columns x buffer_lines
-extern std::vector<std::string> network_table;   // slot 0 "DIRECTmail", then NET.0's names
-extern std::int32_t network_count;
+// The host's and the program's configuration, read once at start-up and
+// read-only afterwards.
+struct HostConfig {
+    HostPaths paths;
+    ProgramSettings settings;
+    std::int32_t buffer_cells = 0;    // screen columns x buffer_lines
+    packet::NetworkTable networks;    // slot 0 "DIRECTmail", then NET.0's names
+};
 
-// The start-up loaders, in the order the entry calls them. Each ends the
-// program through fatal_error when its file is missing or bad.
-void load_host_paths();
-void load_settings();
-void load_network_table();
+// The start-up loaders, in the order the entry calls them; each fills its
+// part of `config` and needs the parts before it. Each ends the program
+// through fatal_error when its file is missing or bad.
+void load_host_paths(HostConfig& config);
+void load_settings(HostConfig& config);
+void load_network_table(HostConfig& config);
 
-const char* network_name(std::int32_t network);
+// All three in order.
+HostConfig load_host_config();
+
 std::uint8_t decode_name_byte(std::uint8_t stored);
 
 // NETLOUPE.CFG's 166 bytes, field by field. decode_settings always leaves

@@ -1,3 +1,5 @@
+// The program's entry (run_netloupe) and its run sequence: the command line,
+// start-up, one mode (file or network), and the exit.
 #include "app/run_sequence.h"
 
 #include <cctype>
@@ -5,15 +7,16 @@
 #include <string>
 
 #include "app/config.h"
-#include "app/program_state.h"
+#include "app/packet_session.h"
+#include "app/run_state.h"
 #include "netpick/day_number.h"
 #include "netpick/network_picker.h"
-#include "packet/message_record.h"
-#include "packet/packet_processing.h"
+#include "platform/ascii_case.h"
 #include "platform/console.h"
 #include "platform/system.h"
 #include "screen/fatal_error.h"
 #include "screen/screen_writer.h"
+#include "viewer/viewer.h"
 
 namespace app {
 
@@ -26,36 +29,38 @@ constexpr const char* kUsage =
 constexpr const char* kPrefix = "NETWORKID=";
 constexpr std::size_t kPrefixLength = 10;
 
-void take_the_clock() {
+void take_the_clock(RunState& run) {
     const platform::LocalDate date = platform::local_date(platform::now_seconds());
-    today = netpick::day_number(static_cast<std::int16_t>(date.year - 1900),
-                                static_cast<std::int16_t>(date.month), static_cast<std::int16_t>(date.day));
-    start_time = platform::now_seconds();
+    run.today = netpick::day_number(static_cast<std::int16_t>(date.year - 1900),
+                                    static_cast<std::int16_t>(date.month), static_cast<std::int16_t>(date.day));
+    run.start_time = platform::now_seconds();
 }
 
-void allocate_buffers() {
+viewer::ScreenBuffer allocate_screen_buffer(const HostConfig& config) {
     try {
-        screen_buffer.assign(static_cast<std::size_t>(buffer_cells), 0);
+        return viewer::ScreenBuffer(static_cast<std::size_t>(config.buffer_cells), 0);
     } catch (const std::bad_alloc&) {
         screen::fatal_error("Not enough memory for screen buf", 255);
     }
-    try {
-        packet::distribution_buffer.assign(1, 0);
-    } catch (const std::bad_alloc&) {
-        screen::fatal_error("Out of memory", 255);
-    }
 }
 
-void run_mode(const char* argument) {
+void run_mode(const char* argument, const HostConfig& config, RunState& run, viewer::ScreenBuffer& buffer) {
+    viewer::ViewerContext context{buffer, config.settings.buffer_lines, config.networks, run.start_time,
+                                  run.search};
+    const PacketViewer view = [&context](packet::OpenPacket& packet) { viewer::view_messages(packet, context); };
+
     if (is_network_argument(argument)) {
         const long number = parse_network_number(argument + kPrefixLength);
-        if (number < 1 || number > network_count) screen::fatal_error("Bad NETWORKID=", 255);
-        network_id = static_cast<std::int32_t>(number);
-        netpick::PickerMemory memory;
-        netpick::run_network_picker(static_cast<std::int16_t>(network_id), {}, memory, {});
+        if (number < 1 || number > config.networks.network_count()) screen::fatal_error("Bad NETWORKID=", 255);
+        run.network_id = static_cast<std::int32_t>(number);
+        const netpick::NetworkContext network{config.paths.net_dir, run.today};
+        netpick::run_network_picker(static_cast<std::int16_t>(run.network_id), network, run.pickers,
+                                    [&view](const std::string& path, const std::optional<packet::ZipOrigin>& zip) {
+                                        run_packet_session(path, zip, view);
+                                    });
     } else {
         // The path is used whole: cutting it would open another file.
-        packet::process_packet(argument);
+        run_packet_session(argument, std::nullopt, view);
     }
 }
 
@@ -75,7 +80,7 @@ void exit_sequence() {
 bool is_network_argument(const char* argument) {
     for (std::size_t i = 0; i < kPrefixLength; ++i) {
         if (argument[i] == '\0') return false;
-        if (std::toupper(static_cast<unsigned char>(argument[i])) != kPrefix[i]) return false;
+        if (platform::ascii_upper(argument[i]) != kPrefix[i]) return false;
     }
     return true;
 }
@@ -100,15 +105,11 @@ int run_netloupe(int argc, const char* const* argv) {
             return 255;
         }
         platform::console().set_cursor_shape(platform::CursorShape::hidden);
-        last_node = 0;
-        last_packet = 0;
-        take_the_clock();
-        load_host_paths();
-        load_settings();
-        load_network_table();
-        allocate_buffers();
-        packet::changes_made = 0;
-        run_mode(argv[1]);
+        RunState run;
+        take_the_clock(run);
+        const HostConfig config = load_host_config();
+        viewer::ScreenBuffer buffer = allocate_screen_buffer(config);
+        run_mode(argv[1], config, run, buffer);
         exit_sequence();
         return 0;
     } catch (const screen::FatalExit& exit) {

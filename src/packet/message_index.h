@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-namespace platform { class File; }
-
 namespace packet {
 
 struct IndexEntry {
@@ -16,13 +14,6 @@ struct IndexEntry {
 };
 
 using MessageIndex = std::vector<IndexEntry>;
-
-extern MessageIndex message_index;
-extern std::uint32_t message_count;
-extern std::int64_t packet_length;
-
-// Reads the packet from start to end into message_index, with a progress box.
-void scan_packet(platform::File& packet);
 
 // A block the program cannot work without; "Out of memory" when none is left.
 std::vector<std::uint8_t> alloc_or_die(std::size_t size);

@@ -2,6 +2,7 @@
 // and the lister's summary reader.
 #include "packet/message_record.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -13,8 +14,6 @@
 #include "screen/fatal_error.h"
 
 namespace packet {
-
-DistributionList distribution_buffer(1);
 
 namespace {
 
@@ -132,17 +131,24 @@ void encode_header(const MessageHeader& header, std::uint8_t* bytes) {
     std::memcpy(bytes + kReserved60, header.reserved_60, sizeof header.reserved_60);
 }
 
-int read_message_record(platform::File& file, MessageHeader& header, AddressBlock& address) {
+int read_message_record(platform::File& file, MessageHeader& header, AddressBlock& address,
+                        DistributionList* distribution) {
     if (!read_header(file, header)) return 0;
 
-    if (header.dist_count != 0) {
+    if (distribution == nullptr) {
+        // Stepped over as a read would: no further than the end of the file.
+        if (header.dist_count != 0) {
+            const std::int64_t list_end = file.tell() + static_cast<std::int64_t>(header.dist_count) * kDistEntrySize;
+            file.seek(std::min(list_end, file.length()));
+        }
+    } else if (header.dist_count != 0) {
         try {
-            distribution_buffer.assign(header.dist_count, 0);
+            distribution->assign(header.dist_count, 0);
         } catch (const std::bad_alloc&) {
             screen::fatal_error("Out of memory!", 255);
         }
         // Entries the file does not hold any more stay 0.
-        for (std::int32_t& node : distribution_buffer) {
+        for (std::int32_t& node : *distribution) {
             std::uint8_t entry[kDistEntrySize];
             if (file.read(entry, sizeof entry) < sizeof entry) break;
             node = get_i32(entry);
@@ -152,16 +158,17 @@ int read_message_record(platform::File& file, MessageHeader& header, AddressBloc
     return 1;
 }
 
-bool write_message_record(platform::File& file, const MessageHeader& header, const AddressBlock& address) {
+bool write_message_record(platform::File& file, const MessageHeader& header, const DistributionList& distribution,
+                          const AddressBlock& address) {
     std::uint8_t head[kHeaderSize];
     encode_header(header, head);
     if (!file.write(head, sizeof head)) return false;
 
     if (header.dist_count != 0) {
-        if (distribution_buffer.size() < header.dist_count) return false;   // not the record read last
+        if (distribution.size() < header.dist_count) return false;
         std::vector<std::uint8_t> list(header.dist_count * kDistEntrySize);
         for (std::size_t i = 0; i < header.dist_count; ++i)
-            put_i32(&list[i * kDistEntrySize], distribution_buffer[i]);
+            put_i32(&list[i * kDistEntrySize], distribution[i]);
         if (!file.write(list.data(), list.size())) return false;
     }
 

@@ -36,7 +36,7 @@ struct MessageHeader {
     std::uint8_t reserved_60[2] = {};
 };
 
-// The node numbers of the record read last by read_message_record.
+// The node numbers a record is distributed to.
 using DistributionList = std::vector<std::int32_t>;
 
 struct AddressBlock {
@@ -56,18 +56,20 @@ struct ListerRecord {
     std::int32_t subtype = 0;
 };
 
-// The program's one distribution list store (holds the list of the record
-// that read_message_record read last).
-extern DistributionList distribution_buffer;
-
 void decode_header(const std::uint8_t* bytes, MessageHeader& header);
 void encode_header(const MessageHeader& header, std::uint8_t* bytes);
 
 // 1 when a record was read (the file is then at its text), 0 at the end.
-int read_message_record(platform::File& file, MessageHeader& header, AddressBlock& address);
-// Writes header, distribution_buffer's list and the rebuilt address block.
-// Returns false when the write failed.
-bool write_message_record(platform::File& file, const MessageHeader& header, const AddressBlock& address);
+// The record's distribution list goes into `distribution` when one is given
+// (entries the file no longer holds read as 0; a record without a list leaves
+// it as it was) and is stepped over otherwise.
+int read_message_record(platform::File& file, MessageHeader& header, AddressBlock& address,
+                        DistributionList* distribution = nullptr);
+// Writes header, the first dist_count entries of `distribution` and the
+// rebuilt address block. Returns false when the write failed or the list is
+// shorter than the header says.
+bool write_message_record(platform::File& file, const MessageHeader& header, const DistributionList& distribution,
+                          const AddressBlock& address);
 int read_message_summary(platform::File& file, ListerRecord& summary);
 
 // Copies a NUL-terminated string with its NUL; returns length + 1.

@@ -20,6 +20,8 @@ struct OpenPacket {
     platform::File file;
     MessageIndex index;             // one entry per message, in packet order
     std::int64_t length = 0;        // bytes in the file when it was opened
+    platform::FileStamp opened;     // the file as it was opened, to see whether another program changed it
+    std::string path;               // as given (a DOS path), for messages
     std::string name;               // the path upper-cased, for the status line
     bool changed = false;           // a deleted mark was flipped
     std::optional<ZipOrigin> zip;   // set when the packet came out of an archive

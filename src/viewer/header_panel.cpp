@@ -6,8 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/config.h"
-#include "app/program_state.h"
 #include "packet/message_index.h"
 #include "screen/screen_writer.h"
 
@@ -48,11 +46,11 @@ std::string user_part(std::uint32_t user) {
 }
 
 // "name #user @node network", the form of the From and To lines.
-void print_address_line(const char* label, const std::string& name, std::uint32_t user, const std::string& node,
-                        std::int16_t network) {
+void print_address_line(const packet::NetworkTable& networks, const char* label, const std::string& name,
+                        std::uint32_t user, const std::string& node, std::int16_t network) {
     screen::screen_printf("%s" CC(1) "%s%s%s" CC(2) "@%s " CC(0) "%s\r\n", label, name.c_str(),
                           name.empty() ? "" : " ", user_part(user).c_str(), node.c_str(),
-                          app::network_name(network));
+                          networks.name_of(network));
 }
 
 std::string status_words(const packet::MessageHeader& header, bool deleted, const std::string& attached_name) {
@@ -72,27 +70,30 @@ std::string status_words(const packet::MessageHeader& header, bool deleted, cons
 
 }  // namespace
 
-void draw_header_panel(std::uint32_t message, const packet::MessageHeader& header,
-                       const packet::DistributionList& distribution, const packet::AddressBlock& address,
-                       const std::string& attached_name, int lines) {
-    const packet::IndexEntry& entry = packet::message_index[message];
+void draw_header_panel(const packet::OpenPacket& packet, const ViewerContext& context, const ViewerState& state) {
+    const std::uint32_t message = state.current;
+    const packet::MessageHeader& header = state.header;
+    const packet::AddressBlock& address = state.address;
+    const packet::DistributionList& distribution = state.distribution;
+    const std::string& attached_name = state.attached_name;
+    const packet::IndexEntry& entry = packet.index[message];
 
     screen::screen_printf(CC(0) "Msg number: " CC(U) "%" PRIu32 " " CC(0) "of " CC(U) "%" PRIu32 CC(0)
                           " (%" PRIu64 "%%)  Subtype: " CC(U) "%" PRId32 "  " CC(0) "Length: " CC(U) "%u" CC(0)
                           " bytes/" CC(U) "%d" CC(0) " lines\r\n",
-                          message + 1, packet::message_count,
-                          packet_percentage(entry.text_start, header.text_length, packet::packet_length),
-                          header.subtype, static_cast<unsigned>(header.text_length), lines);
+                          message + 1, packet.message_count(),
+                          packet_percentage(entry.text_start, header.text_length, packet.length),
+                          header.subtype, static_cast<unsigned>(header.text_length), state.lines);
     screen::screen_printf("Title     : " CC(U) "%-64.64s" CC(0) "\r\n", text_of(address.title).c_str());
     screen::screen_printf("Date/Time : " CC(U) "%-40.40s" CC(0) "\r\n", text_of(address.date_text).c_str());
     screen::screen_printf_at(kAgeColumn, kAgeRow, CC(0) "(" CC(U) "%" PRId64 CC(0) " days old)",
-                             age_in_days(app::start_time, header.posted_time));
+                             age_in_days(context.start_time, header.posted_time));
 
-    print_address_line("From      : ", text_of(address.from_name), header.from_user, text_of(address.from_node),
+    print_address_line(context.networks, "From      : ", text_of(address.from_name), header.from_user, text_of(address.from_node),
                        header.from_net);
     const std::string to_name = text_of(address.to_name);
     if (header.to_user != 0 || !to_name.empty())
-        print_address_line("To        : ", to_name, header.to_user, text_of(address.to_node), header.to_net);
+        print_address_line(context.networks, "To        : ", to_name, header.to_user, text_of(address.to_node), header.to_net);
 
     if (header.dist_count != 0) {
         screen::screen_printf("Distribute: " CC(U));

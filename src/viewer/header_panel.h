@@ -6,15 +6,17 @@
 #include <string>
 
 #include "packet/message_record.h"
+#include "packet/open_packet.h"
+#include "viewer/viewer_context.h"
+#include "viewer/viewer_state.h"
 
 namespace viewer {
 
 // Prints the panel at the visible cursor (the viewer puts it at the top left)
 // and leaves the cursor at column 0 of the row under the last panel line.
-// `message` is the 0-based index of the message shown.
-void draw_header_panel(std::uint32_t message, const packet::MessageHeader& header,
-                       const packet::DistributionList& distribution, const packet::AddressBlock& address,
-                       const std::string& attached_name, int lines);
+// It shows the record the viewer holds in `state` (message state.current of
+// `packet`), with names and ages from `context`.
+void draw_header_panel(const packet::OpenPacket& packet, const ViewerContext& context, const ViewerState& state);
 
 // Shows "More" at the end of row 2 while text lies below the text area, and
 // clears it otherwise; the visible cursor does not move.

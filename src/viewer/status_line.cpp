@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/config.h"
 #include "platform/system.h"
 #include "screen/screen_writer.h"
 #include "viewer/viewer.h"
@@ -16,14 +15,14 @@ constexpr std::uint8_t kStatusAttribute = 0x3F;
 constexpr int kTextWidth = 60;
 }  // namespace
 
-void show_status(const char* text) {
+void show_status(const ViewerContext& context, const char* text) {
     const screen::ScreenWriter& writer = screen::writer;
     const std::uint8_t saved_attribute = writer.attribute;
     screen::writer.attribute = kStatusAttribute;
 
     char figures[48];
     std::snprintf(figures, sizeof figures, " %" PRIu64 " free (%d)", platform::free_memory(),
-                  static_cast<int>(app::settings.buffer_lines));
+                  static_cast<int>(context.buffer_lines));
     // The line must stop short of the last column: a character written there
     // moves the writer to the next row, which on the last row scrolls the
     // screen. The text (at most 60 characters) is always shown whole; its

@@ -12,7 +12,7 @@ namespace viewer {
 // lies in memory exactly as a screen cell does, so rows are copied as bytes.
 static_assert(std::endian::native == std::endian::little);
 
-void place_text_rows(const app::ScreenBuffer& buffer, int top, int visible, int area_row) {
+void place_text_rows(const ScreenBuffer& buffer, int top, int visible, int area_row) {
     const screen::ScreenWriter& writer = screen::writer;
     const int columns = writer.max_column + 1;
     const int buffer_rows = static_cast<int>(buffer.size() / static_cast<std::size_t>(columns));

@@ -64,7 +64,7 @@ std::uint8_t ansi_colour(int ansi_number) {
 
 class TextLayout {
 public:
-    TextLayout(app::ScreenBuffer& buffer, int columns)
+    TextLayout(ScreenBuffer& buffer, int columns)
         : cells_(buffer.data()),
           width_(static_cast<std::size_t>(columns)),
           rows_(buffer.size() / width_),
@@ -250,7 +250,7 @@ private:
 
 }  // namespace
 
-int render_message_text(app::ScreenBuffer& buffer, int columns, std::span<const std::uint8_t> text) {
+int render_message_text(ScreenBuffer& buffer, int columns, std::span<const std::uint8_t> text) {
     if (columns <= 0) return 0;
     TextLayout layout(buffer, columns);
     layout.render(text);

@@ -9,13 +9,13 @@
 #include <cstdint>
 #include <span>
 
-#include "app/program_state.h"
+#include "viewer/viewer_context.h"
 
 namespace viewer {
 
 // Fills `buffer` (rows of `columns` cells; as many rows as it holds) from
 // `text` and returns the line count: the row of the write position when
 // rendering ended, at most the buffer's row count.
-int render_message_text(app::ScreenBuffer& buffer, int columns, std::span<const std::uint8_t> text);
+int render_message_text(ScreenBuffer& buffer, int columns, std::span<const std::uint8_t> text);
 
 }  // namespace viewer

@@ -4,10 +4,8 @@
 #include <new>
 #include <string>
 
-#include "app/program_state.h"
-#include "packet/message_index.h"
 #include "packet/message_record.h"
-#include "packet/packet_processing.h"
+#include "platform/ascii_case.h"
 #include "platform/files.h"
 #include "screen/boxes.h"
 #include "screen/fatal_error.h"
@@ -32,21 +30,19 @@ int screen_rows() { return screen::writer.max_row + 1; }
 std::string attached_name_of(const packet::MessageHeader& header) {
     char name[sizeof header.file_name + 1];
     screen::copy_field(header.file_name, name, sizeof header.file_name);
-    std::string upper(name);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return upper;
+    return platform::ascii_upper(name);
 }
 
 // Leaves the packet at the record's text. Returns false when the record can no
 // longer be read (the file changed since the scan); the message is then shown
 // empty rather than with the fields of the one before.
-bool read_current_record(platform::File& packet, ViewerState& state) {
-    const packet::IndexEntry& entry = packet::message_index[state.current];
-    const bool read = packet.seek(entry.record_start) &&
-                      packet::read_message_record(packet, state.header, state.address) == 1;
+bool read_current_record(packet::OpenPacket& packet, ViewerState& state) {
+    const packet::IndexEntry& entry = packet.index[state.current];
+    const bool read = packet.file.seek(entry.record_start) &&
+                      packet::read_message_record(packet.file, state.header, state.address, &state.distribution) == 1;
     if (!read) {
         state.header = {};
+        state.distribution.clear();
         state.address = {};
     }
     state.attached_name = attached_name_of(state.header);
@@ -54,7 +50,7 @@ bool read_current_record(platform::File& packet, ViewerState& state) {
 }
 
 // Reads the text (as far as the packet holds it) and lays it out once.
-void load_text(platform::File& packet, ViewerState& state, bool record_read) {
+void load_text(packet::OpenPacket& packet, ViewerContext& context, ViewerState& state, bool record_read) {
     const std::size_t length = record_read ? state.header.text_length : 0;
     state.text = {};
     try {
@@ -62,27 +58,26 @@ void load_text(platform::File& packet, ViewerState& state, bool record_read) {
     } catch (const std::bad_alloc&) {
         screen::fatal_error("Not enough mem for read buf", 255);
     }
-    if (length != 0) state.text.resize(packet.read(state.text.data(), length));
-    state.lines = render_message_text(app::screen_buffer, screen_columns(), state.text);
+    if (length != 0) state.text.resize(packet.file.read(state.text.data(), length));
+    state.lines = render_message_text(context.buffer, screen_columns(), state.text);
 }
 
-void place_text_area(const ViewerState& state) {
-    place_text_rows(app::screen_buffer, state.top, state.visible, state.area_row);
+void place_text_area(const ViewerContext& context, const ViewerState& state) {
+    place_text_rows(context.buffer, state.top, state.visible, state.area_row);
     set_more_marker(state.top, state.visible, state.lines);
 }
 
-void draw_screen(ViewerState& state) {
+void draw_screen(const packet::OpenPacket& packet, const ViewerContext& context, ViewerState& state) {
     screen::screen_putch(kFormFeed);
-    show_status((" Press ? for help... (" + packet::packet_name + ")").c_str());
-    draw_header_panel(state.current, state.header, packet::distribution_buffer, state.address,
-                      state.attached_name, state.lines);
+    show_status(context, (" Press ? for help... (" + packet.name + ")").c_str());
+    draw_header_panel(packet, context, state);
     screen::draw_rule();
     std::int16_t column = 0, row = 0;
     screen::get_cursor(column, row);
     state.area_row = row;
     state.visible = std::max(0, (screen_rows() - 1) - state.area_row);
     state.top = 0;
-    place_text_area(state);
+    place_text_area(context, state);
 }
 
 void show_message(ViewerState& state, std::uint32_t index) {
@@ -91,14 +86,14 @@ void show_message(ViewerState& state, std::uint32_t index) {
     state.redraw = true;
 }
 
-void scroll_to(ViewerState& state, int top) {
+void scroll_to(const ViewerContext& context, ViewerState& state, int top) {
     state.top = top;
-    place_text_area(state);
+    place_text_area(context, state);
 }
 
-void handle_key(ViewerState& state, screen::KeyCode key) {
+void handle_key(packet::OpenPacket& packet, ViewerContext& context, ViewerState& state, screen::KeyCode key) {
     namespace key_code = screen::key;
-    const std::uint32_t last = packet::message_count - 1;
+    const std::uint32_t last = packet.message_count() - 1;
     switch (key) {
         case key_code::enter:
         case key_code::right:
@@ -120,22 +115,22 @@ void handle_key(ViewerState& state, screen::KeyCode key) {
             if (state.current != last) show_message(state, last);
             break;
         case key_code::down:
-            if (state.top + state.visible < state.lines) scroll_to(state, state.top + 1);
+            if (state.top + state.visible < state.lines) scroll_to(context, state, state.top + 1);
             break;
         case key_code::up:
-            if (state.top != 0) scroll_to(state, state.top - 1);
+            if (state.top != 0) scroll_to(context, state, state.top - 1);
             break;
         case key_code::page_down:
             if (state.lines > state.visible)
-                scroll_to(state, std::min(state.top + state.visible, state.lines - state.visible));
+                scroll_to(context, state, std::min(state.top + state.visible, state.lines - state.visible));
             break;
         case key_code::page_up:
-            scroll_to(state, std::max(state.top - state.visible, 0));
+            scroll_to(context, state, std::max(state.top - state.visible, 0));
             break;
         case key_code::del:
             // The panel shows the new mark; the rendered text is reused.
-            packet::message_index[state.current].deleted ^= 1;
-            packet::changes_made = 1;
+            packet.index[state.current].deleted ^= 1;
+            packet.changed = true;
             state.redraw = true;
             break;
         case '?':
@@ -152,17 +147,17 @@ void handle_key(ViewerState& state, screen::KeyCode key) {
 
 }  // namespace
 
-void view_messages(platform::File& packet) {
-    if (packet::message_count == 0) return;
+void view_messages(packet::OpenPacket& packet, ViewerContext& context) {
+    if (packet.message_count() == 0) return;
     ViewerState state;
     screen::writer.attribute = kNormalAttribute;
     while (!state.quit) {
         const bool record_read = read_current_record(packet, state);
-        if (state.reload) load_text(packet, state, record_read);
-        draw_screen(state);
+        if (state.reload) load_text(packet, context, state, record_read);
+        draw_screen(packet, context, state);
         state.reload = false;
         state.redraw = false;
-        while (!state.redraw) handle_key(state, screen::read_key());
+        while (!state.redraw) handle_key(packet, context, state, screen::read_key());
     }
 }
 

@@ -16,6 +16,7 @@ struct ViewerState {
     bool redraw = false;         // leave the key loop and redraw the screen
     bool quit = false;           // leave the viewer after the key loop
     packet::MessageHeader header;
+    packet::DistributionList distribution;
     packet::AddressBlock address;
     std::string attached_name;       // the header's file name, trimmed and upper-cased
     std::vector<std::uint8_t> text;  // the raw text of the message shown, as far as the packet holds it

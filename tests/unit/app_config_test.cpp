@@ -59,11 +59,6 @@ class ConfigTest : public ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        app::host_paths = {};
-        app::settings = {};
-        app::buffer_cells = 0;
-        app::network_table.clear();
-        app::network_count = 0;
     }
 
     // Runs a loader expected to give up; returns the status it ended with and
@@ -80,6 +75,8 @@ protected:
         return -1;
     }
 
+    app::HostConfig config;   // what the loaders fill, new for every test
+
     bool screen_shows(const std::string& text) const { return console->text().find(text) != std::string::npos; }
 
     // Host trees live under /tmp, so that their paths fit SYSPATHS.CFG's 40-byte fields.
@@ -93,9 +90,9 @@ TEST_F(ConfigTest, HostPathsComeFromSysPathsFoundThroughVbbs) {
     write_bytes(host.file("SYSPATHS.CFG"), sys_paths(field("C:\\VBBS", 40), field("C:\\VBBS\\NET", 40)));
     for (const std::string& vbbs : {dir, dir + "\\"}) {
         ScopedEnv env("VBBS", vbbs);
-        app::load_host_paths();
-        EXPECT_EQ(app::host_paths.home_dir, "C:\\VBBS") << vbbs;
-        EXPECT_EQ(app::host_paths.net_dir, "C:\\VBBS\\NET") << vbbs;
+        app::load_host_paths(config);
+        EXPECT_EQ(config.paths.home_dir, "C:\\VBBS") << vbbs;
+        EXPECT_EQ(config.paths.net_dir, "C:\\VBBS\\NET") << vbbs;
     }
 }
 
@@ -121,9 +118,9 @@ TEST_F(ConfigTest, SysPathsFields) {
     ScopedEnv env("VBBS", dir);
     for (const Case& c : cases) {
         write_bytes(host.file("SYSPATHS.CFG"), c.file);
-        app::load_host_paths();
-        EXPECT_EQ(app::host_paths.home_dir, c.home) << c.what;
-        EXPECT_EQ(app::host_paths.net_dir, c.net) << c.what;
+        app::load_host_paths(config);
+        EXPECT_EQ(config.paths.home_dir, c.home) << c.what;
+        EXPECT_EQ(config.paths.net_dir, c.net) << c.what;
     }
 }
 
@@ -131,9 +128,9 @@ TEST_F(ConfigTest, WithoutVbbsSysPathsIsLookedForInTheCurrentDirectory) {
     write_bytes(host.file("SYSPATHS.CFG"), sys_paths(field("HOME", 40), field("NET", 40)));
     ScopedUnsetEnv no_vbbs("VBBS");
     ScopedCurrentDir cwd(host.path());
-    app::load_host_paths();
-    EXPECT_EQ(app::host_paths.home_dir, "HOME");
-    EXPECT_EQ(app::host_paths.net_dir, "NET");
+    app::load_host_paths(config);
+    EXPECT_EQ(config.paths.home_dir, "HOME");
+    EXPECT_EQ(config.paths.net_dir, "NET");
 }
 
 TEST_F(ConfigTest, MissingSysPathsNamesThePathTried) {
@@ -153,7 +150,7 @@ TEST_F(ConfigTest, MissingSysPathsNamesThePathTried) {
         ScopedUnsetEnv no_vbbs("VBBS");
         std::optional<ScopedEnv> vbbs;
         if (c.vbbs) vbbs.emplace("VBBS", *c.vbbs);
-        EXPECT_EQ(expect_fatal(app::load_host_paths), 255) << c.message;
+        EXPECT_EQ(expect_fatal([this] { app::load_host_paths(config); }), 255) << c.message;
         EXPECT_TRUE(screen_shows(c.message)) << c.message << "\n" << console->text();
     }
 }
@@ -165,21 +162,21 @@ TEST_F(ConfigTest, LongVbbsValueIsUsedWhole) {
     std::filesystem::create_directories(deep);
     write_bytes(deep + "/SYSPATHS.CFG", sys_paths(field("DEEP", 40), field("NET", 40)));
     ScopedEnv env("VBBS", deep);
-    app::load_host_paths();
-    EXPECT_EQ(app::host_paths.home_dir, "DEEP");
+    app::load_host_paths(config);
+    EXPECT_EQ(config.paths.home_dir, "DEEP");
 }
 
 TEST_F(ConfigTest, SettingsAreReadAndTheRunnerSetUp) {
     ScopedUnsetEnv no_swapdir("SWAPDIR");
     write_bytes(host.file("NETLOUPE.CFG"), settings_bytes(0x0105, 300, "C:\\SWAP"));
-    app::host_paths.home_dir = dir;
-    app::load_settings();
-    EXPECT_EQ(app::settings.swap_types, 0x0105);
-    EXPECT_EQ(app::settings.buffer_lines, 300);
-    EXPECT_STREQ(app::settings.swap_dir, "C:\\SWAP");
-    EXPECT_EQ(app::settings.reserved[0], 0x5A);
-    EXPECT_EQ(app::settings.reserved[80], 0x5A);
-    EXPECT_EQ(app::buffer_cells, 80 * 300);
+    config.paths.home_dir = dir;
+    app::load_settings(config);
+    EXPECT_EQ(config.settings.swap_types, 0x0105);
+    EXPECT_EQ(config.settings.buffer_lines, 300);
+    EXPECT_STREQ(config.settings.swap_dir, "C:\\SWAP");
+    EXPECT_EQ(config.settings.reserved[0], 0x5A);
+    EXPECT_EQ(config.settings.reserved[80], 0x5A);
+    EXPECT_EQ(config.buffer_cells, 80 * 300);
     EXPECT_EQ(runner::swap_directory(), "C:\\SWAP");
     EXPECT_EQ(runner::swap_types(), 0x0105);
 }
@@ -187,9 +184,9 @@ TEST_F(ConfigTest, SettingsAreReadAndTheRunnerSetUp) {
 TEST_F(ConfigTest, BufferCellsDoNotWrapAt16Bits) {
     reset_screen(132, 43);
     write_bytes(host.file("NETLOUPE.CFG"), settings_bytes(0, 1000, ""));
-    app::host_paths.home_dir = dir;
-    app::load_settings();
-    EXPECT_EQ(app::buffer_cells, 132000);
+    config.paths.home_dir = dir;
+    app::load_settings(config);
+    EXPECT_EQ(config.buffer_cells, 132000);
 }
 
 TEST_F(ConfigTest, BadOrMissingSettings) {
@@ -209,12 +206,12 @@ TEST_F(ConfigTest, BadOrMissingSettings) {
         {"no buffer lines", settings_bytes(0, 0, "")},
         {"negative buffer lines", settings_bytes(0, -5, "")},
     };
-    app::host_paths.home_dir = dir;
+    config.paths.home_dir = dir;
     for (const Case& c : cases) {
         reset_screen(80, 25);
         std::filesystem::remove(host.file("NETLOUPE.CFG"));
         if (c.file) write_bytes(host.file("NETLOUPE.CFG"), *c.file);
-        EXPECT_EQ(expect_fatal(app::load_settings), 255) << c.what;
+        EXPECT_EQ(expect_fatal([this] { app::load_settings(config); }), 255) << c.what;
         EXPECT_TRUE(screen_shows("Bad or missing NETLOUPE.CFG - run NLCONF")) << c.what;
     }
 }
@@ -223,9 +220,9 @@ TEST_F(ConfigTest, SwapDirWithoutTerminatorStaysInItsField) {
     Bytes file = settings_bytes(0, 10, "", 'R');
     std::fill(file.begin() + 4, file.begin() + 85, 'S');
     write_bytes(host.file("NETLOUPE.CFG"), file);
-    app::host_paths.home_dir = dir;
-    app::load_settings();
-    EXPECT_EQ(std::string(app::settings.swap_dir), std::string(80, 'S'));
+    config.paths.home_dir = dir;
+    app::load_settings(config);
+    EXPECT_EQ(std::string(config.settings.swap_dir), std::string(80, 'S'));
 }
 
 TEST_F(ConfigTest, NetworkNamesFromNet0) {
@@ -237,14 +234,14 @@ TEST_F(ConfigTest, NetworkNamesFromNet0) {
     append(net0, network_record(nul_ended));
     append(net0, Bytes(8, 0x77));   // not a whole record: ignored
     write_bytes(host.file("NET.0"), net0);
-    app::host_paths.net_dir = dir;
-    app::load_network_table();
+    config.paths.net_dir = dir;
+    app::load_network_table(config);
 
-    EXPECT_EQ(app::network_count, 3);
+    EXPECT_EQ(config.networks.network_count(), 3);
     const std::pair<int, std::string> names[] = {
         {-1, ""}, {0, "DIRECTmail"}, {1, "ALPHANET"}, {2, "TWELVECHARSX"}, {3, "ZETA"}, {4, ""}, {32767, ""},
     };
-    for (const auto& [number, name] : names) EXPECT_EQ(app::network_name(number), name) << number;
+    for (const auto& [number, name] : names) EXPECT_EQ(config.networks.name_of(number), name) << number;
 }
 
 TEST_F(ConfigTest, Net0RecordCounts) {
@@ -255,26 +252,26 @@ TEST_F(ConfigTest, Net0RecordCounts) {
     // Fewer than 16 bytes hold no network; 5000 records are more than a
     // 16-bit table of 20-byte slots could take.
     const Case cases[] = {{0, 0}, {15, 0}, {16, 1}, {40, 2}, {5000 * 16, 5000}};
-    app::host_paths.net_dir = dir;
+    config.paths.net_dir = dir;
     for (const Case& c : cases) {
         Bytes net0;
         for (std::size_t i = 0; net0.size() + 16 <= c.bytes; ++i)
             append(net0, network_record(field("NET" + std::to_string(i + 1), 12)));
         net0.resize(c.bytes, 0x20);
         write_bytes(host.file("NET.0"), net0);
-        app::load_network_table();
-        EXPECT_EQ(app::network_count, c.networks) << c.bytes;
-        EXPECT_STREQ(app::network_name(0), "DIRECTmail") << c.bytes;
+        app::load_network_table(config);
+        EXPECT_EQ(config.networks.network_count(), c.networks) << c.bytes;
+        EXPECT_STREQ(config.networks.name_of(0), "DIRECTmail") << c.bytes;
         if (c.networks > 0) {
-            EXPECT_EQ(app::network_name(c.networks), "NET" + std::to_string(c.networks)) << c.bytes;
+            EXPECT_EQ(config.networks.name_of(c.networks), "NET" + std::to_string(c.networks)) << c.bytes;
         }
-        EXPECT_STREQ(app::network_name(c.networks + 1), "") << c.bytes;
+        EXPECT_STREQ(config.networks.name_of(c.networks + 1), "") << c.bytes;
     }
 }
 
 TEST_F(ConfigTest, MissingNet0NamesThePathTried) {
-    app::host_paths.net_dir = dir;
-    EXPECT_EQ(expect_fatal(app::load_network_table), 255);
+    config.paths.net_dir = dir;
+    EXPECT_EQ(expect_fatal([this] { app::load_network_table(config); }), 255);
     EXPECT_TRUE(screen_shows("Can't open " + dir + "\\NET.0")) << console->text();
 }
 

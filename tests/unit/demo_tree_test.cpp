@@ -67,9 +67,10 @@ std::vector<Record> read_packet(const fs::path& path) {
     std::vector<Record> records;
     std::int64_t end = 0;
     Record r;
-    while (file.is_open() && packet::read_message_record(file, r.header, r.address) == 1) {
+    packet::DistributionList distribution;
+    while (file.is_open() && packet::read_message_record(file, r.header, r.address, &distribution) == 1) {
         r.distribution.clear();
-        if (r.header.dist_count != 0) r.distribution = packet::distribution_buffer;
+        if (r.header.dist_count != 0) r.distribution.assign(distribution.begin(), distribution.end());
         r.text.assign(r.header.text_length, '\0');
         EXPECT_EQ(file.read(r.text.data(), r.text.size()), r.text.size()) << path;
         end = file.tell();
@@ -97,12 +98,10 @@ protected:
     }
 
     // The start-up's three loaders, in the environment the run script sets.
-    static void load_configuration() {
+    static app::HostConfig load_configuration() {
         ScopedEnv vbbs("VBBS", "C:\\VBBS");
         ScopedEnv drive_c("NETLOUPE_DRIVE_C", drive().string());
-        app::load_host_paths();
-        app::load_settings();
-        app::load_network_table();
+        return app::load_host_config();
     }
 
     struct NetworkFile {
@@ -129,7 +128,7 @@ protected:
 };
 
 TEST_F(DemoTree, DemoPacketHoldsEveryKindOfMessage) {
-    load_configuration();   // for the network names
+    const app::HostConfig config = load_configuration();   // for the network names
     const std::vector<Record> records = read_packet(drive() / "WORK" / "DEMO.PKT");
     ASSERT_GE(records.size(), 25u);
     ASSERT_LE(records.size(), 40u);
@@ -170,16 +169,17 @@ TEST_F(DemoTree, DemoPacketHoldsEveryKindOfMessage) {
         {"sender without user number", [](const Record& r) { return r.header.from_user == 0; }},
         {"sender with user number", [](const Record& r) { return r.header.from_user != 0; }},
         {"direct mail", [](const Record& r) { return r.header.from_net == 0 && r.header.to_net == 0; }},
-        {"network not in NET.0", [](const Record& r) { return r.header.from_net > app::network_count; }},
+        {"network not in NET.0",
+         [&config](const Record& r) { return r.header.from_net > config.networks.network_count(); }},
         {"posted weeks ago", [](const Record& r) { return r.header.posted_time < kNow - 21 * kDay; }},
         {"posted today", [](const Record& r) { return r.header.posted_time > kNow - kDay; }},
         {"To line wider than the screen",
-         [](const Record& r) {
+         [&config](const Record& r) {
              // "To        : " name, a blank, "#user ", "@node ", the network name
              const std::size_t width = 12 + std::strlen(r.address.to_name) + 1 +
                                        (r.header.to_user ? 1 + std::to_string(r.header.to_user).size() + 1 : 0) +
                                        1 + std::strlen(r.address.to_node) + 1 +
-                                       std::strlen(app::network_name(r.header.to_net));
+                                       std::strlen(config.networks.name_of(r.header.to_net));
              return width > 80;
          }},
     };
@@ -211,15 +211,15 @@ TEST_F(DemoTree, ProgramLoadsTheHostConfiguration) {
     ASSERT_EQ(fs::file_size(drive() / "VBBS" / "NETLOUPE.CFG"), app::kSettingsSize);
     ASSERT_EQ(fs::file_size(drive() / "VBBS" / "NET" / "NET.0") % 16, 0u);
 
-    load_configuration();
-    EXPECT_EQ(app::host_paths.home_dir, "C:\\VBBS");
-    EXPECT_EQ(app::host_paths.net_dir, "C:\\VBBS\\NET");
-    EXPECT_EQ(app::settings.buffer_lines, 300);
-    EXPECT_LT(80 * app::settings.buffer_lines * 2, 65536);   // the buffer size is a 16-bit count
-    ASSERT_EQ(app::network_count, 3);
-    EXPECT_STREQ(app::network_name(1), "CircuitNet");
-    EXPECT_STREQ(app::network_name(2), "RetroLink");
-    EXPECT_STREQ(app::network_name(3), "BayBridgeNET");
+    const app::HostConfig config = load_configuration();
+    EXPECT_EQ(config.paths.home_dir, "C:\\VBBS");
+    EXPECT_EQ(config.paths.net_dir, "C:\\VBBS\\NET");
+    EXPECT_EQ(config.settings.buffer_lines, 300);
+    EXPECT_LT(80 * config.settings.buffer_lines * 2, 65536);   // the buffer size is a 16-bit count
+    ASSERT_EQ(config.networks.network_count(), 3);
+    EXPECT_STREQ(config.networks.name_of(1), "CircuitNet");
+    EXPECT_STREQ(config.networks.name_of(2), "RetroLink");
+    EXPECT_STREQ(config.networks.name_of(3), "BayBridgeNET");
 }
 
 // The node's name in a packet directory: a letter, then the node's ten digits

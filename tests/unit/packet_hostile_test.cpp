@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
-#include "app/program_state.h"
+#include "app/packet_session.h"
 #include "packet/little_endian.h"
-#include "packet/message_index.h"
-#include "packet/packet_processing.h"
+#include "packet/open_packet.h"
+#include "packet/packet_save.h"
 #include "platform/files.h"
 #include "screen/keyboard.h"
 #include "support/packet_test.h"
+#include "support/viewer_context.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -168,27 +168,15 @@ class HostilePackets : public PacketTest {
 protected:
     void SetUp() override {
         PacketTest::SetUp();
-        packet::from_zip = 0;
-        packet::changes_made = 0;
-        app::settings.buffer_lines = 300;
-        app::screen_buffer.assign(80u * 300, 0);
-        app::network_table = {"DIRECTmail", "ALPHANET", "BETANET"};
-        app::network_count = 2;
-        real_viewer = packet::view_hook;
-        // The real viewer; what it leaves in the index is kept for the checks.
-        packet::view_hook = [this](platform::File& file) {
-            viewer::view_messages(file);
-            index_after_view = packet::message_index;
-        };
     }
-    void TearDown() override {
-        packet::view_hook = real_viewer;
-        packet::message_index.clear();
-        packet::message_count = 0;
-        app::screen_buffer.clear();
-        app::network_table.clear();
-        app::network_count = 0;
-        PacketTest::TearDown();
+
+    // The whole session with the real viewer; what the viewer leaves in the
+    // index is kept for the checks.
+    void process(const std::string& path) {
+        app::run_packet_session(path, std::nullopt, [this](packet::OpenPacket& open) {
+            viewer::view_messages(open, viewing.context);
+            index_after_view = open.index;
+        });
     }
 
     // Keys a user might press on any packet: scrolling, paging, marking (the
@@ -202,8 +190,8 @@ protected:
                            key::esc, save ? 'Y' : 'N', 'x', 'x'});
     }
 
+    TestViewerContext viewing{300, {"DIRECTmail", "ALPHANET", "BETANET"}};
     packet::MessageIndex index_after_view;
-    std::function<void(platform::File&)> real_viewer;
 };
 
 TEST_F(HostilePackets, NeitherCrashNorHangAndSaveOnlyKeptRecords) {
@@ -220,7 +208,7 @@ TEST_F(HostilePackets, NeitherCrashNorHangAndSaveOnlyKeptRecords) {
         index_after_view.clear();
         bool fatal = false;
         try {
-            packet::process_packet(path);
+            process(path);
         } catch (const screen::FatalExit& exit) {
             EXPECT_EQ(exit.status, 255);
             fatal = true;

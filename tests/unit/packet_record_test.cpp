@@ -25,13 +25,14 @@ protected:
     Bytes write_back(const MessageHeader& header, const AddressBlock& address) {
         File out;
         EXPECT_TRUE(out.open(dir.file("out"), File::Mode::create));
-        EXPECT_TRUE(packet::write_message_record(out, header, address));
+        EXPECT_TRUE(packet::write_message_record(out, header, distribution, address));
         out.close();
         return read_bytes(dir.file("out"));
     }
 
     TempDir dir;
     File in;
+    packet::DistributionList distribution;   // the list of the record read last
 };
 
 TEST_F(RecordTest, DecodesEveryHeaderField) {
@@ -51,7 +52,7 @@ TEST_F(RecordTest, DecodesEveryHeaderField) {
 
     MessageHeader h;
     AddressBlock a;
-    ASSERT_EQ(packet::read_message_record(file, h, a), 1);
+    ASSERT_EQ(packet::read_message_record(file, h, a, &distribution), 1);
     EXPECT_EQ(h.from_user, 0xFFFFFFFEu);
     EXPECT_EQ(h.to_user, 17u);
     EXPECT_EQ(h.from_net, -2);
@@ -63,7 +64,7 @@ TEST_F(RecordTest, DecodesEveryHeaderField) {
     EXPECT_EQ(h.subtype, 108);
     EXPECT_EQ(h.dist_count, 2);
     EXPECT_EQ(h.text_length, 3);
-    EXPECT_EQ(packet::distribution_buffer, (packet::DistributionList{7, -1}));
+    EXPECT_EQ(distribution, (packet::DistributionList{7, -1}));
     EXPECT_STREQ(a.date_text, m.date_text.c_str());
     EXPECT_STREQ(a.title, "Title");
     EXPECT_STREQ(a.from_name, "SENDER");
@@ -95,7 +96,7 @@ TEST_F(RecordTest, ReadAndWrittenBackIsByteForByteTheSame) {
         File& file = open_packet(message_bytes(*m));
         MessageHeader h;
         AddressBlock a;
-        ASSERT_EQ(packet::read_message_record(file, h, a), 1);
+        ASSERT_EQ(packet::read_message_record(file, h, a, &distribution), 1);
         EXPECT_EQ(write_back(h, a), message_head_bytes(*m));
         in.close();
     }
@@ -106,7 +107,7 @@ TEST_F(RecordTest, TitleOnlySubtypeHasAFiveByteBlock) {
     File& file = open_packet(message_bytes(m));
     MessageHeader h;
     AddressBlock a;
-    ASSERT_EQ(packet::read_message_record(file, h, a), 1);
+    ASSERT_EQ(packet::read_message_record(file, h, a, &distribution), 1);
     EXPECT_EQ(file.tell(), 62 + 5);
     EXPECT_STREQ(a.title, "T");
     EXPECT_STREQ(a.from_node, "42");
@@ -125,11 +126,11 @@ TEST_F(RecordTest, RecordWithoutListKeepsThePreviousListAndWritesNone) {
 
     MessageHeader h;
     AddressBlock a;
-    ASSERT_EQ(packet::read_message_record(file, h, a), 1);
+    ASSERT_EQ(packet::read_message_record(file, h, a, &distribution), 1);
     file.seek(packet.records()[1].record_start);
-    ASSERT_EQ(packet::read_message_record(file, h, a), 1);
+    ASSERT_EQ(packet::read_message_record(file, h, a, &distribution), 1);
     EXPECT_EQ(h.dist_count, 0);
-    EXPECT_EQ(packet::distribution_buffer, (packet::DistributionList{11, 22, 33}));
+    EXPECT_EQ(distribution, (packet::DistributionList{11, 22, 33}));
     EXPECT_EQ(write_back(h, a), message_head_bytes(plain));
 }
 
@@ -138,7 +139,7 @@ TEST_F(RecordTest, FewerThanAHeaderIsTheEnd) {
     AddressBlock a;
     for (std::size_t size : {0, 1, 61}) {
         File& file = open_packet(Bytes(size, 0x41));
-        EXPECT_EQ(packet::read_message_record(file, h, a), 0) << size;
+        EXPECT_EQ(packet::read_message_record(file, h, a, &distribution), 0) << size;
         file.seek(0);
         packet::ListerRecord s;
         EXPECT_EQ(packet::read_message_summary(file, s), 0) << size;
@@ -146,7 +147,7 @@ TEST_F(RecordTest, FewerThanAHeaderIsTheEnd) {
     }
     // A 62-byte header alone is a record (empty strings, no text).
     File& file = open_packet(Bytes(62, 0));
-    EXPECT_EQ(packet::read_message_record(file, h, a), 1);
+    EXPECT_EQ(packet::read_message_record(file, h, a, &distribution), 1);
     EXPECT_EQ(file.tell(), 62);
 }
 
@@ -156,9 +157,9 @@ TEST_F(RecordTest, TrailingBytesAfterTheLastRecordAreNoRecord) {
     File& file = open_packet(packet.bytes());
     MessageHeader h;
     AddressBlock a;
-    ASSERT_EQ(packet::read_message_record(file, h, a), 1);
+    ASSERT_EQ(packet::read_message_record(file, h, a, &distribution), 1);
     file.seek_relative(h.text_length);
-    EXPECT_EQ(packet::read_message_record(file, h, a), 0);
+    EXPECT_EQ(packet::read_message_record(file, h, a, &distribution), 0);
 }
 
 TEST_F(RecordTest, OverlongStringsAreCutToTheirFieldsButKeepTheirLength) {
@@ -166,7 +167,7 @@ TEST_F(RecordTest, OverlongStringsAreCutToTheirFieldsButKeepTheirLength) {
     File& file = open_packet(message_bytes(m));
     MessageHeader h;
     AddressBlock a;
-    ASSERT_EQ(packet::read_message_record(file, h, a), 1);
+    ASSERT_EQ(packet::read_message_record(file, h, a, &distribution), 1);
     EXPECT_EQ(std::string(a.title), std::string(64, 'T'));
     EXPECT_EQ(std::string(a.from_name), std::string(40, 'F'));
     EXPECT_STREQ(a.from_node, "1");   // the strings after them are found where they are
@@ -184,7 +185,7 @@ TEST_F(RecordTest, BlockWithoutNulWithinTheBytesRead) {
     File& file = open_packet(message_bytes(runaway));
     MessageHeader h;
     AddressBlock a;
-    ASSERT_EQ(packet::read_message_record(file, h, a), 1);
+    ASSERT_EQ(packet::read_message_record(file, h, a, &distribution), 1);
     EXPECT_EQ(std::string(a.date_text), std::string(40, 'D'));
     EXPECT_STREQ(a.title, "");
     EXPECT_EQ(file.tell(), 62 + 350);
@@ -194,7 +195,7 @@ TEST_F(RecordTest, BlockWithoutNulWithinTheBytesRead) {
     Bytes cut = message_header_bytes(TestMessage{.text = ""});
     for (char c : std::string("Mon\0Subj", 8)) cut.push_back(static_cast<std::uint8_t>(c));
     File& short_file = open_packet(cut);
-    ASSERT_EQ(packet::read_message_record(short_file, h, a), 1);
+    ASSERT_EQ(packet::read_message_record(short_file, h, a, &distribution), 1);
     EXPECT_STREQ(a.date_text, "Mon");
     EXPECT_STREQ(a.title, "Subj");
     EXPECT_STREQ(a.from_name, "");
@@ -207,10 +208,10 @@ TEST_F(RecordTest, ListCutShortByTheEndOfTheFile) {
     File& file = open_packet(bytes);
     MessageHeader h;
     AddressBlock a;
-    ASSERT_EQ(packet::read_message_record(file, h, a), 1);
-    ASSERT_EQ(packet::distribution_buffer.size(), 65535u);
-    EXPECT_EQ(packet::distribution_buffer[0], 99);
-    EXPECT_EQ(packet::distribution_buffer[1], 0);
+    ASSERT_EQ(packet::read_message_record(file, h, a, &distribution), 1);
+    ASSERT_EQ(distribution.size(), 65535u);
+    EXPECT_EQ(distribution[0], 99);
+    EXPECT_EQ(distribution[1], 0);
     EXPECT_STREQ(a.title, "");
 }
 
@@ -286,8 +287,3 @@ TEST_F(SummaryTest, TitleDateAndSubtype) {
     EXPECT_EQ(s.subtype, 105);
 }
 
-TEST_F(SummaryTest, LeavesTheDistributionListAlone) {
-    packet::distribution_buffer = {5};
-    summarise({.distribution = {1, 2, 3}});
-    EXPECT_EQ(packet::distribution_buffer, (packet::DistributionList{5}));
-}

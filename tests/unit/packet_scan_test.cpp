@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "packet/message_index.h"
+#include "app/progress_boxes.h"
+#include "packet/open_packet.h"
+#include "packet/packet_scan.h"
 #include "platform/files.h"
 #include "support/packet_test.h"
 
@@ -16,10 +18,16 @@ protected:
     void scan(const Bytes& bytes) {
         write_bytes(dir.file("packet"), bytes);
         ASSERT_TRUE(file.open(dir.file("packet"), File::Mode::read));
-        packet::packet_length = file.length();
-        packet::scan_packet(file);
+        open.length = file.length();
+        scan_open_packet();
     }
-    File file;
+    // Scans `open` under the scan's progress box, as the packet session does.
+    void scan_open_packet() {
+        app::ProgressBox box = app::scan_progress_box();
+        packet::scan_packet(open, box);
+    }
+    packet::OpenPacket open;
+    File& file = open.file;
 };
 
 // 62 header bytes + 28 address bytes: the text starts at 90.
@@ -31,11 +39,11 @@ TEST_F(ScanTest, OneRecordOfAHundredBytesShowsNinetyPercent) {
     ASSERT_EQ(message_bytes(kNinetyByteHead).size(), 100u);
     scan(message_bytes(kNinetyByteHead));
 
-    ASSERT_EQ(packet::message_count, 1u);
-    ASSERT_EQ(packet::message_index.size(), 1u);
-    EXPECT_EQ(packet::message_index[0].record_start, 0);
-    EXPECT_EQ(packet::message_index[0].text_start, 90);
-    EXPECT_EQ(packet::message_index[0].deleted, 0);
+    ASSERT_EQ(open.message_count(), 1u);
+    ASSERT_EQ(open.index.size(), 1u);
+    EXPECT_EQ(open.index[0].record_start, 0);
+    EXPECT_EQ(open.index[0].text_start, 90);
+    EXPECT_EQ(open.index[0].deleted, 0);
 
     // A 25 x 3 box in the middle of the screen, bright white on magenta.
     ASSERT_EQ(recorder->shown.size(), 1u);
@@ -69,13 +77,13 @@ TEST_F(ScanTest, RecordsFollowEachOtherAndTrailingBytesAreNotIndexed) {
         .add_raw(Bytes(61, 0xEE));
     scan(packet.bytes());
 
-    ASSERT_EQ(packet::message_count, 3u);
+    ASSERT_EQ(open.message_count(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(packet::message_index[i].record_start, packet.records()[i].record_start) << i;
-        EXPECT_EQ(packet::message_index[i].text_start, packet.records()[i].text_start) << i;
+        EXPECT_EQ(open.index[i].record_start, packet.records()[i].record_start) << i;
+        EXPECT_EQ(open.index[i].text_start, packet.records()[i].text_start) << i;
     }
     // The empty text: the next record starts right at its text_start.
-    EXPECT_EQ(packet::message_index[2].record_start, packet::message_index[1].text_start);
+    EXPECT_EQ(open.index[2].record_start, open.index[1].text_start);
     // The percentages follow the text starts.
     ASSERT_EQ(recorder->shown.size(), 3u);
     const long last = packet.records()[2].text_start * 100 / static_cast<long>(packet.bytes().size());
@@ -97,9 +105,9 @@ TEST_F(ScanTest, RecordCutShortIsIndexedWhenItsHeaderIsComplete) {
     bytes.push_back('M');   // the block stops after one byte
     scan(bytes);
 
-    ASSERT_EQ(packet::message_count, 2u);
-    EXPECT_EQ(packet::message_index[1].record_start, packet.records()[0].end);
-    EXPECT_EQ(packet::message_index[1].text_start, static_cast<std::int64_t>(bytes.size()));
+    ASSERT_EQ(open.message_count(), 2u);
+    EXPECT_EQ(open.index[1].record_start, packet.records()[0].end);
+    EXPECT_EQ(open.index[1].text_start, static_cast<std::int64_t>(bytes.size()));
 }
 
 TEST_F(ScanTest, PercentagesOfAPacketPast21MegabytesDoNotWrap) {
@@ -118,12 +126,12 @@ TEST_F(ScanTest, PercentagesOfAPacketPast21MegabytesDoNotWrap) {
     }
     std::filesystem::resize_file(dir.file("packet"), static_cast<std::uintmax_t>(records * record_size));
     ASSERT_TRUE(file.open(dir.file("packet"), File::Mode::read));
-    packet::packet_length = file.length();
-    ASSERT_GT(packet::packet_length, 21474836);
-    packet::scan_packet(file);
+    open.length = file.length();
+    ASSERT_GT(open.length, 21474836);
+    scan_open_packet();
 
-    ASSERT_EQ(packet::message_count, static_cast<std::uint32_t>(records));
-    const std::int64_t last_text = packet::message_index.back().text_start;
+    ASSERT_EQ(open.message_count(), static_cast<std::uint32_t>(records));
+    const std::int64_t last_text = open.index.back().text_start;
     ASSERT_GT(last_text * 100, std::int64_t{INT32_MAX});
     ASSERT_EQ(recorder->shown.size(), static_cast<std::size_t>(records));
     EXPECT_NE(recorder->shown.back().find("Scanning packet: 99%  "), std::string::npos);
@@ -131,11 +139,11 @@ TEST_F(ScanTest, PercentagesOfAPacketPast21MegabytesDoNotWrap) {
 
 TEST_F(ScanTest, ANewScanReplacesTheOldIndex) {
     scan(PacketBuilder().add(TestMessage{}).add(TestMessage{}).bytes());
-    ASSERT_EQ(packet::message_count, 2u);
+    ASSERT_EQ(open.message_count(), 2u);
     file.close();
     scan(Bytes(40, 0));
-    EXPECT_EQ(packet::message_count, 0u);
-    EXPECT_TRUE(packet::message_index.empty());
+    EXPECT_EQ(open.message_count(), 0u);
+    EXPECT_TRUE(open.index.empty());
 }
 
 TEST(AllocOrDieTest, GivesABlockOfTheSize) {

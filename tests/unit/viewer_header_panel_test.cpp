@@ -4,11 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
-#include "app/program_state.h"
-#include "packet/message_index.h"
 #include "packet/message_record.h"
+#include "packet/open_packet.h"
 #include "support/screen_test.h"
+#include "support/viewer_context.h"
 #include "viewer/header_panel.h"
 
 namespace {
@@ -27,12 +26,8 @@ class HeaderPanel : public ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        packet::message_index = {{0, 90, 0}, {100, 150, 0}, {200, 260, 0}};
-        packet::message_count = 3;
-        packet::packet_length = 200;
-        app::start_time = kStart;
-        app::network_table = {"DIRECTmail", "VBBSNET"};
-        app::network_count = 1;
+        open.index = {{0, 90, 0}, {100, 150, 0}, {200, 260, 0}};
+        open.length = 200;
 
         header.from_user = 12;
         header.from_net = 1;
@@ -47,18 +42,18 @@ protected:
         set_field(address.to_name, "BOB");
         set_field(address.to_node, "5678");
     }
-    void TearDown() override {
-        packet::message_index.clear();
-        packet::message_count = 0;
-        app::network_table.clear();
-        app::network_count = 0;
-        ScreenTest::TearDown();
-    }
 
     // Draws the panel from the top left and returns the cursor row it left.
     int draw(std::uint32_t message = 0, const std::string& attached = "", int lines = 2) {
         screen::set_cursor(0, 0);
-        viewer::draw_header_panel(message, header, distribution, address, attached, lines);
+        viewer::ViewerState state;
+        state.current = message;
+        state.header = header;
+        state.distribution = distribution;
+        state.address = address;
+        state.attached_name = attached;
+        state.lines = lines;
+        viewer::draw_header_panel(open, viewing.context, state);
         std::int16_t column = -1, row = -1;
         screen::get_cursor(column, row);
         EXPECT_EQ(column, 0);
@@ -80,6 +75,8 @@ protected:
     packet::MessageHeader header;
     packet::AddressBlock address;
     packet::DistributionList distribution;
+    packet::OpenPacket open;
+    TestViewerContext viewing{1, {"DIRECTmail", "VBBSNET"}, kStart};
 };
 
 TEST_F(HeaderPanel, ShowsTheMessageLines) {
@@ -157,7 +154,7 @@ TEST_F(HeaderPanel, StatusWordsInOrderAndFileLine) {
     header.subtype = packet::kSubtypePingResponse;
     header.flags = packet::kFlagUpdate | packet::kFlagPing;
     header.file_size = 1234;
-    packet::message_index[0].deleted = 1;
+    open.index[0].deleted = 1;
     EXPECT_EQ(draw(0, "FILE.TXT"), 7);
     const auto panel = rows(7);
     EXPECT_EQ(panel[0], "Msg number: 1 of 3 (50%)  Subtype: 108  Length: 10 bytes/2 lines");
@@ -172,7 +169,7 @@ TEST_F(HeaderPanel, StatusWordsInOrderAndFileLine) {
 }
 
 TEST_F(HeaderPanel, SingleStatusWordWithoutFileLine) {
-    packet::message_index[0].deleted = 1;
+    open.index[0].deleted = 1;
     EXPECT_EQ(draw(), 6);
     EXPECT_EQ(rows(7)[5], "Status    :  Deleted");
     EXPECT_EQ(rows(7)[6], "");
@@ -188,14 +185,16 @@ struct PercentCase {
 TEST_F(HeaderPanel, PercentageOfThePacketTheRecordEndsAt) {
     const PercentCase cases[] = {
         {150, 50, 200, "(100%)"},                        // the last record fills the file
-        {90, 10, 300, "(33%)"},                          // truncated, not rounded
+        {90, 10, 300, "(33%)"},                          // a third
+        {190, 10, 300, "(66%)"},                         // two thirds: truncated, where rounding gives 67
+        {2999999990LL, 9, 3000000000LL, "(99%)"},        // just short of the end is not 100
         {2999999990LL, 10, 3000000000LL, "(100%)"},      // beyond 32-bit products
         {30000000LL, 0, 40000000LL, "(75%)"},
     };
     for (const PercentCase& c : cases) {
-        packet::message_index[2] = {0, c.text_start, 0};
+        open.index[2] = {0, c.text_start, 0};
         header.text_length = c.text_length;
-        packet::packet_length = c.packet_length;
+        open.length = c.packet_length;
         draw(2);
         EXPECT_NE(console->line(0).find(c.shown), std::string::npos) << console->line(0) << " / " << c.shown;
     }

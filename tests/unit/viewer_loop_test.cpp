@@ -5,15 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
-#include "app/program_state.h"
-#include "packet/message_index.h"
-#include "packet/packet_processing.h"
+#include "packet/open_packet.h"
 #include "platform/files.h"
 #include "screen/keyboard.h"
 #include "support/packet_builder.h"
 #include "support/screen_test.h"
 #include "support/temp_dir.h"
+#include "support/viewer_context.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -72,11 +70,6 @@ protected:
         screen::writer = screen::ScreenWriter{};
         screen::screen_init();
 
-        app::settings.buffer_lines = kBufferLines;
-        app::screen_buffer.assign(80u * kBufferLines, 0);
-        app::network_table = {"DIRECTmail", "VBBSNET"};
-        app::network_count = 1;
-        packet::changes_made = 0;
 
         PacketBuilder builder;
         for (int i = 1; i <= kMessages; ++i) builder.add(numbered_message(i));
@@ -84,11 +77,6 @@ protected:
     }
     void TearDown() override {
         file.close();
-        packet::message_index.clear();
-        packet::message_count = 0;
-        app::screen_buffer.clear();
-        app::network_table.clear();
-        app::network_count = 0;
         ScreenTest::TearDown();
     }
 
@@ -97,19 +85,17 @@ protected:
         const std::string path = dir.file("TEST.PKT");
         write_bytes(path, bytes);
         ASSERT_TRUE(file.open(path, platform::File::Mode::read));
-        packet::message_index.clear();
-        for (const auto& record : builder.records())
-            packet::message_index.push_back({record.record_start, record.text_start, 0});
-        packet::message_count = static_cast<std::uint32_t>(packet::message_index.size());
-        packet::packet_length = static_cast<std::int64_t>(bytes.size());
-        packet::packet_name = "TEST.PKT";
+        open.index.clear();
+        for (const auto& record : builder.records()) open.index.push_back({record.record_start, record.text_start, 0});
+        open.length = static_cast<std::int64_t>(bytes.size());
+        open.name = "TEST.PKT";
     }
 
     // Runs the viewer on the keys, then Esc, which must end it.
     void run(const std::vector<int>& keys) {
         for (int k : keys) keyboard->add_key(k);
         keyboard->add_key(key::esc);
-        viewer::view_messages(file);
+        viewer::view_messages(open, viewing.context);
         EXPECT_EQ(keyboard->keys_left(), 0u);
     }
 
@@ -121,7 +107,9 @@ protected:
     bool more_marker() const { return chars(75, 2, 4) == "More"; }
 
     TempDir dir;
-    platform::File file;
+    packet::OpenPacket open;
+    platform::File& file = open.file;
+    TestViewerContext viewing{kBufferLines};
     HookedConsole* keyboard = nullptr;
 };
 
@@ -231,24 +219,24 @@ TEST_F(Viewer, EmptyTextShowsZeroBytesAndLines) {
 
 TEST_F(Viewer, DelTogglesTheMarkAndRedrawsFromTheFirstLine) {
     run({key::down, key::down, key::del});
-    EXPECT_EQ(packet::message_index[0].deleted, 1);
-    EXPECT_EQ(packet::changes_made, 1);
+    EXPECT_EQ(open.index[0].deleted, 1);
+    EXPECT_TRUE(open.changed);
     EXPECT_EQ(row(5), "Status    :  Deleted");
     EXPECT_EQ(row(kAreaRow + 1), line_text(1, 1));   // one row lower, from the first line
     EXPECT_EQ(row(23), line_text(1, kVisible - 1));
 
     run({key::right, key::del, key::del});
-    EXPECT_EQ(packet::message_index[1].deleted, 0);
-    EXPECT_EQ(packet::changes_made, 1);
+    EXPECT_EQ(open.index[1].deleted, 0);
+    EXPECT_TRUE(open.changed);
     EXPECT_EQ(chars(0, 5, 3), "\xC4\xC4\xC4");   // no Status line: the rule is back on row 5
-    EXPECT_EQ(packet::message_index[0].deleted, 1);   // the other mark stays
+    EXPECT_EQ(open.index[0].deleted, 1);   // the other mark stays
 }
 
 // Scrolling and Del show the rows already rendered; only a reload renders again.
 TEST_F(Viewer, ScrollingAndDelReuseTheRenderedRows) {
     auto mark_second_buffer_row = [this] {
-        keyboard->before_key = [] {
-            for (int c = 0; c < 80; ++c) app::screen_buffer[80 + c] = 0x0700 | 'Z';
+        keyboard->before_key = [this] {
+            for (int c = 0; c < 80; ++c) viewing.buffer[80 + c] = 0x0700 | 'Z';
         };
     };
     const std::string marked(80, 'Z');
@@ -261,7 +249,7 @@ TEST_F(Viewer, ScrollingAndDelReuseTheRenderedRows) {
     run({key::del});
     EXPECT_EQ(row(kAreaRow + 2), marked);   // below the Status line: area from row 7
 
-    packet::message_index[0].deleted = 0;
+    open.index[0].deleted = 0;
     // A change of message renders again; so do Ctrl-Right on the last message
     // and Ctrl-Left on the first, although the message stays.
     const std::vector<int> reloads[] = {{key::enter, key::left}, {key::end, key::ctrl_right}, {key::ctrl_left}};
@@ -353,8 +341,7 @@ TEST_F(Viewer, TruncatedTextShowsTheBytesThatExist) {
 }
 
 TEST_F(Viewer, AreaRowsPastTheBufferStayBlank) {
-    app::settings.buffer_lines = 5;
-    app::screen_buffer.assign(80u * 5, 0);
+    viewing.resize_buffer(5);
     run({key::down, key::page_down});
     for (int r = 0; r < 5; ++r) EXPECT_EQ(row(kAreaRow + r), line_text(1, r + 1));
     for (int r = 5; r < kVisible; ++r) EXPECT_EQ(row(kAreaRow + r), "");
@@ -384,14 +371,14 @@ TEST_F(StatusLine, ShowsTheTextWholeAndStopsShortOfTheLastColumn) {
         {120, "Not found", "Not found" + std::string(51, ' ') + " ", true},
         {120, sixty + "cut off", sixty + " ", true},
     };
-    app::settings.buffer_lines = 300;
+    TestViewerContext viewing(300);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.columns);
         SCOPED_TRACE(c.text);
         reset_screen(c.columns, 25);
         screen::set_cursor(4, 3);
         screen::writer.attribute = 0x1E;
-        viewer::show_status(c.text.c_str());
+        viewer::show_status(viewing.context, c.text.c_str());
 
         const std::string row = console->line(24);
         EXPECT_EQ(row.substr(0, c.shown.size()), c.shown);

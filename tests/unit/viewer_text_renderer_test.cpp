@@ -16,7 +16,7 @@ constexpr int kColumns = 10;
 constexpr int kRows = 4;
 
 struct Rendered {
-    app::ScreenBuffer buffer;
+    viewer::ScreenBuffer buffer;
     int columns = kColumns;
     int lines = 0;
 
@@ -178,7 +178,7 @@ TEST(Renderer, EightyColumnPositioning) {
 }
 
 TEST(Renderer, BufferWithoutRowsRendersNothing) {
-    app::ScreenBuffer empty;
+    viewer::ScreenBuffer empty;
     const std::uint8_t text[] = {'a', '\r', '\n'};
     EXPECT_EQ(viewer::render_message_text(empty, 80, text), 0);
 }

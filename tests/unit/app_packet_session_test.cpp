@@ -7,8 +7,9 @@
 #include <filesystem>
 #include <set>
 
-#include "packet/message_index.h"
-#include "packet/packet_processing.h"
+#include "app/packet_session.h"
+#include "packet/open_packet.h"
+#include "packet/packet_save.h"
 #include "platform/files.h"
 #include "support/packet_test.h"
 
@@ -44,23 +45,20 @@ class ProcessPacketTest : public PacketTest {
 protected:
     void SetUp() override {
         PacketTest::SetUp();
-        packet::from_zip = 0;
-        packet::zip_path.clear();
-        packet::changes_made = 0;
-        real_viewer = packet::view_hook;
-        packet::view_hook = [this](platform::File&) {
-            ++viewer_runs;
-            for (std::size_t i : marked) packet::message_index[i].deleted ^= 1;
-            if (flip_count > 0) packet::changes_made = 1;
-            if (during_view) during_view();
-        };
-    }
-    void TearDown() override {
-        packet::view_hook = real_viewer;
-        PacketTest::TearDown();
     }
 
-    // The viewer stand-in flips these marks (and sets changes_made when any flip happens).
+    // Runs the session on `path` with the viewer stand-in below.
+    void process(const std::string& path) {
+        app::run_packet_session(path, zip, [this](packet::OpenPacket& open) {
+            ++viewer_runs;
+            packet_name = open.name;
+            for (std::size_t i : marked) open.index[i].deleted ^= 1;
+            if (flip_count > 0) open.changed = true;
+            if (during_view) during_view();
+        });
+    }
+
+    // The viewer stand-in flips these marks (and sets the changed flag when any flip happens).
     void user_flips(std::vector<std::size_t> entries, int flips = -1) {
         marked = std::move(entries);
         flip_count = flips >= 0 ? flips : static_cast<int>(marked.size());
@@ -76,7 +74,8 @@ protected:
     int flip_count = 0;
     int viewer_runs = 0;
     std::function<void()> during_view;
-    std::function<void(platform::File&)> real_viewer;
+    std::string packet_name;                  // the open packet's name, as the viewer saw it
+    std::optional<packet::ZipOrigin> zip;     // set for a packet unpacked from an archive
 };
 
 TEST_F(ProcessPacketTest, NoMarkFlippedAsksNothingAndLeavesThePacket) {
@@ -84,10 +83,10 @@ TEST_F(ProcessPacketTest, NoMarkFlippedAsksNothingAndLeavesThePacket) {
     write_bytes(kPacket, packet.bytes());
     const auto before = platform::file_stamp(kPacket);
 
-    packet::process_packet(kPacket);
+    process(kPacket);
 
     EXPECT_EQ(viewer_runs, 1);
-    EXPECT_EQ(packet::packet_name, "P0000012.345");
+    EXPECT_EQ(packet_name, "P0000012.345");
     EXPECT_EQ(platform::file_stamp(kPacket), before);
     EXPECT_EQ(read_bytes(kPacket), packet.bytes());
     EXPECT_EQ(files_here(), std::set<std::string>{kPacket});
@@ -96,8 +95,8 @@ TEST_F(ProcessPacketTest, NoMarkFlippedAsksNothingAndLeavesThePacket) {
 
 TEST_F(ProcessPacketTest, PacketNameIsTheUpperCasedPath) {
     write_bytes("p0000012.345", three_records().bytes());
-    packet::process_packet("p0000012.345");
-    EXPECT_EQ(packet::packet_name, "P0000012.345");
+    process("p0000012.345");
+    EXPECT_EQ(packet_name, "P0000012.345");
 }
 
 TEST_F(ProcessPacketTest, AnswersToTheQuestion) {
@@ -123,7 +122,7 @@ TEST_F(ProcessPacketTest, AnswersToTheQuestion) {
         user_flips({1});
         for (int key : c.keys) console->add_key(key);
 
-        packet::process_packet(kPacket);
+        process(kPacket);
 
         EXPECT_EQ(console->keys_left(), 0u);
         EXPECT_EQ(read_bytes(kPacket), c.saved ? without_middle : packet.bytes());
@@ -139,7 +138,7 @@ TEST_F(ProcessPacketTest, QuestionBoxLeavesTheScreenAsItWas) {
     user_flips({0});
     console->add_key('N');
 
-    packet::process_packet(kPacket);
+    process(kPacket);
 
     EXPECT_EQ(console->text(), before);
 }
@@ -148,7 +147,7 @@ TEST_F(ProcessPacketTest, QuestionWaitsInItsBoxWithTheNormalCursor) {
     write_bytes(kPacket, three_records().bytes());
     user_flips({0});   // and no key for the answer
 
-    EXPECT_THROW(packet::process_packet(kPacket), platform::KeyScriptExhausted);
+    EXPECT_THROW(process(kPacket), platform::KeyScriptExhausted);
 
     EXPECT_TRUE(screen_shows("│Save changes [Y/n]? │"));
     EXPECT_EQ(console->attr_at(29, 11), 0x1F);   // 22 x 3, centred, bright white on blue
@@ -163,7 +162,7 @@ TEST_F(ProcessPacketTest, MarkFlippedOnAndOffRewritesEveryRecordByteForByte) {
     user_flips({1, 1});
     console->add_key('Y');
 
-    packet::process_packet(kPacket);
+    process(kPacket);
 
     EXPECT_EQ(read_bytes(kPacket), join({packet.record_bytes(0), packet.record_bytes(1), packet.record_bytes(2)}));
 }
@@ -176,7 +175,7 @@ TEST_F(ProcessPacketTest, PacketOpenedThroughALinkIsSavedIntoItsTarget) {
     user_flips({0});
     console->add_key('Y');
 
-    packet::process_packet("LINK.PKT");
+    process("LINK.PKT");
 
     EXPECT_TRUE(fs::is_symlink("LINK.PKT"));
     EXPECT_EQ(read_bytes("queue/P0000001.001"), join({packet.record_bytes(1), packet.record_bytes(2)}));
@@ -188,7 +187,7 @@ TEST_F(ProcessPacketTest, SavedPacketKeepsItsPermissions) {
     user_flips({1});
     console->add_key('Y');
 
-    packet::process_packet(kPacket);
+    process(kPacket);
 
     struct stat after;
     ASSERT_EQ(::stat(kPacket, &after), 0);
@@ -224,7 +223,7 @@ TEST_F(ProcessPacketTest, FullDiskOnThePacketsSideKeepsBothAndSaysWhy) {
     user_flips({0});
     console->add_key('Y');
 
-    EXPECT_FATAL(console, packet::process_packet(path));
+    EXPECT_FATAL(console, process(path));
 
     EXPECT_NE(console->text().find("No space left on device"), std::string::npos) << console->text();
     EXPECT_NE(console->text().find("changes kept in NETLOUPE.TMP."), std::string::npos) << console->text();
@@ -239,7 +238,7 @@ TEST_F(ProcessPacketTest, SavedPacketKeepsItsOwner) {
     user_flips({1});
     console->add_key('Y');
 
-    packet::process_packet(kPacket);
+    process(kPacket);
 
     struct stat after;
     ASSERT_EQ(::stat(kPacket, &after), 0);
@@ -252,7 +251,7 @@ TEST_F(ProcessPacketTest, AllMarkedGivesAnEmptyPacketAndTheCountReachesAHundred)
     user_flips({0, 1, 2});
     console->add_key('Y');
 
-    packet::process_packet(kPacket);
+    process(kPacket);
 
     EXPECT_TRUE(fs::exists(kPacket));
     EXPECT_EQ(fs::file_size(kPacket), 0u);
@@ -275,7 +274,7 @@ TEST_F(ProcessPacketTest, EmptyTextAndTextCutShortByTheEndOfTheFile) {
     user_flips({1});
     console->add_key('Y');
 
-    packet::process_packet(kPacket);
+    process(kPacket);
 
     // What exists is kept as it is; nothing is made up for the missing bytes.
     EXPECT_EQ(read_bytes(kPacket), join({packet.record_bytes(0), packet.record_bytes(2)}));
@@ -288,11 +287,11 @@ TEST_F(ProcessPacketTest, PacketInAnotherDirectoryGetsTheCopyFromHere) {
     user_flips({2});
     console->add_key('Y');
 
-    packet::process_packet("NET\\QUEUE\\P0000012.345");
+    process("NET\\QUEUE\\P0000012.345");
 
     EXPECT_EQ(read_bytes("net/queue/p0000012.345"), join({packet.record_bytes(0), packet.record_bytes(1)}));
     EXPECT_FALSE(fs::exists("NETLOUPE.TMP"));
-    EXPECT_EQ(packet::packet_name, "NET\\QUEUE\\P0000012.345");
+    EXPECT_EQ(packet_name, "NET\\QUEUE\\P0000012.345");
 }
 
 TEST_F(ProcessPacketTest, AcrossFileSystemsThePacketIsStillReplaced) {
@@ -309,7 +308,7 @@ TEST_F(ProcessPacketTest, AcrossFileSystemsThePacketIsStillReplaced) {
     user_flips({0});
     console->add_key('Y');
 
-    packet::process_packet(path);
+    process(path);
 
     EXPECT_EQ(read_bytes(path), join({packet.record_bytes(1), packet.record_bytes(2)}));
     EXPECT_TRUE(files_here().empty());   // NETLOUPE.TMP has moved
@@ -325,7 +324,7 @@ TEST_F(ProcessPacketTest, ReadOnlyPacketIsNotReplacedAndTheCopyStays) {
     user_flips({1});
     console->add_key('Y');
 
-    EXPECT_FATAL(console, packet::process_packet(kPacket));
+    EXPECT_FATAL(console, process(kPacket));
 
     EXPECT_TRUE(screen_shows("Can't delete P0000012.345, changes aborted."));
     EXPECT_EQ(read_bytes(kPacket), packet.bytes());
@@ -340,7 +339,7 @@ TEST_F(ProcessPacketTest, PacketChangedByAnotherProgramIsNotOverwritten) {
     during_view = [&] { write_bytes(kPacket, theirs); };   // the host adds a message meanwhile
     console->add_key('Y');
 
-    EXPECT_FATAL(console, packet::process_packet(kPacket));
+    EXPECT_FATAL(console, process(kPacket));
 
     EXPECT_TRUE(screen_shows("Packet P0000012.345 was changed by another program, changes aborted."));
     EXPECT_EQ(read_bytes(kPacket), theirs);
@@ -358,7 +357,7 @@ TEST_F(ProcessPacketTest, SameSizeButNewerIsAChangeToo) {
     };
     console->add_key('Y');
 
-    EXPECT_FATAL(console, packet::process_packet(kPacket));
+    EXPECT_FATAL(console, process(kPacket));
 
     EXPECT_TRUE(screen_shows("was changed by another program"));
     EXPECT_EQ(read_bytes(kPacket), packet.bytes());
@@ -372,7 +371,7 @@ TEST_F(ProcessPacketTest, FullDiskWhileWritingTheCopyLeavesThePacket) {
     user_flips({1});
     console->add_key('Y');
 
-    EXPECT_FATAL(console, packet::process_packet(kPacket));
+    EXPECT_FATAL(console, process(kPacket));
 
     EXPECT_TRUE(screen_shows("Can't write NETLOUPE.TMP (No space left on device), changes aborted."));
     EXPECT_EQ(read_bytes(kPacket), packet.bytes());
@@ -386,7 +385,7 @@ TEST_F(ProcessPacketTest, CopyThatCannotBeCreated) {
     user_flips({1});
     console->add_key('Y');
 
-    EXPECT_FATAL(console, packet::process_packet(kPacket));
+    EXPECT_FATAL(console, process(kPacket));
 
     EXPECT_TRUE(screen_shows("Unable to open NETLOUPE.TMP"));
     EXPECT_EQ(read_bytes(kPacket), packet.bytes());
@@ -422,7 +421,7 @@ TEST_F(ProcessPacketTest, PacketThatIsItselfNetloupeTmpIsNotEmptied) {
         user_flips({1});
         console->add_key('Y');
 
-        EXPECT_FATAL(console, packet::process_packet(c.opened_as));
+        EXPECT_FATAL(console, process(c.opened_as));
 
         EXPECT_TRUE(screen_shows("Unable to open NETLOUPE.TMP"));
         EXPECT_EQ(read_bytes(c.packet_file), packet.bytes());
@@ -430,7 +429,7 @@ TEST_F(ProcessPacketTest, PacketThatIsItselfNetloupeTmpIsNotEmptied) {
 }
 
 TEST_F(ProcessPacketTest, PacketsThatCannotBeShown) {
-    EXPECT_FATAL(console, packet::process_packet("MISSING.PKT"));
+    EXPECT_FATAL(console, process("MISSING.PKT"));
     EXPECT_TRUE(screen_shows("Can't access MISSING.PKT"));
     EXPECT_EQ(viewer_runs, 0);
 
@@ -438,7 +437,7 @@ TEST_F(ProcessPacketTest, PacketsThatCannotBeShown) {
         SCOPED_TRACE(size);
         reset_screen(80, 25);
         write_bytes(kPacket, Bytes(size, 'A'));
-        EXPECT_FATAL(console, packet::process_packet(kPacket));
+        EXPECT_FATAL(console, process(kPacket));
         EXPECT_TRUE(screen_shows("No messages in packet"));
         EXPECT_EQ(viewer_runs, 0);
         EXPECT_EQ(read_bytes(kPacket).size(), size);
@@ -453,14 +452,8 @@ protected:
         ProcessPacketTest::SetUp();
         fs::create_directory(tools.path() / "bin");
         path = std::make_unique<ScopedEnv>("PATH", (tools.path() / "bin").string() + ":/usr/bin:/bin");
-        packet::from_zip = 1;
-        packet::zip_path = "C:\\NET\\Z0000012.345";
+        zip = packet::ZipOrigin{"C:\\NET\\Z0000012.345"};
         write_bytes(kPacket, packet.bytes());
-    }
-    void TearDown() override {
-        packet::from_zip = 0;
-        packet::zip_path.clear();
-        ProcessPacketTest::TearDown();
     }
 
     void install_pkzip(const std::string& body, const std::string& interpreter = "/bin/sh") {
@@ -480,7 +473,7 @@ protected:
 
 TEST_F(ZippedPacketTest, UnchangedPacketIsNotZippedButRemoved) {
     install_recording_pkzip();
-    packet::process_packet(kPacket);
+    process(kPacket);
     EXPECT_FALSE(fs::exists(tools.file("args")));
     EXPECT_FALSE(fs::exists(kPacket));
 }
@@ -491,7 +484,7 @@ TEST_F(ZippedPacketTest, AnswerNStillZipsTheUnchangedPacket) {
     console->add_key('N');
     console->fill_pattern();
 
-    packet::process_packet(kPacket);
+    process(kPacket);
 
     // PKZIP gets a screen cleared in light grey on black.
     ASSERT_EQ(recorder->at_child.size(), 1u);
@@ -510,7 +503,7 @@ TEST_F(ZippedPacketTest, SavedPacketGoesBackIntoTheArchive) {
     user_flips({0, 2});
     console->add_key('Y');
 
-    packet::process_packet(kPacket);
+    process(kPacket);
 
     EXPECT_EQ(read_bytes(tools.file("seen")), packet.record_bytes(1));
     EXPECT_TRUE(files_here().empty());
@@ -521,7 +514,7 @@ TEST_F(ZippedPacketTest, PkzipThatCannotStart) {
     user_flips({1});
     console->add_key('N');
 
-    EXPECT_FATAL(console, packet::process_packet(kPacket));
+    EXPECT_FATAL(console, process(kPacket));
 
     EXPECT_TRUE(screen_shows("Error running PKZIP (No such file or directory)"));
     EXPECT_EQ(read_bytes(kPacket), packet.bytes());   // the unpacked copy is still there
@@ -532,7 +525,7 @@ TEST_F(ZippedPacketTest, FailedArchiveUpdateKeepsTheSavedPacket) {
     user_flips({0});
     console->add_key('Y');
 
-    EXPECT_FATAL(console, packet::process_packet(kPacket));
+    EXPECT_FATAL(console, process(kPacket));
 
     EXPECT_TRUE(screen_shows("PKZIP could not update C:\\NET\\Z0000012.345, changes kept in P0000012.345"));
     EXPECT_EQ(read_bytes(kPacket), join({packet.record_bytes(1), packet.record_bytes(2)}));
@@ -543,7 +536,7 @@ TEST_F(ZippedPacketTest, FailedUpdateOfAnUnchangedPacketLosesNothing) {
     user_flips({0});
     console->add_key('n');
 
-    packet::process_packet(kPacket);
+    process(kPacket);
 
     EXPECT_FALSE(fs::exists(kPacket));
 }

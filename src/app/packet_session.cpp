@@ -1,0 +1,105 @@
+// One packet's session: open, scan, view, ask, save, put back into its archive.
+#include "app/packet_session.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "app/progress_boxes.h"
+#include "packet/packet_save.h"
+#include "packet/packet_scan.h"
+#include "platform/ascii_case.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "runner/spawner.h"
+#include "screen/boxes.h"
+#include "screen/fatal_error.h"
+#include "screen/keyboard.h"
+#include "screen/screen_writer.h"
+
+namespace app {
+
+namespace {
+
+constexpr std::uint8_t kQuestionBoxAttribute = 0x1F;   // bright white on blue
+constexpr std::uint8_t kFormFeed = 12;
+
+[[noreturn]] void fail(const char* format, const std::string& text) {
+    screen::fatal_error(screen::format_message(format, text.c_str()), 255);
+}
+
+// "Save changes [Y/n]?": true for Y or Enter, false for N; other keys are ignored.
+bool ask_to_save() {
+    screen::SavedRegion region;
+    std::int16_t column = -1, row = -1;
+    char no_title[] = "";
+    screen::open_box(column, row, 22, 3, kQuestionBoxAttribute, &region, no_title);
+    platform::console().set_cursor_shape(platform::CursorShape::normal);
+    screen::screen_printf("Save changes [Y/n]?");
+    screen::KeyCode key;
+    do {
+        key = static_cast<screen::KeyCode>(platform::ascii_upper(static_cast<int>(screen::read_key())));
+    } while (key != 'Y' && key != 'N' && key != screen::key::enter);
+    platform::console().set_cursor_shape(platform::CursorShape::hidden);
+    screen::restorescreen(region);
+    return key != 'N';
+}
+
+// Opens the packet at `path` and scans it; a packet without a message ends
+// the program.
+void open_and_scan(packet::OpenPacket& packet, const std::string& path) {
+    if (!packet.file.open(path, platform::File::Mode::read)) fail("Can't access %s", path);
+    const std::optional<platform::FileStamp> opened = packet.file.stamp();
+    if (!opened) fail("Can't access %s", path);
+    if (opened->size == 0) screen::fatal_error("No messages in packet", 255);
+
+    packet.path = path;
+    packet.name = platform::ascii_upper(path);
+    packet.opened = *opened;
+    packet.length = opened->size;
+    ProgressBox progress = scan_progress_box();
+    packet::scan_packet(packet, progress);
+    // 1 to 61 bytes hold no complete record: nothing to show either.
+    if (packet.message_count() == 0) screen::fatal_error("No messages in packet", 255);
+}
+
+// Puts the unpacked packet back into its archive when messages were marked,
+// then removes the unpacked copy.
+void return_to_archive(const packet::OpenPacket& packet, bool saved) {
+    const std::string& archive = packet.zip->archive_path;
+    if (packet.changed) {
+        screen::writer.attribute = 0x07;
+        screen::screen_putch(kFormFeed);
+        const int status = runner::spawn_program("PKZIP.EXE", {"-u", archive, packet.path});
+        if (status == -1) fail("Error running PKZIP (%s)", std::strerror(errno));
+        // The unpacked copy is then the only one holding the saved changes.
+        if (saved && status != 0)
+            screen::fatal_error(screen::format_message("PKZIP could not update %s, changes kept in %s",
+                                                       archive.c_str(), packet.path.c_str()),
+                                255);
+    }
+    platform::remove_file(packet.path);
+}
+
+}  // namespace
+
+void run_packet_session(const std::string& path, const std::optional<packet::ZipOrigin>& zip,
+                        const PacketViewer& viewer) {
+    packet::OpenPacket packet;
+    packet.zip = zip;
+    open_and_scan(packet, path);
+
+    viewer(packet);
+
+    bool saved = false;
+    if (packet.changed && ask_to_save()) {
+        ProgressBox progress = save_progress_box();
+        packet::save_packet(packet, progress);
+        saved = true;
+    }
+    packet.file.close();
+    packet.index = packet::MessageIndex{};
+
+    if (packet.zip) return_to_archive(packet, saved);
+}
+
+}  // namespace app

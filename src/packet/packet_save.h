@@ -1,0 +1,23 @@
+// Saving an open packet without the messages marked deleted.
+#pragma once
+
+#include "packet/open_packet.h"
+#include "packet/progress.h"
+
+namespace packet {
+
+// The name of the new packet while it is written, in the current directory.
+constexpr char kPacketCopyName[] = "NETLOUPE.TMP";
+
+// Writes every record not marked deleted into NETLOUPE.TMP, byte for byte, and
+// syncs it. Ends the program through fatal_error when the copy cannot be made
+// (the partial copy is removed; the packet is untouched).
+void write_packet_copy(OpenPacket& packet, ProgressReport& progress);
+
+// Writes the copy and puts it in the packet's place in one rename; the packet
+// file is closed afterwards. Ends the program through fatal_error, the packet
+// untouched, when another program changed the packet since it was opened or
+// the packet may not be replaced.
+void save_packet(OpenPacket& packet, ProgressReport& progress);
+
+}  // namespace packet
