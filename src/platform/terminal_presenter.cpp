@@ -2,15 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/ansi_colour_map.h"
 #include "platform/cp437.h"
 
 namespace platform {
 
 namespace {
-
-// Display colour (bits 0-2 of an attribute) to ANSI colour number. The map
-// "04261537" swaps red and blue, cyan and brown, so it is its own inverse.
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // DECSCUSR shapes: blinking underline for the normal cursor and a blinking
 // block for the solid one, as the PC's hardware cursor.
@@ -44,8 +41,8 @@ void TerminalPresenter::repaint_all() {
 }
 
 std::string TerminalPresenter::colour_sequence(std::uint8_t attribute) const {
-    const int fg = kAnsiColour[attribute & 7];
-    const int bg = kAnsiColour[(attribute >> 4) & 7];
+    const int fg = ansi_colour_of_display(attribute & 7);
+    const int bg = ansi_colour_of_display((attribute >> 4) & 7);
     const bool bright = attribute & 0x08;
     std::string s = "\x1b[0;";
     if (bright && caps_.colours >= 16) {

@@ -40,7 +40,7 @@ std::vector<std::string> wrap(const std::string& message, std::size_t width) {
 void fatal_error(const char* message, std::int16_t status) {
     // An escape sequence or colour code left open by the interrupted output
     // would otherwise swallow the start of the report.
-    writer.parse_state = 0;
+    writer.escape = EscapeParser{};
 
     const std::string text = message != nullptr ? message : "";
     const int widest = std::max(writer.max_column + 1 - 2, 1);

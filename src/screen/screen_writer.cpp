@@ -1,5 +1,5 @@
-// The writer's state, its tables and the print routines around the
-// interpreter (screen_interpreter.cpp).
+// The writer's state and the print routines around the interpreter
+// (screen_interpreter.cpp).
 #include "screen/screen_writer.h"
 
 #include <cstdarg>
@@ -11,15 +11,6 @@
 namespace screen {
 
 ScreenWriter writer;
-
-const std::uint8_t ColourCodeTable[36] = {
-    0x07, 0x0B, 0x0E, 0x05, 0x1F, 0x0A, 0x0C, 0x09, 0x06, 0x03,  // 0-9
-    0x02, 0x0D, 0x4F, 0x4E, 0x43, 0x47, 0x21, 0xE4, 0xE1, 0x1E,  // A-J
-    0x13, 0x17, 0x5F, 0x30, 0x70, 0x74, 0x71, 0x7F, 0x7C, 0x79,  // K-T
-    0x0F, 0x40, 0x10, 0x50, 0x2F, 0x3F,                          // U-Z
-};
-
-const char AnsiColourMap[] = "04261537";
 
 namespace {
 
@@ -51,9 +42,7 @@ std::int16_t screen_init() {
     writer.max_column = static_cast<std::int16_t>(console.columns() - 1);
     writer.max_row = static_cast<std::int16_t>(console.rows() - 1);
     writer.row_bytes = static_cast<std::int16_t>((writer.max_column + 1) * 2);
-    writer.sequence[0] = '\0';
-    writer.sequence_length = 0;
-    writer.parse_state = 0;
+    writer.escape = EscapeParser{};
     writer.saved_column = 0;
     writer.saved_row = 0;
     writer.attribute = 7;
@@ -129,10 +118,8 @@ void set_cursor(std::int16_t column, std::int16_t row) {
 }
 
 void set_colour_code(std::int16_t index) {
-    if (index >= 0 && index <= 35) writer.attribute = colour_code_attribute(index);
+    if (index >= 0 && index < kColourCodeCount) writer.attribute = colour_code_attribute(index);
 }
-
-std::uint8_t colour_code_attribute(std::int16_t index) { return ColourCodeTable[index]; }
 
 void line_feed() {
     if (writer.row + 1 > writer.max_row) {

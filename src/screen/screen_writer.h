@@ -1,14 +1,15 @@
 // The screen writer: the program's only road to the text screen. It keeps one
 // global ScreenWriter and writes character/attribute cells straight into the
-// console's cell array, interpreting control characters, a subset of the ANSI
-// control sequences and the program's own colour codes (byte 3 + code).
+// console's cell array; the bytes of its texts go through the interpreter
+// (screen_interpreter.h), which knows control characters, a subset of the
+// ANSI control sequences and the program's own colour codes (byte 3 + code).
 #pragma once
 
 #include <cstdint>
 
-namespace screen {
+#include "screen/ansi.h"
 
-constexpr std::uint8_t kColourLeadIn = 3;
+namespace screen {
 
 struct ScreenWriter {
     std::int16_t column = 0;           // drawing position
@@ -19,20 +20,13 @@ struct ScreenWriter {
     std::int16_t max_row = 24;
     std::int16_t row_bytes = 160;
     std::uint8_t* cells = nullptr;     // the console's cell array
-    std::int16_t parse_state = 0;      // 0 normal, 1 after ESC, 2 in ESC [, 3 after the lead-in
-    char sequence[40] = {};
-    std::int16_t sequence_length = 0;
-    std::int16_t saved_column = 0;
+    EscapeParser escape;               // an unfinished sequence or colour code of the texts
+    std::int16_t saved_column = 0;     // ESC [ s
     std::int16_t saved_row = 0;
     std::int16_t colour_codes_enabled = 1;
 };
 
 extern ScreenWriter writer;
-
-// 36 attributes selected by the colour codes 0-9 and A-Z.
-extern const std::uint8_t ColourCodeTable[36];
-// ANSI colour number n -> display colour digit at position n.
-extern const char AnsiColourMap[];  // "04261537"
 
 std::int16_t screen_init();
 void screen_putc(std::uint8_t byte);
@@ -51,7 +45,6 @@ void put_cell(std::int16_t column, std::int16_t row, std::uint8_t character);
 void get_cursor(std::int16_t& column, std::int16_t& row);
 void set_cursor(std::int16_t column, std::int16_t row);
 void set_colour_code(std::int16_t index);
-std::uint8_t colour_code_attribute(std::int16_t index);
 void line_feed();
 void scroll_screen(std::int16_t n);
 void clear_to_eol(std::int16_t row, std::int16_t column);

@@ -1,9 +1,11 @@
 // Lays one message's raw text out into the ScreenBuffer, once per message, so
 // that the viewer can show any window of it by copying whole rows of cells.
 //
-// The interpreter is the renderer's own: it knows the colour codes (byte 3 and
-// a code character), the ANSI sequences ESC [ ... H f A B C D s u J K m and a
-// few control bytes, and it writes into the buffer instead of the screen.
+// The bytes are read as the screen writer reads the program's own texts
+// (screen/ansi.h), with the message text options: colour codes always, tabs
+// and bytes 1, 2 and 26 dropped, byte 4 hiding the byte after it, shorter
+// sequences. They land in the buffer instead of on the screen, and the
+// buffer ends at its last row instead of scrolling.
 #pragma once
 
 #include <cstdint>

@@ -30,7 +30,7 @@ class ScreenWriterTest : public ScreenTest {};
 
 TEST_F(ScreenWriterTest, InitTakesTheConsoleGeometryAndResetsTheInterpreter) {
     reset_screen(100, 30);
-    writer.parse_state = 2;
+    put("\x1b[");  // a sequence left open
     writer.attribute = 0x4F;
     writer.saved_column = 9;
     writer.left_margin = 5;
@@ -39,7 +39,7 @@ TEST_F(ScreenWriterTest, InitTakesTheConsoleGeometryAndResetsTheInterpreter) {
     EXPECT_EQ(writer.max_row, 29);
     EXPECT_EQ(writer.row_bytes, 200);
     EXPECT_EQ(writer.cells, console->cells());
-    EXPECT_EQ(writer.parse_state, 0);
+    EXPECT_TRUE(writer.escape.idle());
     EXPECT_EQ(writer.attribute, 7);
     EXPECT_EQ(writer.saved_column, 0);
     EXPECT_EQ(writer.left_margin, 5);  // left alone
@@ -71,7 +71,7 @@ TEST_F(ScreenWriterTest, GraphicRenditionChangesTheAttribute) {
         writer.attribute = c.start;
         put(c.sequence);
         EXPECT_EQ(writer.attribute, c.expected) << "sequence " << (c.sequence + 1) << " from " << int(c.start);
-        EXPECT_EQ(writer.parse_state, 0);
+        EXPECT_TRUE(writer.escape.idle());
     }
     EXPECT_EQ(console->text().find_first_not_of("\n"), std::string::npos) << "nothing displayed";
 }
@@ -303,7 +303,7 @@ TEST_F(ScreenWriterTest, ColourCodesOutsideTheTableChangeNothing) {
         writer.attribute = 0x4E;
         put(std::string("\x03") + static_cast<char>(code));
         EXPECT_EQ(writer.attribute, 0x4E) << "code " << int(code);
-        EXPECT_EQ(writer.parse_state, 0);
+        EXPECT_TRUE(writer.escape.idle());
     }
     EXPECT_EQ(console->text(), std::string(25, '\n'));
 }
@@ -358,7 +358,7 @@ TEST_F(ScreenWriterTest, OverlongSequencesAreAbandonedSafely) {
     // A 40th byte before the final abandons the sequence; what follows shows.
     move_to(0, 2);
     put("\x1b[5" + std::string(39, ';') + "By");
-    EXPECT_EQ(writer.parse_state, 0);
+    EXPECT_TRUE(writer.escape.idle());
     EXPECT_EQ(writer.row, 2);
     EXPECT_EQ(console->picture()[2], "By");
 
