@@ -59,23 +59,7 @@ std::string executable_directory() {
     return slash == 0 ? std::string("/") : target.substr(0, slash);
 }
 
-namespace {
-
-bool is_executable_file(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
-std::string join(const std::string& directory, const std::string& name) {
-    if (!directory.empty() && directory.back() == '/') return directory + name;
-    return directory + "/" + name;
-}
-
-// The PATH directories in order, then the executable's own directory. An
-// empty PATH entry is skipped: the current directory is searched only when
-// PATH names it (for example as "."), so a file planted in a work directory
-// is never run by accident.
-std::vector<std::string> search_directories() {
+std::vector<std::string> path_directories() {
     std::vector<std::string> directories;
     const std::string path = get_env("PATH").value_or("");
     std::size_t start = 0;
@@ -85,20 +69,31 @@ std::vector<std::string> search_directories() {
         if (end > start) directories.push_back(path.substr(start, end - start));
         start = end + 1;
     }
-    const std::string own = executable_directory();
-    if (!own.empty()) directories.push_back(own);
     return directories;
 }
 
+std::string join_path(const std::string& directory, const std::string& relative) {
+    if (!directory.empty() && directory.back() == '/') return directory + relative;
+    return directory + "/" + relative;
+}
+
+namespace {
+
+bool is_executable_file(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
 // The file to run, or empty with errno set (ENOENT when there is none).
-std::string find_program(const std::string& program) {
+std::string find_program(const std::string& program, const std::vector<std::string>& directories) {
     if (program.empty()) {
         errno = ENOENT;
         return {};
     }
     if (program.find('/') != std::string::npos) return program;
-    for (const std::string& directory : search_directories()) {
-        const std::string candidate = join(directory, program);
+    for (const std::string& directory : directories) {
+        if (directory.empty()) continue;
+        const std::string candidate = join_path(directory, program);
         if (is_executable_file(candidate)) return candidate;
     }
     errno = ENOENT;
@@ -130,8 +125,9 @@ private:
 
 }  // namespace
 
-int run_program(const std::string& program, const std::vector<std::string>& args) {
-    const std::string file = find_program(program);
+int run_program(const std::string& program, const std::vector<std::string>& directories,
+                const std::vector<std::string>& args) {
+    const std::string file = find_program(program, directories);
     if (file.empty()) return -1;
 
     std::vector<char*> argv;

@@ -23,13 +23,24 @@ LocalDate local_date(std::int64_t seconds);
 // The system's available memory in bytes (MemAvailable).
 std::uint64_t free_memory();
 
-// The directory that holds the running executable.
+// The directory that holds the running executable (through /proc/self/exe,
+// so links to it are resolved); empty when it cannot be told.
 std::string executable_directory();
 
+// The directories PATH names, in order. An empty entry names none: the
+// current directory is searched only when PATH names it (for example as
+// "."), so a file planted in a work directory is never run by accident.
+std::vector<std::string> path_directories();
+
+// `relative` taken from `directory`: "/usr/bin" and "../libexec/netloupe" give
+// "/usr/bin/../libexec/netloupe".
+std::string join_path(const std::string& directory, const std::string& relative);
+
 // Runs `program` with `args` (no shell) and waits for it. The program is looked
-// for in the directories of PATH, then in the executable's own directory; a
-// name with a slash is used as it is. Returns the child's exit status, or -1
-// with errno set when it cannot be found or started.
-int run_program(const std::string& program, const std::vector<std::string>& args);
+// for in `directories`, in order; a name with a slash is used as it is.
+// Returns the child's exit status, or -1 with errno set when it cannot be
+// found or started.
+int run_program(const std::string& program, const std::vector<std::string>& directories,
+                const std::vector<std::string>& args);
 
 }  // namespace platform

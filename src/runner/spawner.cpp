@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "build_info.h"
 #include "platform/console.h"
 #include "platform/system.h"
 
@@ -28,11 +29,22 @@ void init_spawner(const char* swap_dir, std::uint16_t swap_types) {
 const std::string& swap_directory() { return chosen_swap_directory; }
 std::uint16_t swap_types() { return chosen_swap_types; }
 
+std::vector<std::string> program_directories() {
+    std::vector<std::string> directories = platform::path_directories();
+    const std::string own = platform::executable_directory();
+    if (!own.empty()) {
+        directories.push_back(platform::join_path(own, build_info::kHelperDirectoryFromBin));
+        directories.push_back(own);
+    }
+    return directories;
+}
+
 int spawn_program(const std::string& program, const std::vector<std::string>& args) {
+    const std::vector<std::string> directories = program_directories();
     platform::Console& console = platform::console();
     console.present();
     console.suspend_for_child();
-    const int result = platform::run_program(program, args);
+    const int result = platform::run_program(program, directories, args);
     const int run_error = errno;
     console.resume_after_child();
     errno = run_error;

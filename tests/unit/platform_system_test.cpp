@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,60 +62,61 @@ TEST(SystemFigures, EnvironmentMemoryAndOwnDirectory) {
     EXPECT_EQ(fs::canonical(platform::executable_directory()), fs::canonical(NETLOUPE_BIN_DIR));
 }
 
-TEST(RunProgram, SearchesPathInOrderAndReturnsTheExitStatus) {
-    TempDir first, second;
+TEST(PathDirectories, EmptyEntriesNameNoDirectory) {
+    struct Case {
+        const char* path;   // nullptr: PATH unset
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"/a:/b", {"/a", "/b"}},
+        {":/a::/b:", {"/a", "/b"}},    // leading, doubled and trailing colons do not mean "."
+        {"/a:.", {"/a", "."}},         // named, the current directory is searched
+        {"", {}},
+        {nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        ScopedUnsetEnv unset("PATH");
+        std::optional<ScopedEnv> path;
+        if (c.path) path.emplace("PATH", c.path);
+        EXPECT_EQ(platform::path_directories(), c.expected) << (c.path ? c.path : "(unset)");
+    }
+}
+
+TEST(RunProgram, SearchesTheDirectoriesInOrderAndReturnsTheExitStatus) {
+    TempDir first, second, work;
     write_script(first, "TOOL.EXE", "exit 3");
     write_script(second, "TOOL.EXE", "exit 4");
     write_script(second, "OTHER.EXE", "exit 5");
-    ScopedEnv path("PATH", str(first) + ":" + str(second));
-    EXPECT_EQ(platform::run_program("TOOL.EXE", {}), 3);
-    EXPECT_EQ(platform::run_program("OTHER.EXE", {}), 5);
+    write_script(work, "PLANTED.EXE", "exit 9");
+    ScopedCurrentDir cwd(work.path());
+    // An empty entry (an executable directory that could not be told) is no
+    // directory, neither "/" nor the current one.
+    const std::vector<std::string> directories = {"", str(first), str(second)};
+    EXPECT_EQ(platform::run_program("TOOL.EXE", directories, {}), 3);
+    EXPECT_EQ(platform::run_program("OTHER.EXE", directories, {}), 5);
+    errno = 0;
+    EXPECT_EQ(platform::run_program("PLANTED.EXE", directories, {}), -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(platform::run_program("PLANTED.EXE", {"."}, {}), 9);
 }
 
 TEST(RunProgram, PassesArgumentsWithoutAShell) {
     TempDir dir;
     write_script(dir, "ECHOARGS", "for a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done > \"$OUT\"");
-    ScopedEnv path("PATH", str(dir));
     ScopedEnv out("OUT", dir.file("args.txt"));
     const std::vector<std::string> args = {"-u", "C:\\NET\\Z0000012.345", "two words", "$HOME;*", ""};
-    ASSERT_EQ(platform::run_program("ECHOARGS", args), 0);
+    ASSERT_EQ(platform::run_program("ECHOARGS", {str(dir)}, args), 0);
     EXPECT_EQ(read_text(dir.file("args.txt")),
               dir.file("ECHOARGS") + "\n-u\nC:\\NET\\Z0000012.345\ntwo words\n$HOME;*\n\n");
 }
 
-TEST(RunProgram, NeverTheCurrentDirectoryUnlessPathNamesIt) {
-    TempDir work, elsewhere;
-    write_script(work, "PLANTED.EXE", "exit 9");
-    ScopedCurrentDir cwd(work.path());
-    {
-        // Empty entries (leading, doubled, trailing colons) do not name it.
-        ScopedEnv path("PATH", ":" + str(elsewhere) + "::");
-        errno = 0;
-        EXPECT_EQ(platform::run_program("PLANTED.EXE", {}), -1);
-        EXPECT_EQ(errno, ENOENT);
-    }
-    {
-        ScopedEnv path("PATH", str(elsewhere) + ":.");
-        EXPECT_EQ(platform::run_program("PLANTED.EXE", {}), 9);
-    }
-}
-
 TEST(RunProgram, NameWithASlashIsUsedAsItIs) {
-    TempDir dir, on_path;
+    TempDir dir, searched;
     write_script(dir, "TOOL", "exit 6");
-    write_script(on_path, "TOOL", "exit 1");
-    ScopedEnv path("PATH", str(on_path));
-    EXPECT_EQ(platform::run_program(dir.file("TOOL"), {}), 6);
+    write_script(searched, "TOOL", "exit 1");
+    EXPECT_EQ(platform::run_program(dir.file("TOOL"), {str(searched)}, {}), 6);
     ScopedCurrentDir cwd(dir.path());
-    EXPECT_EQ(platform::run_program("./TOOL", {}), 6);
-}
-
-TEST(RunProgram, FallsBackToTheProgramsOwnDirectory) {
-    TempDir empty;
-    ScopedEnv path("PATH", str(empty));
-    // The test binary itself stands in for a program beside the executable.
-    const std::string self = fs::read_symlink("/proc/self/exe").filename();
-    EXPECT_EQ(platform::run_program(self, {"--gtest_filter=-*"}), 0);
+    EXPECT_EQ(platform::run_program("./TOOL", {str(searched)}, {}), 6);
 }
 
 TEST(RunProgram, FailuresToFindOrStart) {
@@ -122,7 +124,6 @@ TEST(RunProgram, FailuresToFindOrStart) {
     write_script(dir, "NOTEXEC.EXE", "exit 0", 0644);
     write_text(dir.file("GARBAGE.EXE"), "\x7f" "ELF not really");
     chmod(dir.file("GARBAGE.EXE").c_str(), 0755);
-    ScopedEnv path("PATH", str(dir));
 
     struct Case {
         std::string program;
@@ -138,7 +139,7 @@ TEST(RunProgram, FailuresToFindOrStart) {
     };
     for (const Case& c : cases) {
         errno = 0;
-        EXPECT_EQ(platform::run_program(c.program, {}), -1) << c.program;
+        EXPECT_EQ(platform::run_program(c.program, {str(dir)}, {}), -1) << c.program;
         EXPECT_EQ(errno, c.expected_errno) << c.program;
     }
 }
@@ -146,6 +147,5 @@ TEST(RunProgram, FailuresToFindOrStart) {
 TEST(RunProgram, ChildKilledBySignalReportsAsTheShellDoes) {
     TempDir dir;
     write_script(dir, "SELFKILL", "kill -TERM $$");
-    ScopedEnv path("PATH", str(dir));
-    EXPECT_EQ(platform::run_program("SELFKILL", {}), 128 + 15);
+    EXPECT_EQ(platform::run_program("SELFKILL", {str(dir)}, {}), 128 + 15);
 }

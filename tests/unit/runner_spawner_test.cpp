@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "build_info.h"
 #include "platform/headless_console.h"
+#include "platform/system.h"
 #include "runner/spawner.h"
 #include "support/scoped_unset_env.h"
 #include "support/temp_dir.h"
@@ -79,4 +82,38 @@ TEST_F(SpawnerTest, FailureKeepsTheRunnersErrorNumber) {
     EXPECT_EQ(runner::spawn_program("PKUNZIP-MISSING.EXE", {}), -1);
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(console.calls, "present suspend resume ");   // the screen comes back even so
+}
+
+TEST(ProgramDirectories, PathThenTheInstalledHelpersThenBesideTheProgram) {
+    ScopedEnv path("PATH", "/first::/second");
+    const std::string own = platform::executable_directory();
+    ASSERT_FALSE(own.empty());
+    const std::vector<std::string> expected = {"/first", "/second",
+                                               own + "/" + build_info::kHelperDirectoryFromBin, own};
+    EXPECT_EQ(runner::program_directories(), expected);
+}
+
+TEST_F(SpawnerTest, PathComesFirstAndTheCurrentDirectoryNeverUnlessNamed) {
+    TempDir on_path, work;
+    write_text(on_path.file("TOOL.EXE"), "#!/bin/sh\nexit 3\n");
+    chmod(on_path.file("TOOL.EXE").c_str(), 0755);
+    write_text(work.file("PLANTED.EXE"), "#!/bin/sh\nexit 9\n");
+    chmod(work.file("PLANTED.EXE").c_str(), 0755);
+    ScopedCurrentDir cwd(work.path());
+
+    ScopedEnv path("PATH", on_path.path().string());
+    EXPECT_EQ(runner::spawn_program("TOOL.EXE", {}), 3);
+    errno = 0;
+    EXPECT_EQ(runner::spawn_program("PLANTED.EXE", {}), -1);
+    EXPECT_EQ(errno, ENOENT);
+    ScopedEnv with_dot("PATH", on_path.path().string() + ":.");
+    EXPECT_EQ(runner::spawn_program("PLANTED.EXE", {}), 9);
+}
+
+TEST_F(SpawnerTest, FallsBackToTheProgramsOwnDirectory) {
+    TempDir empty;
+    ScopedEnv path("PATH", empty.path().string());
+    // The test binary itself stands in for an archiver beside the executable.
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").filename();
+    EXPECT_EQ(runner::spawn_program(self, {"--gtest_filter=-*"}), 0);
 }
