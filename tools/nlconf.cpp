@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/config.h"
+#include "build_info.h"
 #include "platform/file_metadata.h"
 #include "platform/files.h"
 #include "platform/temp_file.h"
@@ -34,6 +35,7 @@ constexpr const char* kUsage =
     "                     80 characters; \"\" for none\n"
     "  --swap-types N     kinds of storage the runner may swap to, a bit set 0 to 7\n"
     "  --help             this text\n"
+    "  --version          the version\n"
     "\n"
     "Values not given are kept from the existing file (a new file starts with 400\n"
     "buffer lines, no swap directory and swap types 0); the file's reserved bytes\n"
@@ -62,15 +64,16 @@ std::optional<int> parse_number(const char* text, int low, int high) {
 }
 
 // Fills `options` from the command line; an error text, or empty when fine.
-// "help" stands for --help.
+// "help" stands for --help, "version" for --version.
 std::string parse_options(int argc, char** argv, Options& options) {
-    enum { kDir = 1, kBufferLines, kSwapDir, kSwapTypes, kHelp };
+    enum { kDir = 1, kBufferLines, kSwapDir, kSwapTypes, kHelp, kVersion };
     static const option long_options[] = {
         {"dir", required_argument, nullptr, kDir},
         {"buffer-lines", required_argument, nullptr, kBufferLines},
         {"swap-dir", required_argument, nullptr, kSwapDir},
         {"swap-types", required_argument, nullptr, kSwapTypes},
         {"help", no_argument, nullptr, kHelp},
+        {"version", no_argument, nullptr, kVersion},
         {nullptr, 0, nullptr, 0},
     };
     opterr = 0;
@@ -96,6 +99,8 @@ std::string parse_options(int argc, char** argv, Options& options) {
             break;
         case kHelp:
             return "help";
+        case kVersion:
+            return "version";
         default:
             return "unknown or incomplete option " + std::string(argv[optind - 1]) + " (see nlconf --help)";
         }
@@ -146,9 +151,12 @@ bool write_settings(const std::string& path, const app::ProgramSettings& setting
 int main(int argc, char** argv) {
     Options options;
     const std::string problem = parse_options(argc, argv, options);
-    if (problem == "help") {
-        std::fputs(kUsage, stdout);
-        return 0;
+    if (problem == "help" || problem == "version") {
+        if (problem == "help")
+            std::fputs(kUsage, stdout);
+        else
+            std::printf("nlconf %s\n", build_info::kVersion);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (!problem.empty()) return fail(problem);
 

@@ -1,11 +1,29 @@
 // netloupe: view and edit the mail packets of a VBBS host on a terminal.
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/run_sequence.h"
 #include "platform/terminal_console.h"
 
 int main(int argc, char** argv) {
+    const app::CommandLine command = app::read_command_line(argc, argv);
+    switch (command.request) {
+    case app::Request::help:
+        std::fputs(app::help_text().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 255;
+    case app::Request::version:
+        std::fputs(app::version_text().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 255;
+    case app::Request::unknown_option:
+        std::fprintf(stderr, "netloupe: unknown option %s (netloupe --help lists the options)\n",
+                     command.unknown.c_str());
+        return 255;
+    case app::Request::view:
+        break;
+    }
+
     std::string error;
     auto terminal = platform::TerminalConsole::open(error);
     if (!terminal) {
@@ -13,7 +31,10 @@ int main(int argc, char** argv) {
         return 255;
     }
     platform::set_console(terminal.get());
-    const int status = app::run_netloupe(argc, argv);
+    // The run sequence sees the program's name and its one argument.
+    std::vector<const char*> arguments = {argv[0]};
+    if (command.argument) arguments.push_back(command.argument->c_str());
+    const int status = app::run_netloupe(static_cast<int>(arguments.size()), arguments.data());
     terminal.reset();   // the last screen is shown and the terminal handed back
     platform::set_console(nullptr);
     return status;
