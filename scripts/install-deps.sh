@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libzip-dev
-          googletest libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev)
+          googletest libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
+          groff-base dpkg-dev)   # the manual pages' check; the .deb's dependencies
 
 missing=()
 for p in "${packages[@]}"; do
