@@ -24,6 +24,12 @@ std::optional<std::string> get_env(const char* name) {
 
 std::int64_t now_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
+std::int64_t monotonic_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 LocalDate local_date(std::int64_t seconds) {
     // localtime_r need not look at TZ again by itself; tzset makes it do so.
     tzset();

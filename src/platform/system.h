@@ -13,6 +13,10 @@ std::optional<std::string> get_env(const char* name);
 // Calendar time in seconds since 1970.
 std::int64_t now_seconds();
 
+// Milliseconds of a clock that never jumps (for waits and throttles); safe to
+// call from a signal handler.
+std::int64_t monotonic_ms();
+
 struct LocalDate {
     int year;    // e.g. 2026
     int month;   // 1-12

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <ctime>
 
 #include <langinfo.h>
 #include <locale.h>
@@ -13,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/line_mode_output.h"
+#include "platform/system.h"
 #include "platform/terminal_guard.h"
 #include "platform/terminfo.h"
 
@@ -22,12 +22,6 @@ namespace {
 
 constexpr int kInputFd = STDIN_FILENO;
 constexpr int kOutputFd = STDOUT_FILENO;
-
-std::int64_t monotonic_ms() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 // Whether the user's locale (LC_ALL / LC_CTYPE / LANG) is UTF-8, without
 // changing the program's own locale.

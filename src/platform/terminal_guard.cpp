@@ -9,8 +9,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
+
+#include "platform/system.h"
 
 namespace platform::terminal_guard {
 
@@ -34,12 +35,6 @@ struct sigaction g_previous_winch;
 bool g_atexit_registered = false;
 
 constexpr int kWriteDeadlineMs = 1000;
-
-std::int64_t monotonic_ms() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 // Writes what the terminal takes until the deadline, then gives up. A
 // terminal that stopped reading (a stalled connection with its output queue
