@@ -3,19 +3,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <ctime>
 
+#include "platform/ascii_case.h"
 #include "platform/files.h"
 
 namespace platform {
 
 namespace {
-
-std::string upper_case(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // DOS time and date of a modification time, in local time. DOS dates run from
 // 1980 to 2107; times outside are held at those ends.
@@ -56,7 +51,7 @@ std::vector<DirEntry> find_files(const std::string& directory, const std::string
         struct stat st;
         if (::stat((linux_dir + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         DirEntry entry;
-        entry.name = upper_case(name);
+        entry.name = ascii_upper(name);
         entry.size = st.st_size;
         entry.modified = st.st_mtime;
         set_dos_stamp(entry, st.st_mtime);

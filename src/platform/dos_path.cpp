@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/files.h"
 
 namespace platform {
@@ -20,15 +21,6 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-bool same_ignoring_case(const std::string& a, const char* b) {
-    std::size_t i = 0;
-    for (; i < a.size() && b[i] != '\0'; ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return i == a.size() && b[i] == '\0';
-}
-
 // The entry of `directory` whose name equals `name` without regard to case.
 // Of several such entries the first in byte order is taken, so the choice
 // does not depend on the order the directory lists them in.
@@ -37,7 +29,7 @@ std::optional<std::string> find_ignoring_case(const std::string& directory, cons
     if (dir == nullptr) return std::nullopt;
     std::optional<std::string> found;
     while (const dirent* entry = ::readdir(dir)) {
-        if (same_ignoring_case(name, entry->d_name) && (!found || *found > entry->d_name))
+        if (equal_ignoring_case(name, entry->d_name) && (!found || *found > entry->d_name))
             found = entry->d_name;
     }
     ::closedir(dir);
@@ -71,7 +63,7 @@ std::string resolve_path(const std::string& dos_path) {
     bool absolute = !rest.empty() && rest[0] == '/';
     if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
         const std::string variable =
-            std::string("NETLOUPE_DRIVE_") + static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0])));
+            std::string("NETLOUPE_DRIVE_") + ascii_upper(rest[0]);
         const char* drive_root = std::getenv(variable.c_str());
         result = (drive_root != nullptr && *drive_root != '\0') ? drive_root : "/";
         rest.erase(0, 2);

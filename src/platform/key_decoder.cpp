@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/ascii_case.h"
 #include "platform/cp437.h"
 
 namespace platform {
@@ -100,10 +101,10 @@ int key_for_number(int number) {
 // The scan codes of Alt with a letter or digit, as a PC keyboard gives them.
 int alt_scan_code(std::uint8_t byte) {
     static const char kLetterRows[] = "qwertyuiop\0\0\0\0asdfghjkl\0\0\0\0\0zxcvbnm";
-    if (byte >= 'A' && byte <= 'Z') byte = static_cast<std::uint8_t>(byte - 'A' + 'a');
-    if (byte >= 'a' && byte <= 'z') {
+    const char letter = ascii_lower(static_cast<char>(byte));
+    if (letter >= 'a' && letter <= 'z') {
         for (int i = 0; i < static_cast<int>(sizeof kLetterRows); ++i)
-            if (kLetterRows[i] == static_cast<char>(byte)) return 16 + i;
+            if (kLetterRows[i] == letter) return 16 + i;
     }
     if (byte >= '1' && byte <= '9') return 120 + (byte - '1');
     if (byte == '0') return 129;

@@ -1,15 +1,12 @@
 // DOS-style wildcard matching of file names.
-#include <cctype>
-
+#include "platform/ascii_case.h"
 #include "platform/files.h"
 
 namespace platform {
 
 namespace {
 
-bool same_letter(char a, char b) {
-    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-}
+bool same_letter(char a, char b) { return ascii_upper(a) == ascii_upper(b); }
 
 // ? is any one character, * any run; iterative, with one backtrack point, so
 // no pattern can make it slow. (fnmatch would also take [ ] as a set, which a

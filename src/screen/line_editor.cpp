@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/ascii_case.h"
 #include "platform/console.h"
 #include "screen/keyboard.h"
 #include "screen/screen_writer.h"
@@ -14,16 +15,11 @@ constexpr std::uint8_t kFieldAttribute = 0x70;  // black on light grey
 constexpr char kFillCharacter = '\xB0';          // the light shade of the empty part
 constexpr std::uint16_t kLongestField = 81;
 
-void upper_case(std::string& s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-}
-
 class LineEditor {
 public:
     LineEditor(std::uint16_t length, const char* entry_text, bool upper)
         : length_(length), upper_(upper), text_(entry_text) {
-        if (upper_) upper_case(text_);
+        if (upper_) text_ = platform::ascii_upper(text_);
         saved_ = text_;
         cursor_ = static_cast<int>(text_.size());
     }
@@ -85,7 +81,7 @@ private:
     }
 
     void type(char c) {
-        if (upper_ && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (upper_) c = platform::ascii_upper(c);
         if (first_key_) {
             // A character typed straight away replaces the whole entry text.
             text_.clear();

@@ -1,20 +1,8 @@
 #include "ziptool/entry_lookup.h"
 
-#include <algorithm>
+#include "platform/ascii_case.h"
 
 namespace ziptool {
-
-namespace {
-
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// DOS compared names in upper case, ASCII letters only.
-bool same_ignoring_case(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return ascii_upper(x) == ascii_upper(y); });
-}
-
-}  // namespace
 
 std::string base_name(const std::string& path) {
     const std::size_t separator = path.find_last_of("/\\");
@@ -34,8 +22,8 @@ zip_int64_t find_entry(zip_t* archive, const std::string& name) {
         if (stored == nullptr) continue;
         const std::string entry = stored;
         if (entry.empty() || entry.back() == '/') continue;
-        if (same_ignoring_case(entry, name)) return i;
-        if (by_base_name < 0 && same_ignoring_case(base_name(entry), name)) by_base_name = i;
+        if (platform::equal_ignoring_case(entry, name)) return i;
+        if (by_base_name < 0 && platform::equal_ignoring_case(base_name(entry), name)) by_base_name = i;
     }
     return by_base_name;
 }
