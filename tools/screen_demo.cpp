@@ -20,6 +20,7 @@
 #include "screen/boxes.h"
 #include "screen/fatal_error.h"
 #include "screen/keyboard.h"
+#include "screen/line_editor.h"
 #include "screen/list_chooser.h"
 #include "screen/screen_writer.h"
 

@@ -8,8 +8,8 @@
 #include "platform/system.h"
 #include "runner/spawner.h"
 #include "screen/fatal_error.h"
-#include "screen/keyboard.h"
 #include "screen/screen_writer.h"
+#include "screen/text_fields.h"
 
 namespace app {
 

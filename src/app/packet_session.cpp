@@ -14,6 +14,7 @@
 #include "screen/boxes.h"
 #include "screen/fatal_error.h"
 #include "screen/keyboard.h"
+#include "screen/screen_interpreter.h"
 #include "screen/screen_writer.h"
 
 namespace app {

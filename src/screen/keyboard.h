@@ -1,4 +1,4 @@
-// Keys as KeyCode values, the line editor and the small field routines.
+// Keys from the console as KeyCode values.
 #pragma once
 
 #include <cstdint>
@@ -17,13 +17,5 @@ constexpr KeyCode ctrl_left = -115, ctrl_right = -116;
 
 std::uint8_t read_raw_key();
 KeyCode read_key();
-
-// Edits `text` (room for field length + 1 bytes) in the field at (column, row);
-// -1 takes the visible cursor's column or row. Returns `text`.
-char* edit_line(std::int16_t column, std::int16_t row, std::uint16_t length, char* text, std::int16_t upper);
-
-char* trim_right(char* text);
-char* copy_field(const char* source, char* destination, std::uint16_t n);
-const char* pad_to(const char* text, char fill, std::uint16_t n);
 
 }  // namespace screen

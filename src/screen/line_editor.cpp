@@ -1,4 +1,5 @@
-// The line editor: one line of text edited in a fixed-width field.
+#include "screen/line_editor.h"
+
 #include <cstring>
 #include <string>
 
@@ -6,6 +7,7 @@
 #include "platform/console.h"
 #include "screen/keyboard.h"
 #include "screen/screen_writer.h"
+#include "screen/text_fields.h"
 
 namespace screen {
 

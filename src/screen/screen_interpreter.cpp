@@ -1,6 +1,8 @@
 // The character interpreter behind screen_putc: what the bytes of the
 // program's texts do on the screen. The parsing of control characters,
 // control sequences and colour codes is the shared one (ansi.h).
+#include "screen/screen_interpreter.h"
+
 #include "screen/screen_writer.h"
 
 namespace screen {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/console.h"
+#include "screen/screen_interpreter.h"
 
 namespace screen {
 

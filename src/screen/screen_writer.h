@@ -29,7 +29,6 @@ struct ScreenWriter {
 extern ScreenWriter writer;
 
 std::int16_t screen_init();
-void screen_putc(std::uint8_t byte);
 void screen_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void screen_printf_at(std::int16_t column, std::int16_t row, const char* format, ...)
     __attribute__((format(printf, 3, 4)));

@@ -1,8 +1,6 @@
-// Small routines for the fixed-length, blank-padded text fields of the files
-// and of the screen.
-#include <cstring>
+#include "screen/text_fields.h"
 
-#include "screen/keyboard.h"
+#include <cstring>
 
 namespace screen {
 

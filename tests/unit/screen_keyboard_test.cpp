@@ -3,6 +3,7 @@
 #include <string>
 
 #include "screen/keyboard.h"
+#include "screen/text_fields.h"
 #include "support/screen_test.h"
 
 namespace {

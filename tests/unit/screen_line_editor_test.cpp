@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "screen/keyboard.h"
+#include "screen/line_editor.h"
 #include "screen/screen_writer.h"
 #include "support/screen_test.h"
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "screen/boxes.h"
+#include "screen/screen_interpreter.h"
 #include "screen/screen_writer.h"
 #include "support/screen_test.h"
 
