@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/disk_sync.h"
 #include "platform/files.h"
 
 namespace platform {
@@ -106,7 +107,7 @@ std::int64_t File::length() const {
 
 bool File::sync() {
     if (stream_ == nullptr) return false;
-    return std::fflush(stream_) == 0 && ::fsync(::fileno(stream_)) == 0;
+    return std::fflush(stream_) == 0 && sync_file_data(::fileno(stream_));
 }
 
 std::optional<FileStamp> File::stamp() const {

@@ -7,21 +7,13 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/disk_sync.h"
 #include "platform/files.h"
 #include "platform/path_parts.h"
 
 namespace platform {
 
 namespace {
-
-// Makes a rename in `directory` survive a crash. Best effort: by the time it
-// runs the rename has happened and cannot be taken back.
-void sync_directory(const std::string& directory) {
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
 
 bool write_all(int fd, const char* data, std::size_t n) {
     while (n > 0) {
@@ -50,7 +42,8 @@ bool copy_contents(int from_fd, int to_fd) {
 }
 
 // rename() cannot cross file systems: copy `from` into a temporary file beside
-// `to`, make it durable, and rename that over `to`.
+// `to`, make it durable, and rename that over `to`. (The directory syncs here
+// and below are best effort: by then the rename cannot be taken back.)
 bool replace_across_file_systems(const std::string& from, const std::string& to) {
     const int from_fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (from_fd < 0) return false;
@@ -72,7 +65,7 @@ bool replace_across_file_systems(const std::string& from, const std::string& to)
     }
 
     bool ok = copy_contents(from_fd, temp_fd) && ::fchmod(temp_fd, st.st_mode & 07777) == 0 &&
-              ::fsync(temp_fd) == 0;
+              sync_file_data(temp_fd);
     int saved = errno;
     ::close(from_fd);
     if (::close(temp_fd) != 0 && ok) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/disk_sync.h"
 #include "platform/files.h"
 #include "support/temp_dir.h"
 
@@ -22,6 +23,12 @@ int entries_in(const fs::path& dir) {
 dev_t device_of(const fs::path& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 ? st.st_dev : 0;
+}
+
+// The syncs asked for since `before`.
+platform::SyncCounts syncs_since(const platform::SyncCounts& before) {
+    const platform::SyncCounts now = platform::sync_counts();
+    return {now.files - before.files, now.directories - before.directories};
 }
 
 }  // namespace
@@ -71,6 +78,32 @@ TEST(ReplaceFileTest, SameFileSystemRenamesOverTheTarget) {
     EXPECT_FALSE(fs::exists(dir.file("NEW")));
 }
 
+// A rename is durable only once the directories it changed are synced: the
+// target's, and the source's when that is another one.
+TEST(ReplaceFileTest, SyncsTheDirectoriesOfTheRename) {
+    struct Case {
+        const char* what;
+        const char* from;
+        std::int64_t directory_syncs;
+    };
+    const Case cases[] = {
+        {"within one directory", "sub/NEW", 1},
+        {"from another directory", "NEW", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        fs::create_directory(dir.path() / "sub");
+        write_text(dir.file(c.from), "new");
+        write_text(dir.file("sub/old"), "old");
+        const platform::SyncCounts before = platform::sync_counts();
+        ASSERT_TRUE(platform::replace_file(dir.file(c.from), dir.file("sub/old")));
+        const platform::SyncCounts made = syncs_since(before);
+        EXPECT_EQ(made.directories, c.directory_syncs);
+        EXPECT_EQ(made.files, 0) << "a rename moves no data";
+    }
+}
+
 TEST(ReplaceFileTest, FailureLeavesTheTargetAlone) {
     TempDir dir;
     write_text(dir.file("old"), "old");
@@ -93,7 +126,11 @@ TEST(ReplaceFileTest, AcrossFileSystemsCopiesAtomicallyBesideTheTarget) {
     ::chmod(other.file("NETLOUPE.TMP").c_str(), 0640);
     write_text(work.file("packet"), "old");
 
+    const platform::SyncCounts before = platform::sync_counts();
     ASSERT_TRUE(platform::replace_file(other.file("NETLOUPE.TMP"), work.file("packet")));
+    const platform::SyncCounts made = syncs_since(before);
+    EXPECT_EQ(made.files, 1) << "the copy is synced before it is renamed over the target";
+    EXPECT_EQ(made.directories, 2) << "the target's directory after the rename, the source's after the removal";
     EXPECT_EQ(read_bytes(work.file("packet")), content);
     EXPECT_FALSE(fs::exists(other.file("NETLOUPE.TMP")));
     EXPECT_EQ(entries_in(work.path()), 1);   // no temporary file left beside it
