@@ -19,6 +19,8 @@ TEST(WildcardTest, DosPatterns) {
     const Case cases[] = {
         {"?0000012.345", "Q0000012.345", true},   {"?0000012.345", "q0000012.345", true},
         {"?0000012.345", "Q0000012.346", false},  {"?0000012.345", "QQ0000012.345", false},
+        {"?0000012.345", "Q0000012.34", false},   {"?0000012.345", "Q0000012.3456", false},
+        {"net.*", "NET.12", true},                {"NET.0", "net.0", true},
         {"*.*", "NET.0", true},                   {"*.*", "README", true},
         {"NET.*", "NET", true},                   {"NET.*", "NET.12", true},
         {"NET.*", "NETS", false},                 {"*", "anything.at.all", true},
@@ -44,6 +46,15 @@ TEST(FindFilesTest, MatchingRegularFilesUpperCasedAndSorted) {
     EXPECT_EQ(found[1].name, "Q0000012.345");
     EXPECT_EQ(found[1].size, 5);
     EXPECT_TRUE(platform::find_files(dir.file("missing"), "*").empty());
+}
+
+TEST(FindFilesTest, TheDirectoryIsFoundWithoutRegardToCase) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "Host" / "Net");
+    write_text(dir.file("Host/Net/p0000012.345"), "x");
+    const auto found = platform::find_files(dir.path().string() + "\\HOST\\net", "P*.345");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].name, "P0000012.345");
 }
 
 TEST(FindFilesTest, DosTimeAndDateInLocalTime) {

@@ -63,3 +63,30 @@ TEST_F(DosPathTest, SeveralCaseMatchesPickTheSameOneEveryTime) {
     write_text(dir.file("dup/B.TXT"), "upper");
     EXPECT_EQ(resolve_path(dir.file("dup") + "\\b.Txt"), dir.file("dup/B.TXT"));
 }
+
+// Each component is looked up on its own, in the directory the ones before it
+// gave, and only a whole name equal but for case is taken: a prefix or a
+// longer name is another file, and the rest of the path keeps the given case.
+TEST_F(DosPathTest, OnlyAWholeNameEqualButForCaseMatches) {
+    fs::create_directories(dir.path() / "Host" / "Netmail");
+    struct Case {
+        const char* what;
+        const char* dos;
+        const char* linux_path;
+    };
+    const Case cases[] = {
+        {"upper case", "\\HOST\\NET\\P0000012.345", "Host/Net/p0000012.345"},
+        {"lower case", "\\host\\net\\p0000012.345", "Host/Net/p0000012.345"},
+        {"mixed case", "\\hOsT\\nEt\\P0000012.345", "Host/Net/p0000012.345"},
+        {"a prefix of the file's name", "\\HOST\\NET\\P0000012.34", "Host/Net/P0000012.34"},
+        {"the file's name and more", "\\HOST\\NET\\P0000012.3456", "Host/Net/P0000012.3456"},
+        {"a prefix of a directory's name", "\\HOS\\NET", "HOS/NET"},
+        {"a directory's name and more", "\\HOSTS\\NET", "HOSTS/NET"},
+        {"a name that another begins with", "\\HOST\\NETMAIL", "Host/Netmail"},
+        {"the shorter of two such names", "\\HOST\\NET", "Host/Net"},
+        {"a file's name used as a directory", "\\HOST\\NET\\P0000012.345\\X", "Host/Net/p0000012.345/X"},
+    };
+    const std::string base = dir.path().string();
+    for (const Case& c : cases)
+        EXPECT_EQ(resolve_path(base + c.dos), dir.file(c.linux_path)) << c.what << ": " << c.dos;
+}
