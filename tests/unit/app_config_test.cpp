@@ -146,6 +146,7 @@ TEST_F(ConfigTest, MissingSysPathsNamesThePathTried) {
     };
     ScopedCurrentDir cwd(host.path());
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.vbbs ? "VBBS=" + *c.vbbs : std::string("VBBS unset"));
         reset_screen(80, 25);
         ScopedUnsetEnv no_vbbs("VBBS");
         std::optional<ScopedEnv> vbbs;

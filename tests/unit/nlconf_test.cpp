@@ -114,10 +114,11 @@ TEST_F(NlconfTest, RefusesBadValues) {
         {"--colour", "1"},        {"stray"},
     };
     for (const auto& args : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
         const ToolRun run = nlconf(args);
-        EXPECT_NE(run.status, 0) << args[0];
-        EXPECT_TRUE(is_one_line_report(run, "nlconf")) << args[0] << ": " << run.output;
-        EXPECT_EQ(read_bytes(cfg), before) << args[0];
+        EXPECT_NE(run.status, 0);
+        EXPECT_TRUE(is_one_line_report(run, "nlconf")) << run.output;
+        EXPECT_EQ(read_bytes(cfg), before);
     }
     // The limits themselves are fine.
     ASSERT_EQ(nlconf({"--buffer-lines", "1000", "--swap-dir", std::string(80, 'D'), "--swap-types", "7"}).status, 0);

@@ -25,22 +25,26 @@ protected:
 
 TEST_F(PkunzipTest, ExtractsTheEntryMatchedWithoutRegardToCase) {
     struct Case {
+        const char* what;
         std::vector<NewZipEntry> entries;
         std::string name;
         std::string expected_content;
     };
     const Case cases[] = {
-        {{{"p0000012.345", "lower", kEntryTime}}, "P0000012.345", "lower"},
-        {{{"P0000012.345", "upper", kEntryTime}}, "p0000012.345", "upper"},
-        {{{"A0000012.345", "other", kEntryTime}, {"P0000012.345", "second", kEntryTime, false}},
-         "P0000012.345", "second"},
+        {"stored in lower case", {{"p0000012.345", "lower", kEntryTime}}, "P0000012.345", "lower"},
+        {"asked for in lower case", {{"P0000012.345", "upper", kEntryTime}}, "p0000012.345", "upper"},
+        {"the second entry",
+         {{"A0000012.345", "other", kEntryTime}, {"P0000012.345", "second", kEntryTime, false}}, "P0000012.345",
+         "second"},
         // A directory stored with the entry is not part of its name here...
-        {{{"OUT/P0000012.345", "in a folder", kEntryTime}}, "P0000012.345", "in a folder"},
+        {"stored in a folder", {{"OUT/P0000012.345", "in a folder", kEntryTime}}, "P0000012.345", "in a folder"},
         // ...but a whole-name match comes first.
-        {{{"OUT/P0000012.345", "in a folder", kEntryTime}, {"p0000012.345", "top", kEntryTime}},
-         "P0000012.345", "top"},
+        {"a whole name before one in a folder",
+         {{"OUT/P0000012.345", "in a folder", kEntryTime}, {"p0000012.345", "top", kEntryTime}}, "P0000012.345",
+         "top"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         for (const std::string& left : directory_listing(work.path())) std::filesystem::remove(work.path() / left);
         make_zip(archive, c.entries);
         const ToolRun run = unzip(c.name);
@@ -102,12 +106,12 @@ TEST_F(PkunzipTest, FailuresReportOneLineAndLeaveNoFile) {
         {{store.file("GOOD.ZIP"), "P0000012.345", "extra"}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
         ScopedCurrentDir cwd(work.path());
         const ToolRun run = run_tool("PKUNZIP.EXE", c.args);
-        const std::string what = c.args.empty() ? "" : c.args[0];
-        EXPECT_NE(run.status, 0) << what;
-        EXPECT_TRUE(is_one_line_report(run, "PKUNZIP")) << what << ": " << run.output;
-        EXPECT_TRUE(directory_listing(work.path()).empty()) << what;
+        EXPECT_NE(run.status, 0);
+        EXPECT_TRUE(is_one_line_report(run, "PKUNZIP")) << run.output;
+        EXPECT_TRUE(directory_listing(work.path()).empty());
     }
 }
 

@@ -61,17 +61,18 @@ TEST_F(PkzipTest, OnlyANewerFileIsPutIn) {
     const Case cases[] = {{kEntryTime - 10, false}, {kEntryTime, false}, {kEntryTime + 1, false},
                           {kEntryTime + 2, true}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "packet " << c.packet_time - kEntryTime << " s after the entry");
         set_up("P0000012.345", c.packet_time);
         const Bytes before = read_bytes(archive);
         const ToolRun run = update(packet);
         if (c.replaced) {
             EXPECT_EQ(run.status, 0) << run.output;
-            EXPECT_EQ(zip_contents(archive)[1].content, "new packet") << c.packet_time;
+            EXPECT_EQ(zip_contents(archive)[1].content, "new packet");
         } else {
             // Said, and with a failing status: the caller's changes are not in the archive.
-            EXPECT_EQ(run.status, 12) << c.packet_time;
+            EXPECT_EQ(run.status, 12);
             EXPECT_TRUE(is_one_line_report(run, "PKZIP")) << run.output;
-            EXPECT_EQ(read_bytes(archive), before) << c.packet_time;
+            EXPECT_EQ(read_bytes(archive), before);
             EXPECT_EQ(directory_listing(store.path()), (std::vector<std::string>{"P0000012.345", "Z0000012.345"}));
         }
     }
@@ -147,12 +148,13 @@ TEST_F(PkzipTest, FailuresReportOneLineAndLeaveTheArchiveAlone) {
         {{"-u", archive}, archive},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
         const Bytes before = read_bytes(c.archive);
         const auto listing = directory_listing(store.path());
         const ToolRun run = run_tool("PKZIP.EXE", c.args);
-        EXPECT_NE(run.status, 0) << c.args.back();
-        EXPECT_TRUE(is_one_line_report(run, "PKZIP")) << c.args.back() << ": " << run.output;
-        EXPECT_EQ(read_bytes(c.archive), before) << c.args.back();
-        EXPECT_EQ(directory_listing(store.path()), listing) << c.args.back();
+        EXPECT_NE(run.status, 0);
+        EXPECT_TRUE(is_one_line_report(run, "PKZIP")) << run.output;
+        EXPECT_EQ(read_bytes(c.archive), before);
+        EXPECT_EQ(directory_listing(store.path()), listing);
     }
 }

@@ -43,26 +43,28 @@ protected:
 
 TEST(InitSpawner, SwapDirectoryChoice) {
     struct Case {
+        const char* what;
         std::optional<std::string> swapdir, temp, tmp;
         const char* setting;
         std::string expected;
     };
     const Case cases[] = {
-        {"/swap", "/temp", "/tmp1", "/setting", "/swap"},
-        {std::nullopt, "/temp", "/tmp1", "/setting", "/setting"},
-        {std::nullopt, "/temp", "/tmp1", "", "/temp"},
-        {std::nullopt, std::nullopt, "/tmp1", "", "/tmp1"},
-        {std::nullopt, std::nullopt, std::nullopt, "", ""},
-        {std::nullopt, std::nullopt, std::nullopt, nullptr, ""},
+        {"SWAPDIR before all", "/swap", "/temp", "/tmp1", "/setting", "/swap"},
+        {"then the setting", std::nullopt, "/temp", "/tmp1", "/setting", "/setting"},
+        {"then TEMP", std::nullopt, "/temp", "/tmp1", "", "/temp"},
+        {"then TMP", std::nullopt, std::nullopt, "/tmp1", "", "/tmp1"},
+        {"none of them", std::nullopt, std::nullopt, std::nullopt, "", ""},
+        {"no setting at all", std::nullopt, std::nullopt, std::nullopt, nullptr, ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         ScopedUnsetEnv no_swapdir("SWAPDIR"), no_temp("TEMP"), no_tmp("TMP");
         std::optional<ScopedEnv> swapdir, temp, tmp;
         if (c.swapdir) swapdir.emplace("SWAPDIR", *c.swapdir);
         if (c.temp) temp.emplace("TEMP", *c.temp);
         if (c.tmp) tmp.emplace("TMP", *c.tmp);
         runner::init_spawner(c.setting, 5);
-        EXPECT_EQ(runner::swap_directory(), c.expected) << (c.setting ? c.setting : "(null)");
+        EXPECT_EQ(runner::swap_directory(), c.expected);
         EXPECT_EQ(runner::swap_types(), 5);
     }
 }

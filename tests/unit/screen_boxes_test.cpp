@@ -65,6 +65,7 @@ TEST_F(BoxesTest, TheTitleSitsInTheMiddleOfTheTopEdge) {
         {13, "abcd", 1, 2, "abcd"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << '"' << c.title << "\" in a box " << c.width << " wide");
         reset_screen(80, 25);
         std::vector<char> title(c.title.begin(), c.title.end());
         title.push_back('\0');
@@ -72,7 +73,7 @@ TEST_F(BoxesTest, TheTitleSitsInTheMiddleOfTheTopEdge) {
         screen::open_box(column, row, static_cast<std::int16_t>(c.width), 4, 0x1F, nullptr, title.data());
         const std::string expected = "\xDA" + std::string(c.left, kEdge) + "\xB4 " + c.shown + " \xC3" +
                                      std::string(c.right, kEdge) + "\xBF";
-        EXPECT_EQ(chars(2, 1, c.width), expected) << c.title;
+        EXPECT_EQ(chars(2, 1, c.width), expected);
         EXPECT_STREQ(title.data(), c.shown.c_str()) << "the caller's text shows the cut";
     }
 }

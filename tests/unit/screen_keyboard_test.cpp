@@ -35,10 +35,11 @@ TEST(TextFields, TrimRightRemovesTrailingBlanksOnly) {
         const char* expected;
     } cases[] = {{"abc  ", "abc"}, {"  abc", "  abc"}, {"    ", ""}, {"", ""}, {"a b\t", "a b\t"}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
         char buffer[16];
         std::strcpy(buffer, c.text);
         EXPECT_EQ(screen::trim_right(buffer), buffer);
-        EXPECT_STREQ(buffer, c.expected) << '"' << c.text << '"';
+        EXPECT_STREQ(buffer, c.expected);
     }
 }
 
@@ -56,6 +57,7 @@ TEST(TextFields, CopyFieldTurnsAFixedFieldIntoAString) {
         {"            ", 12, ""},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << testing::PrintToString(c.field) << " in a field of " << c.n);
         char destination[32];
         std::memset(destination, 'X', sizeof destination);
         EXPECT_EQ(screen::copy_field(c.field.data(), destination, c.n), destination);

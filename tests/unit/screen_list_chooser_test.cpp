@@ -100,13 +100,14 @@ TEST_F(ListChooserTest, TheWindowIsPlacedAroundTheInitialItem) {
         {20, 10, -1, 0, 0},  {20, 10, 20, 0, 0}, {5, 10, 3, 3, 0},   {5, 10, 4, 4, 0},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "N " << c.n << " initial " << c.initial);
         calls.clear();
         run(c.n, c.rows, c.initial, {enter});
         ASSERT_FALSE(calls.empty());
         const int shown = std::min(c.n, c.rows);
-        EXPECT_EQ(calls[0].index, c.top) << "N " << c.n << " initial " << c.initial;
+        EXPECT_EQ(calls[0].index, c.top);
         EXPECT_EQ(calls[shown - 1].index, c.top + shown - 1);
-        EXPECT_EQ(bars().front(), std::make_pair(c.bar, c.top + c.bar)) << "N " << c.n << " initial " << c.initial;
+        EXPECT_EQ(bars().front(), std::make_pair(c.bar, c.top + c.bar));
     }
 }
 
@@ -249,10 +250,11 @@ TEST_F(ListChooserTest, WideFormDrawsTheHeaderAndShiftsByLeftAndRight) {
 
 TEST_F(ListChooserTest, WideFormStartsAtShiftZeroForAnInitialShiftOutOfRange) {
     for (int initial_shift : {-1, 4}) {
+        SCOPED_TRACE(testing::Message() << "initial shift " << initial_shift);
         calls.clear();
         run_wide(10, 4, 0, initial_shift, 3, {enter});
         EXPECT_EQ(calls.front().index, -1);
-        EXPECT_EQ(calls.front().shift, 0) << initial_shift;
+        EXPECT_EQ(calls.front().shift, 0);
     }
     calls.clear();
     run_wide(10, 4, 0, 3, 3, {enter});

@@ -69,9 +69,10 @@ TEST_F(ScreenWriterTest, GraphicRenditionChangesTheAttribute) {
         {0x1F, "\x1b[;32m", 0x02},  // the empty first piece is a 0
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "sequence " << (c.sequence + 1) << " from " << int(c.start));
         writer.attribute = c.start;
         put(c.sequence);
-        EXPECT_EQ(writer.attribute, c.expected) << "sequence " << (c.sequence + 1) << " from " << int(c.start);
+        EXPECT_EQ(writer.attribute, c.expected);
         EXPECT_TRUE(writer.escape.idle());
     }
     EXPECT_EQ(console->text().find_first_not_of("\n"), std::string::npos) << "nothing displayed";
@@ -190,14 +191,15 @@ TEST_F(ScreenWriterTest, TabWritesSpacesToTheNextStop) {
         int column, spaces;
     } cases[] = {{0, 4}, {3, 1}, {4, 5}, {5, 4}, {8, 1}, {9, 5}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from column " << c.column);
         console->fill_pattern();
         writer.attribute = 0x1F;
         move_to(c.column, 6);
         put("\t");
-        EXPECT_EQ(writer.column, c.column + c.spaces) << "from column " << c.column;
+        EXPECT_EQ(writer.column, c.column + c.spaces);
         EXPECT_EQ(console->line(6).substr(c.column, c.spaces), std::string(c.spaces, ' '));
         EXPECT_EQ(console->attr_at(c.column + c.spaces - 1, 6), 0x1F);
-        EXPECT_NE(console->char_at(c.column + c.spaces, 6), ' ') << "one space too many from " << c.column;
+        EXPECT_NE(console->char_at(c.column + c.spaces, 6), ' ') << "one space too many";
     }
 }
 
@@ -216,6 +218,7 @@ TEST_F(ScreenWriterTest, BackspaceMovesLeftAndUpWithoutErasing) {
     console->fill_pattern();
     const auto before = all_cells(*console);
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.column << "," << c.row);
         move_to(c.column, c.row);
         put("\b");
         EXPECT_EQ(writer.column, c.expected_column);
@@ -301,9 +304,10 @@ TEST_F(ScreenWriterTest, ColourCodesOutsideTheTableChangeNothing) {
     for (unsigned char code : {static_cast<unsigned char>('['), static_cast<unsigned char>('/'),
                                static_cast<unsigned char>('}'), static_cast<unsigned char>(0xC8),
                                static_cast<unsigned char>(3)}) {
+        SCOPED_TRACE(testing::Message() << "code " << int(code));
         writer.attribute = 0x4E;
         put(std::string("\x03") + static_cast<char>(code));
-        EXPECT_EQ(writer.attribute, 0x4E) << "code " << int(code);
+        EXPECT_EQ(writer.attribute, 0x4E);
         EXPECT_TRUE(writer.escape.idle());
     }
     EXPECT_EQ(console->text(), std::string(25, '\n'));
