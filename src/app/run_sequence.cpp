@@ -9,6 +9,7 @@
 #include "app/config.h"
 #include "app/packet_session.h"
 #include "app/run_state.h"
+#include "build_info.h"
 #include "netpick/day_number.h"
 #include "netpick/network_picker.h"
 #include "platform/ascii_case.h"
@@ -71,7 +72,8 @@ void exit_sequence() {
     screen::writer.attribute = 0x07;
     console.set_cursor_shape(platform::CursorShape::normal);
     screen::screen_printf("\r\n\r\n\r\n\r\n");
-    screen::screen_printf("\r\n\x03" "UNETLOUPE\x03" "0 version 2.0 - packet viewer for VBBS\r\n");
+    screen::screen_printf("\r\n\x03" "UNETLOUPE\x03" "0 version %s - packet viewer for VBBS\r\n",
+                          build_info::kVersion);
     console.set_cursor_shape(platform::CursorShape::normal);
 }
 
