@@ -1,22 +1,22 @@
 #include "netpick/network_picker.h"
 
-#include "screen/boxes.h"
-#include "screen/keyboard.h"
-#include "screen/screen_writer.h"
+#include "netpick/network_settings.h"
+#include "netpick/node_chooser.h"
+#include "netpick/node_status.h"
+#include "netpick/packet_chooser.h"
 
 namespace netpick {
 
-// The node and packet choosers are not part of this build yet: say so plainly
-// instead of pretending to have looked at the network.
-void run_network_picker(std::int16_t, const NetworkContext&, PickerMemory&, const OpenPacketFn&) {
-    screen::SavedRegion region;
-    std::int16_t column = -1, row = -1;
-    char title[] = "";
-    screen::open_box(column, row, 44, 4, 0x1F, &region, title);
-    screen::screen_printf("Network mode is not available yet.\r\n(Press a key)");
-    screen::read_key();
-    screen::restorescreen(region);
-    screen::writer.attribute = 0x07;
+void run_network_picker(std::int16_t network, const NetworkContext& context, PickerMemory& memory,
+                        const OpenPacketFn& open_packet) {
+    const NetworkSettings settings = load_network_settings(network, context.net_dir);
+    // Every node's packets are found once, before the list is first shown.
+    const NodeTable table = load_node_table(settings);
+    for (;;) {
+        memory.last_node = choose_node(table, context.today, memory.last_node);
+        if (memory.last_node < 0) return;
+        choose_packet(table[static_cast<std::size_t>(memory.last_node)], settings, memory.last_packet, open_packet);
+    }
 }
 
 }  // namespace netpick

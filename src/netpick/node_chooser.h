@@ -1,0 +1,29 @@
+// The "Choose a node" list: one row per node with its waiting packets, its
+// last contact and its totals.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "netpick/node_table.h"
+
+namespace netpick {
+
+// The last-contact columns of a node's row: "m/dd/yy" and "(n days)", both
+// empty when there is no date (year 00). `today` is day_number of the local
+// date with its full year.
+struct ContactTexts {
+    std::string date;
+    std::string days;
+};
+ContactTexts contact_texts(const std::string& last_date, std::int32_t today);
+
+// The list chooser's row callback for the node table.
+void draw_node_row(const NodeTable& table, std::int32_t today, std::int16_t column, std::int16_t row,
+                   std::int16_t width, std::int16_t index, std::uint8_t attribute);
+
+// Shows the list with the bar on `initial`; the index chosen, or -1 for Esc.
+// An empty table gives an empty list that only Esc leaves.
+std::int16_t choose_node(const NodeTable& table, std::int32_t today, std::int16_t initial);
+
+}  // namespace netpick

@@ -1,0 +1,77 @@
+#include "netpick/node_packets.h"
+
+#include <cstdio>
+
+#include "netpick/zip_entries.h"
+#include "platform/ascii_case.h"
+#include "platform/files.h"
+#include "screen/fatal_error.h"
+
+namespace netpick {
+
+namespace {
+
+constexpr std::size_t kMaxStoredName = 14;   // a name field of 15 bytes with its terminator
+
+std::string node_digits(std::uint32_t node_number) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%010lu", static_cast<unsigned long>(node_number));
+    return digits;
+}
+
+bool is_skipped_letter(char letter) { return letter == 'X' || letter == 'Y'; }
+
+void add_packet(NodeEntry& node, const PacketEntry& packet) {
+    if (node.packets.size() >= kMaxPackets) return;
+    node.packets.push_back(packet);
+    node.pending_bytes += packet.size;
+}
+
+// Whether a stored archive name is one of this node's packets. The digits are
+// the name after its letter, with the extension's dot left out. Entries with
+// a directory part are not taken: PKUNZIP would not find them under the name
+// listed, which has no directory.
+bool is_node_packet(const std::string& stored, const std::string& digits) {
+    if (stored.empty() || stored.size() > kMaxStoredName) return false;
+    if (stored.find_first_of("/\\") != std::string::npos) return false;
+    if (stored[0] == 'X' || stored[0] == 'Y' || stored[0] == 'Z') return false;
+    const std::size_t dot = stored.rfind('.');
+    if (dot == 0) return false;   // no name before the extension, so no letter either
+    std::string rest = stored.substr(1, dot == std::string::npos ? std::string::npos : dot - 1);
+    if (dot != std::string::npos) rest += stored.substr(dot + 1);
+    return rest == digits;
+}
+
+void walk_archive(const std::string& zip_path, const std::string& digits, NodeEntry& node) {
+    ZipArchive archive;
+    if (!archive.open(zip_path))
+        screen::fatal_error(screen::format_message("Can't access %s", zip_path.c_str()), 255);
+    while (const std::optional<ZipEntry> entry = archive.read_zip_entry()) {
+        if (!is_node_packet(entry->name, digits)) continue;
+        add_packet(node, {true, entry->name[0], entry->size, entry->dos_time, entry->dos_date});
+    }
+    archive.close();
+}
+
+}  // namespace
+
+std::string packet_file_name(char letter, std::uint32_t node_number) {
+    const std::string digits = node_digits(node_number);
+    return std::string(1, platform::ascii_upper(letter)) + digits.substr(0, 7) + "." + digits.substr(7);
+}
+
+void find_node_packets(const NetworkSettings& settings, NodeEntry& node) {
+    const std::string digits = node_digits(node.node_number);
+    const std::string pattern = packet_file_name('?', node.node_number);
+    for (const platform::DirEntry& found : platform::find_files(settings.packet_dir, pattern)) {
+        const char letter = found.name[0];
+        if (is_skipped_letter(letter)) continue;
+        if (letter == 'Z') {
+            walk_archive(settings.packet_dir + "\\" + found.name, digits, node);
+            continue;
+        }
+        add_packet(node, {false, letter, static_cast<std::uint64_t>(found.size), found.dos_time, found.dos_date});
+    }
+}
+
+}  // namespace netpick

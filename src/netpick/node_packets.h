@@ -1,0 +1,24 @@
+// The packets waiting for a node in its network's packet directory: loose
+// files, and the entries of the node's zip archive, all named after the node.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "netpick/network_settings.h"
+#include "netpick/node_table.h"
+
+namespace netpick {
+
+// The packet chooser counts in 16 bits: packets past this many are not listed.
+constexpr std::size_t kMaxPackets = 32767;
+
+// The 12-character name of a node's file: the letter in upper case, the node
+// number in ten digits with a dot before the last three (P, 12345: P0000012.345).
+std::string packet_file_name(char letter, std::uint32_t node_number);
+
+// Fills the node's packets and pending_bytes. Ends the program through
+// fatal_error when the node's archive cannot be opened.
+void find_node_packets(const NetworkSettings& settings, NodeEntry& node);
+
+}  // namespace netpick

@@ -1,0 +1,19 @@
+// The host's node status file STATUS.NET and the node table built from it.
+#pragma once
+
+#include <cstdint>
+
+#include "netpick/network_settings.h"
+#include "netpick/node_table.h"
+
+namespace netpick {
+
+constexpr std::size_t kStatusRecordSize = 42;
+
+// One entry per node of the settings, in their order, with the totals and
+// the last contact of the first matching STATUS.NET record and the node's
+// waiting packets. Ends the program through fatal_error when STATUS.NET or a
+// node's archive cannot be opened.
+NodeTable load_node_table(const NetworkSettings& settings);
+
+}  // namespace netpick

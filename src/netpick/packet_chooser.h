@@ -1,0 +1,24 @@
+// The "Packets for %lu" list of one node, and the opening of the packet
+// chosen there: a loose one where it lies, a zipped one after PKUNZIP.EXE has
+// unpacked it into the current directory.
+#pragma once
+
+#include <cstdint>
+
+#include "netpick/network_picker.h"
+#include "netpick/network_settings.h"
+#include "netpick/node_table.h"
+
+namespace netpick {
+
+// The list chooser's row callback for the node's packets.
+void draw_packet_row(const NodeEntry& node, std::int16_t column, std::int16_t row, std::int16_t width,
+                     std::int16_t index, std::uint8_t attribute);
+
+// Shows the node's packets until Esc, opening each one chosen through
+// `open_packet`; `last_packet` keeps the bar's place (-1 after Esc). A node
+// without packets shows a message and returns after one key.
+void choose_packet(const NodeEntry& node, const NetworkSettings& settings, std::int16_t& last_packet,
+                   const OpenPacketFn& open_packet);
+
+}  // namespace netpick
