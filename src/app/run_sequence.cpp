@@ -32,8 +32,9 @@ constexpr std::size_t kPrefixLength = 10;
 
 void take_the_clock(RunState& run) {
     const platform::LocalDate date = platform::local_date(platform::now_seconds());
-    run.today = netpick::day_number(static_cast<std::int16_t>(date.year - 1900),
-                                    static_cast<std::int16_t>(date.month), static_cast<std::int16_t>(date.day));
+    // With the full year, so that day counts go on across the turn of a century.
+    run.today = netpick::day_number(static_cast<std::int16_t>(date.year), static_cast<std::int16_t>(date.month),
+                                    static_cast<std::int16_t>(date.day));
     run.start_time = platform::now_seconds();
 }
 

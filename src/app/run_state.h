@@ -12,7 +12,7 @@ namespace app {
 
 struct RunState {
     std::int64_t start_time = 0;     // seconds since 1970, taken once at start-up
-    std::int32_t today = 0;          // day_number of the local date at start-up
+    std::int32_t today = 0;          // day_number of the local date at start-up, full year
     std::int32_t network_id = 0;     // the NETWORKID= of network mode
     netpick::PickerMemory pickers;   // the node and packet choosers' bars
     viewer::SearchMemory search;     // the search's field and string

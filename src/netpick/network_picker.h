@@ -22,7 +22,7 @@ using OpenPacketFn = std::function<void(const std::string& path, const std::opti
 
 struct NetworkContext {
     std::string net_dir;          // the host's network directory (NET.x lives there)
-    std::int32_t today = 0;       // day_number of the local date at start-up
+    std::int32_t today = 0;       // day_number of the local date at start-up, full year
 };
 
 // Runs the node chooser of network `network`; returns when the user leaves it.

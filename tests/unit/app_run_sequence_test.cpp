@@ -28,7 +28,7 @@ std::vector<unsigned char> field(const std::string& text, std::size_t width) {
 }
 
 // A minimal host: SYSPATHS.CFG naming the folder for both paths, a settings
-// file and a NET.0 of two networks.
+// file, a NET.0 of two networks and their settings, each with node 12345.
 class HostTree {
 public:
     HostTree() {
@@ -54,6 +54,12 @@ public:
             net0.insert(net0.end(), record.begin(), record.end());
         }
         write_file(dir_ / "NET.0", net0);
+        // Both networks keep their packets and STATUS.NET in the folder too.
+        for (const char* name : {"NET.1", "NET.2"}) {
+            const std::string text = "NETDIR=" + dir_.string() + "\r\nSERVER=12345\r\n";
+            write_file(dir_ / name, std::vector<unsigned char>(text.begin(), text.end()));
+        }
+        write_file(dir_ / "STATUS.NET", {});
         setenv("VBBS", dir_.c_str(), 1);
         old_cwd_ = fs::current_path();
         fs::current_path(dir_);
@@ -128,6 +134,19 @@ TEST_F(RunSequenceTest, NetworkNumberInsideTheTableStartsNetworkMode) {
         EXPECT_TRUE(screen_has("NETLOUPE version 2.0"));
         EXPECT_EQ(console->cursor_shape(), platform::CursorShape::normal);
     }
+}
+
+TEST_F(RunSequenceTest, NetworkModeOpensTheChosenPacketInTheViewer) {
+    HostTree host;
+    PacketBuilder packet;
+    packet.add(TestMessage{});
+    write_file(host.dir() / "P0000012.345", packet.bytes());
+    // The node, its packet, Del on the one message, Esc and Y to save it
+    // without it; Esc from the packet list and from the node list.
+    console->add_keys({13, 13, -83, 27, 'Y', 27, 27});
+    EXPECT_EQ(run({"NETWORKID=2"}), 0) << console->text();
+    EXPECT_EQ(fs::file_size(host.dir() / "P0000012.345"), 0u);
+    EXPECT_TRUE(screen_has("NETLOUPE version 2.0"));
 }
 
 TEST_F(RunSequenceTest, AnyOtherArgumentIsAPacketPath) {

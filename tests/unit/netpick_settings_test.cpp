@@ -11,7 +11,7 @@
 
 namespace {
 
-TEST(DayNumber, GregorianCount) {
+TEST(NetpickDayNumber, GregorianCount) {
     struct Case {
         int year, month, day;
         std::int32_t expected;
@@ -27,19 +27,18 @@ TEST(DayNumber, GregorianCount) {
         EXPECT_EQ(netpick::day_number(c.year, c.month, c.day), c.expected) << c.year << "-" << c.month << "-" << c.day;
 }
 
-TEST(DayNumber, LeapYearsInDifferences) {
+TEST(NetpickDayNumber, LeapYearsInDifferences) {
     struct Case {
         int year;
         std::int32_t february_to_march;   // days from 28 February to 1 March
     };
-    const Case cases[] = {{95, 1}, {96, 2}, {100, 1}, {400, 2}, {1900, 1}, {2000, 2}, {2024, 2}, {2025, 1}};
+    const Case cases[] = {{400, 2}, {1900, 1}, {2024, 2}, {2025, 1}, {2100, 1}};
     for (const Case& c : cases)
         EXPECT_EQ(netpick::day_number(c.year, 3, 1) - netpick::day_number(c.year, 2, 28), c.february_to_march)
             << c.year;
-    EXPECT_EQ(netpick::day_number(95, 3, 17) - netpick::day_number(95, 3, 7), 10);
 }
 
-TEST(DayNumber, YearOfADayNumber) {
+TEST(NetpickDayNumber, YearOfADayNumber) {
     for (int year : {1, 2, 99, 100, 1899, 1900, 1999, 2000, 2024, 2099, 2100, 9999}) {
         EXPECT_EQ(netpick::year_of_day_number(netpick::day_number(year, 1, 1)), year) << year;
         EXPECT_EQ(netpick::year_of_day_number(netpick::day_number(year, 12, 31)), year) << year;
@@ -49,7 +48,7 @@ TEST(DayNumber, YearOfADayNumber) {
     EXPECT_EQ(netpick::year_of_day_number(0), 1);
 }
 
-TEST(DayNumber, TwoDigitYearsAsFullYears) {
+TEST(NetpickDayNumber, TwoDigitYearsAsFullYears) {
     struct Case {
         int yy, this_year, expected;
     };
