@@ -91,8 +91,15 @@ TEST_F(RecordTest, ReadAndWrittenBackIsByteForByteTheSame) {
     TestMessage empty_strings{.date_text = "", .title = "", .from_name = "", .from_node = "",
                               .to_name = "", .to_node = "", .text = ""};
 
-    for (const TestMessage* m : {&with_reserved, &title_only, &high_half_105, &longest, &empty_strings}) {
-        SCOPED_TRACE(m->subtype);
+    const std::pair<const char*, const TestMessage*> messages[] = {
+        {"reserved bytes set", &with_reserved},
+        {"subtype 105: title only", &title_only},
+        {"subtype 65641: all strings", &high_half_105},
+        {"longest strings", &longest},
+        {"empty strings", &empty_strings},
+    };
+    for (const auto& [what, m] : messages) {
+        SCOPED_TRACE(what);
         File& file = open_packet(message_bytes(*m));
         MessageHeader h;
         AddressBlock a;
@@ -267,6 +274,7 @@ TEST_F(SummaryTest, NameAndNodeTexts) {
          "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN #12", "RECIPIENT @2"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from \"" << c.from_text << '"');
         const packet::ListerRecord s = summarise(c.message);
         EXPECT_STREQ(s.from_text, c.from_text);
         EXPECT_STREQ(s.to_text, c.to_text);

@@ -192,6 +192,8 @@ TEST_F(HeaderPanel, PercentageOfThePacketTheRecordEndsAt) {
         {30000000LL, 0, 40000000LL, "(75%)"},
     };
     for (const PercentCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "text of " << c.text_length << " at " << c.text_start << " of "
+                                        << c.packet_length);
         open.index[2] = {0, c.text_start, 0};
         header.text_length = c.text_length;
         open.length = c.packet_length;
@@ -209,6 +211,7 @@ TEST_F(HeaderPanel, AgeInWholeDaysAndNeverNegative) {
         {kStart + 10 * kDay, "(0 days old)"},   // posted after the program started
     };
     for (const auto& [posted, shown] : cases) {
+        SCOPED_TRACE(testing::Message() << "posted " << posted - kStart << " s from the start");
         header.posted_time = static_cast<std::int32_t>(posted);
         console->fill_pattern();
         draw();
@@ -244,12 +247,12 @@ TEST_F(HeaderPanel, MoreMarkerWhileTextLiesBelowTheArea) {
     const Case cases[] = {{0, 10, 11, true}, {1, 10, 11, false}, {0, 10, 10, false}, {0, 10, 0, false},
                           {5, 10, 30, true}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "top " << c.top << ", " << c.visible << " of " << c.lines << " lines shown");
         screen::set_cursor(3, 7);
         console->fill_pattern();
         screen::writer.attribute = 0x07;
         viewer::set_more_marker(c.top, c.visible, c.lines);
-        EXPECT_EQ(console->line(2).substr(75), c.more ? "More " : "     ")
-            << c.top << " " << c.visible << " " << c.lines;
+        EXPECT_EQ(console->line(2).substr(75), c.more ? "More " : "     ");
         if (c.more) {
             EXPECT_EQ(console->attr_at(75, 2), 0x0C);
         }
