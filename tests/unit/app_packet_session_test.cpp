@@ -10,6 +10,8 @@
 #include "app/packet_session.h"
 #include "packet/open_packet.h"
 #include "packet/packet_save.h"
+#include "packet/packet_scan.h"
+#include "platform/disk_sync.h"
 #include "platform/files.h"
 #include "support/packet_test.h"
 
@@ -129,6 +131,37 @@ TEST_F(ProcessPacketTest, AnswersToTheQuestion) {
         EXPECT_EQ(files_here(), std::set<std::string>{kPacket});
         EXPECT_EQ(console->cursor_shape(), platform::CursorShape::hidden);
     }
+}
+
+// The copy is on the disk before it takes the packet's place, and the rename
+// is made durable by syncing the directory it happened in.
+TEST_F(ProcessPacketTest, SavingSyncsTheCopyThenTheDirectory) {
+    const PacketBuilder packet = three_records();
+    write_bytes(kPacket, packet.bytes());
+
+    packet::OpenPacket open;
+    ASSERT_TRUE(open.file.open(kPacket, platform::File::Mode::read));
+    open.length = open.file.length();
+    packet::ProgressReport silent;
+    packet::scan_packet(open, silent);
+    open.index[1].deleted = 1;
+    const platform::SyncCounts before_copy = platform::sync_counts();
+    packet::write_packet_copy(open, silent);
+    const platform::SyncCounts after_copy = platform::sync_counts();
+    EXPECT_EQ(after_copy.files - before_copy.files, 1) << "the copy is synced once, before anything is renamed";
+    EXPECT_EQ(after_copy.directories, before_copy.directories);
+    EXPECT_EQ(read_bytes(kPacket), packet.bytes());
+    open.file.close();
+    platform::remove_file(packet::kPacketCopyName);
+
+    user_flips({1});
+    console->add_key('Y');
+    const platform::SyncCounts before_save = platform::sync_counts();
+    process(kPacket);
+    const platform::SyncCounts after_save = platform::sync_counts();
+    EXPECT_GE(after_save.files - before_save.files, 1);
+    EXPECT_GE(after_save.directories - before_save.directories, 1) << "the rename is synced in its directory";
+    EXPECT_EQ(read_bytes(kPacket), join({packet.record_bytes(0), packet.record_bytes(2)}));
 }
 
 TEST_F(ProcessPacketTest, QuestionBoxLeavesTheScreenAsItWas) {
