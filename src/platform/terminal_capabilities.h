@@ -18,7 +18,29 @@ struct TerminalCapabilities {
     std::string cursor_normal;       // cnorm
     std::string cursor_style;        // Ss (DECSCUSR), a parameter string; empty when absent
     std::string cursor_style_reset;  // Se; empty when absent
+
+    // For sending fewer bytes; each empty when the terminal lacks it.
+    std::string clear_to_line_end;   // el
+    std::string erase_characters;    // ech, a parameter string (count)
+    std::string carriage_return;     // cr
+    std::string cursor_down;         // cud1 (often a line feed, which scrolls on the bottom margin)
+    std::string cursor_right;        // cuf, a parameter string (count)
+    std::string column_address;      // hpa, a parameter string (column)
+    std::string scroll_region;       // csr, a parameter string (top, bottom)
+    std::string scroll_forward;      // ind, on the region's bottom row
+    std::string scroll_forward_n;    // indn, a parameter string (lines)
+    std::string scroll_reverse;      // ri, on the region's top row
+    std::string scroll_reverse_n;    // rin, a parameter string (lines)
+    std::string save_cursor;         // sc
+    std::string restore_cursor;      // rc
+
     int colours = 8;
+    // Erasing fills in the current background colour (bce); without it an
+    // erased cell takes the terminal's default colours.
+    bool back_colour_erase = false;
+    // After a glyph in the last column the cursor stays on that row until the
+    // next glyph (xenl), so a carriage return goes back to the row's start.
+    bool deferred_wrap = false;
     // Auto margins without the deferred wrap: writing the bottom right cell
     // would scroll the screen, so that cell is never written.
     bool last_cell_scrolls = false;
@@ -28,6 +50,8 @@ struct TerminalCapabilities {
 
     // The cursor to (row, column), 0-based.
     std::string move_cursor(int row, int column) const;
+    // The scroll region to rows top .. bottom (0-based, inclusive).
+    std::string set_scroll_region(int top, int bottom) const;
     // DECSCUSR with a shape number; empty when the terminal has no Ss.
     std::string set_cursor_style(int style) const;
 

@@ -163,6 +163,7 @@ void TerminalConsole::present() {
         terminal_size(columns, rows);
         presenter_.set_terminal_size(columns, rows);
         presenter_.repaint_all();
+        terminal_guard::set_restore_bytes(presenter_.restore_sequence());
         terminal_guard::set_signal_bytes(presenter_.below_screen_sequence());
     }
     write_out(presenter_.render(cells_.data(), cursor_column_, cursor_row_, cursor_shape_));

@@ -7,10 +7,10 @@
 
 namespace platform::terminfo {
 
-bool load(int fd, std::string& error) {
+bool load(int fd, std::string& error, const char* term) {
     int status = 0;
-    if (setupterm(nullptr, fd, &status) == 0) return true;
-    const char* term = std::getenv("TERM");
+    if (setupterm(term, fd, &status) == 0) return true;
+    if (term == nullptr) term = std::getenv("TERM");
     if (term == nullptr || *term == '\0')
         error = "TERM is not set: the terminal type is unknown.";
     else

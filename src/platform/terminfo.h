@@ -7,8 +7,9 @@
 
 namespace platform::terminfo {
 
-// Loads the entry for $TERM. On failure returns false and says why in `error`.
-bool load(int fd, std::string& error);
+// Loads the entry for $TERM, or for the type `term` names. On failure returns
+// false and says why in `error`.
+bool load(int fd, std::string& error, const char* term = nullptr);
 
 // A string capability by its terminfo name; empty when absent or cancelled.
 // Padding marks ("$<5>", "$<2*/>") are taken out: they are delays for tputs,

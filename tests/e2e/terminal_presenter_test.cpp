@@ -47,22 +47,30 @@ int ansi(int display_colour) {
     return map[display_colour & 7];
 }
 
-// Checks every cell of the emulator against the cell array (glyph, colours,
-// blink); the colours as a 16-colour terminal shows them.
-void expect_same(const e2e::VtermScreen& term, const Cells& cells) {
+// Checks every cell of the emulator against the cell array as a user sees
+// it: the glyph and the background; on a glyph that is not blank also the
+// foreground (bright through 90-97 with 16 colours or more, through bold
+// with 8) and blink. `context` names the case in failure messages.
+void expect_same(const e2e::VtermScreen& term, const Cells& cells, int colours = 256, bool utf8 = true,
+                 const std::string& context = "") {
     int mismatches = 0;
     for (int row = 0; row < cells.rows && mismatches < 5; ++row)
         for (int column = 0; column < cells.columns && mismatches < 5; ++column) {
             const e2e::ScreenCell c = term.cell(row, column);
             const std::uint8_t a = cells.attr(column, row);
-            const std::string glyph = platform::cp437_to_utf8(cells.ch(column, row));
-            const int fg = ansi(a) + (a & 8 ? 8 : 0);
-            if (c.text != glyph || c.foreground != fg || c.background != ansi(a >> 4) ||
-                c.blink != bool(a & 0x80)) {
+            const std::string glyph = platform::terminal_glyph(cells.ch(column, row), utf8);
+            bool same = c.text == glyph && c.background == ansi(a >> 4);
+            if (glyph != " ") {
+                const bool bright_colours = colours >= 16;
+                const int fg = ansi(a) + (a & 8 && bright_colours ? 8 : 0);
+                same = same && c.foreground == fg && c.blink == bool(a & 0x80) &&
+                       c.bold == (a & 8 && !bright_colours);
+            }
+            if (!same) {
                 ++mismatches;
-                ADD_FAILURE() << "cell row " << row << " column " << column << ": shows '" << c.text << "' fg "
-                              << c.foreground << " bg " << c.background << " blink " << c.blink << ", wanted '"
-                              << glyph << "' attribute " << int(a);
+                ADD_FAILURE() << context << " cell row " << row << " column " << column << ": shows '" << c.text
+                              << "' fg " << c.foreground << " bg " << c.background << " bold " << c.bold
+                              << " blink " << c.blink << ", wanted '" << glyph << "' attribute " << int(a);
             }
         }
 }
@@ -83,10 +91,11 @@ TEST(TerminalPresenter, ShowsEveryCodePage437GlyphAndNoControlBytes) {
     EXPECT_EQ(term.cell(2, 0x30).text, "░");  // 176
     EXPECT_EQ(term.cell(3, 0x31).text, "±");  // 241
     EXPECT_EQ(term.cell(3, 0x3F).text, " ");  // 255 shows blank
-    // The only control bytes sent are the ESC of our own sequences.
+    // The only control bytes sent are those of our own sequences and cursor
+    // moves (ESC, carriage return, line feed); no cell's byte goes out raw.
     for (unsigned char b : out)
         if (b < 0x20) {
-            ASSERT_EQ(b, 0x1B);
+            ASSERT_TRUE(b == 0x1B || b == '\r' || b == '\n') << int(b);
         }
 }
 
@@ -134,16 +143,17 @@ TEST(TerminalPresenter, SendsOnlyWhatChanged) {
 
     EXPECT_EQ(p.render(cells.bytes.data(), 0, 0, CursorShape::hidden), "") << "nothing changed";
 
+    // One move, and no colour change while the colours in effect are right.
     cells.put(40, 12, 'Z', 0x1F);
     const std::string out = p.render(cells.bytes.data(), 0, 0, CursorShape::hidden);
-    EXPECT_EQ(out, "\x1b[13;41H\x1b[0;97;44mZ");
+    EXPECT_EQ(out, "\x1b[13;41HZ");
     term.feed(out);
     expect_same(term, cells);
 
-    // Two changed cells side by side need one move, and no colour change when
-    // the attribute stays.
-    cells.put_text(3, 20, "ab", 0x1F);
-    EXPECT_EQ(p.render(cells.bytes.data(), 0, 0, CursorShape::hidden), "\x1b[21;4Hab");
+    // Two changed cells side by side need one move; a colour change only
+    // what differs.
+    cells.put_text(3, 20, "ab", 0x17);
+    EXPECT_EQ(p.render(cells.bytes.data(), 0, 0, CursorShape::hidden), "\x1b[21;4H\x1b[37mab");
 }
 
 TEST(TerminalPresenter, StaysInStepWithTheTerminalOverManyChanges) {
@@ -214,7 +224,7 @@ TEST(TerminalPresenter, FallsBackToAsciiWithoutUtf8) {
     for (unsigned char b : out) {
         ASSERT_LT(b, 0x80) << "no byte beyond ASCII";
         if (b < 0x20) {
-            ASSERT_EQ(b, 0x1B);
+            ASSERT_TRUE(b == 0x1B || b == '\r' || b == '\n') << int(b);
         }
     }
     e2e::VtermScreen term(80, 25);
