@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <random>
+#include <regex>
 #include <vector>
 
 #include "e2e/vterm_screen.h"
 #include "platform/cp437.h"
+#include "platform/terminfo.h"
 
 namespace {
 
@@ -52,10 +57,11 @@ int ansi(int display_colour) {
 // foreground (bright through 90-97 with 16 colours or more, through bold
 // with 8) and blink. `context` names the case in failure messages.
 void expect_same(const e2e::VtermScreen& term, const Cells& cells, int colours = 256, bool utf8 = true,
-                 const std::string& context = "") {
+                 const std::string& context = "", bool skip_last_cell = false) {
     int mismatches = 0;
     for (int row = 0; row < cells.rows && mismatches < 5; ++row)
         for (int column = 0; column < cells.columns && mismatches < 5; ++column) {
+            if (skip_last_cell && row == cells.rows - 1 && column == cells.columns - 1) continue;
             const e2e::ScreenCell c = term.cell(row, column);
             const std::uint8_t a = cells.attr(column, row);
             const std::string glyph = platform::terminal_glyph(cells.ch(column, row), utf8);
@@ -282,6 +288,296 @@ TEST(TerminalPresenter, FirstRenderClearsAndDrawsExplicitColours) {
     // Blank cells are light grey on black, not the terminal's default colours.
     EXPECT_EQ(term.cell(10, 10).foreground, 7);
     EXPECT_EQ(term.cell(10, 10).background, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The capabilities of a terminal type as this system's terminfo has them.
+TerminalCapabilities from_terminfo(const char* term, bool utf8 = true) {
+    std::string error;
+    EXPECT_TRUE(platform::terminfo::load(STDOUT_FILENO, error, term)) << error;
+    return TerminalCapabilities::from_terminfo(utf8);
+}
+
+std::uint8_t random_attribute(std::mt19937& random) {
+    // Mostly the few colours a screen uses, sometimes any (blinking among them).
+    static const std::uint8_t common[] = {0x07, 0x07, 0x0F, 0x1F, 0x3F, 0x4F, 0x5F, 0x70, 0x0E, 0x0B};
+    return random() % 4 ? common[random() % std::size(common)] : static_cast<std::uint8_t>(random());
+}
+
+std::uint8_t random_glyph(std::mt19937& random) {
+    if (random() % 3 == 0) return random() % 2 ? ' ' : (random() % 2 ? 0x00 : 0xFF);  // the blanks
+    return static_cast<std::uint8_t>(random() % 4 ? 'a' + random() % 26 : random());
+}
+
+// A row as programs write them: text from `column`, then blanks in one
+// attribute to the row's end (or to a random column).
+void random_text_row(Cells& cells, int row, std::mt19937& random) {
+    int column = static_cast<int>(random() % 8);
+    const int text_end = column + static_cast<int>(random() % 80);
+    const int blank_end = random() % 3 ? cells.columns : column + static_cast<int>(random() % 80);
+    std::uint8_t attr = random_attribute(random);
+    for (; column < std::min(text_end, cells.columns); ++column) {
+        if (random() % 10 == 0) attr = random_attribute(random);
+        cells.put(column, row, random_glyph(random), attr);
+    }
+    const std::uint8_t blank = random_attribute(random);
+    for (; column < std::min(blank_end, cells.columns); ++column) cells.put(column, row, ' ', blank);
+}
+
+// Rows top .. bottom moved by `lines` (up when positive), the freed rows new text.
+void shift_rows(Cells& cells, int top, int bottom, int lines, std::mt19937& random) {
+    const std::size_t row_bytes = static_cast<std::size_t>(cells.columns) * 2;
+    auto row_at = [&](int row) { return cells.bytes.begin() + static_cast<std::ptrdiff_t>(row * row_bytes); };
+    if (lines > 0) {
+        std::copy(row_at(top + lines), row_at(bottom + 1), row_at(top));
+        for (int row = bottom + 1 - lines; row <= bottom; ++row) random_text_row(cells, row, random);
+    } else {
+        std::copy_backward(row_at(top), row_at(bottom + 1 + lines), row_at(bottom + 1));
+        for (int row = top; row < top - lines; ++row) random_text_row(cells, row, random);
+    }
+}
+
+void random_change(Cells& cells, std::mt19937& random) {
+    switch (random() % 6) {
+        case 0: {  // scattered cells
+            const int changes = 1 + static_cast<int>(random() % 60);
+            for (int i = 0; i < changes; ++i) {
+                const int column = random() % 4 == 0 ? cells.columns - 1 : static_cast<int>(random() % cells.columns);
+                const int row = random() % 4 == 0 ? cells.rows - 1 : static_cast<int>(random() % cells.rows);
+                cells.put(column, row, random_glyph(random), random_attribute(random));
+            }
+            break;
+        }
+        case 1:  // rows of text
+            for (int i = 0, n = 1 + static_cast<int>(random() % 25); i < n; ++i)
+                random_text_row(cells, static_cast<int>(random() % cells.rows), random);
+            break;
+        case 2:
+        case 3: {  // a row range scrolled, as the viewer's text area by a line or a page
+            const int top = random() % 3 ? static_cast<int>(random() % 8) : 0;
+            const int bottom = random() % 3 ? cells.rows - 2 : top + 1 + static_cast<int>(random() % (cells.rows - 1 - top));
+            const int span = bottom - top + 1;
+            const int lines = random() % 2 ? 1 : 1 + static_cast<int>(random() % (span - 1));
+            shift_rows(cells, top, bottom, random() % 2 ? lines : -lines, random);
+            break;
+        }
+        case 4: {  // a box: a rectangle of blanks, then a line of text in it
+            const int left = static_cast<int>(random() % 60), top = static_cast<int>(random() % 20);
+            const int right = left + static_cast<int>(random() % (cells.columns - left));
+            const int bottom = top + static_cast<int>(random() % (cells.rows - top));
+            const std::uint8_t attr = random_attribute(random);
+            for (int row = top; row <= bottom; ++row)
+                for (int column = left; column <= right; ++column) cells.put(column, row, ' ', attr);
+            cells.put_text(left, top, "Scanning packet: 42%", attr);
+            break;
+        }
+        default:  // the whole screen anew
+            for (int row = 0; row < cells.rows; ++row) random_text_row(cells, row, random);
+            break;
+    }
+}
+
+TEST(TerminalPresenter, StaysInStepThroughChangesAndScrollsOnEachTerminalType) {
+    struct Case {
+        const char* term;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {"xterm-256color", true},   // bce, counted scrolls, 256 colours
+        {"xterm-256color", false},  // the ASCII stand-ins
+        {"xterm-16color", true},
+        {"xterm", true},            // 8 colours: bright through bold
+        {"linux", true},            // scrolls line by line (no indn/rin)
+        {"screen", true},           // no bce: erasing would not take the colours
+        {"vt220", true},            // no bce, no colours of its own
+        {"ansi", true},             // no scroll region, no deferred wrap
+    };
+    for (const Case& c : cases) {
+        const TerminalCapabilities caps = from_terminfo(c.term, c.utf8);
+        const std::string context = std::string(c.term) + (c.utf8 ? "" : " (ASCII)");
+        SCOPED_TRACE(context);
+        std::mt19937 random(11);
+        Cells cells;
+        TerminalPresenter p(caps, 80, 25);
+        e2e::VtermScreen term(80, 25);
+        term.feed("\x1b[31;42mleft over from before");
+        const std::regex region_set("\x1b\\[[0-9]+;[0-9]+r");
+        int scrolled = 0;
+        for (int round = 0; round < 300 && !HasFailure(); ++round) {
+            if (round % 97 == 96) {  // as after a child program: the screen is anything
+                term.feed("\x1b[2;20r\x1b[44mgarbage\r\n\x1b[K");
+                p.repaint_all();
+            }
+            for (int i = 0, n = 1 + static_cast<int>(random() % 3); i < n; ++i) random_change(cells, random);
+            const std::string out =
+                p.render(cells.bytes.data(), static_cast<int>(random() % 80), static_cast<int>(random() % 25),
+                         round % 3 ? CursorShape::hidden : CursorShape::normal);
+            term.feed(out);
+            scrolled += std::regex_search(out, region_set);
+            expect_same(term, cells, caps.colours, c.utf8, context + " round " + std::to_string(round),
+                        caps.last_cell_scrolls);
+            // Erasing only where it takes the colours (the clear itself is in the default ones).
+            if (!caps.back_colour_erase && !caps.clear_to_line_end.empty() && round % 97 != 96 && round > 0) {
+                EXPECT_EQ(out.find(caps.clear_to_line_end), std::string::npos) << "round " << round;
+            }
+        }
+        EXPECT_TRUE(term.scrollback().empty()) << "nothing scrolled off the top";
+        if (!caps.scroll_region.empty() && !caps.save_cursor.empty()) {
+            EXPECT_GT(scrolled, 20) << "scroll regions were used";
+        }
+    }
+}
+
+TEST(TerminalPresenter, WithoutBackColourEraseDrawsTheRowsAScrollFreed) {
+    // Such a terminal fills them in its default colours, which are not the cells'.
+    const TerminalCapabilities caps = from_terminfo("screen");
+    ASSERT_FALSE(caps.back_colour_erase);
+    Cells cells;
+    for (int row = 0; row < 25; ++row)
+        for (int column = 0; column < 80; ++column) cells.put(column, row, ' ', 0x1F);
+    for (int row = 6; row < 24; ++row) cells.put_text(0, row, "Line " + std::to_string(row), 0x1F);
+    TerminalPresenter p(caps, 80, 25);
+    p.render(cells.bytes.data(), 0, 0, CursorShape::hidden);
+    std::mt19937 random(1);
+    shift_rows(cells, 6, 23, 1, random);
+    for (int column = 0; column < 80; ++column) cells.put(column, 23, ' ', 0x1F);
+    const std::string out = p.render(cells.bytes.data(), 0, 0, CursorShape::hidden);
+    ASSERT_EQ(out.find("\x1b[7;2"), 0u) << "scrolled: " << testing::PrintToString(out);
+    EXPECT_NE(out.find(std::string(80, ' ')), std::string::npos) << testing::PrintToString(out);
+}
+
+TEST(TerminalPresenter, ScrollsTheTextAreaRatherThanSendingItAgain) {
+    const TerminalCapabilities caps = from_terminfo("xterm-256color");
+    TerminalCapabilities without_region = caps;
+    without_region.scroll_region.clear();
+    std::mt19937 random(3);
+    Cells cells;
+    for (int row = 0; row < 25; ++row) random_text_row(cells, row, random);
+    TerminalPresenter p(caps, 80, 25);
+    TerminalPresenter plain(without_region, 80, 25);
+    e2e::VtermScreen term(80, 25);
+    term.feed(p.render(cells.bytes.data(), 0, 0, CursorShape::hidden));
+    plain.render(cells.bytes.data(), 0, 0, CursorShape::hidden);
+
+    struct Step {
+        const char* name;
+        int top, bottom, lines;
+        const char* sends;   // the scroll itself
+    };
+    const Step steps[] = {
+        {"a line down", 6, 23, 1, "\x1b[7;24r\x1b[1S"},
+        {"a line up", 6, 23, -1, "\x1b[1T"},   // the region is still set
+        {"three lines down", 6, 23, 3, "\x1b[3S"},
+        {"another region", 2, 10, -2, "\x1b[3;11r\x1b[2T"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        shift_rows(cells, step.top, step.bottom, step.lines, random);
+        const std::string out = p.render(cells.bytes.data(), 0, 0, CursorShape::hidden);
+        EXPECT_EQ(out.rfind(step.sends, 0), 0u) << testing::PrintToString(out);
+        // The new rows and nothing else: far less than sending the moved rows again.
+        const std::string redrawn = plain.render(cells.bytes.data(), 0, 0, CursorShape::hidden);
+        EXPECT_LT(out.size() * 2, redrawn.size());
+        term.feed(out);
+        expect_same(term, cells);
+    }
+
+    // Handing the terminal back makes the whole screen the scroll region
+    // again, the cursor where it was put: a line feed on the last row scrolls
+    // the whole screen.
+    term.feed(p.park_cursor(5, 24));
+    term.feed(p.restore_sequence());
+    EXPECT_EQ(term.cursor().row, 24);
+    EXPECT_EQ(term.cursor().column, 5);
+    const std::string top_row = term.row_text(0);
+    term.feed("\n");
+    ASSERT_EQ(term.scrollback().size(), 1u);
+    EXPECT_EQ(term.scrollback()[0], top_row);
+}
+
+TEST(TerminalPresenter, RestoreAndSignalBytesGiveBackTheWholeScreenWherever) {
+    // Even straight after a scroll (an exit in the middle of a screen), and
+    // without a park first.
+    const TerminalCapabilities caps = from_terminfo("xterm-256color");
+    std::mt19937 random(5);
+    Cells cells;
+    for (int row = 0; row < 25; ++row) random_text_row(cells, row, random);
+    for (bool signal : {false, true}) {
+        SCOPED_TRACE(signal ? "signal" : "restore");
+        TerminalPresenter p(caps, 80, 25);
+        e2e::VtermScreen term(80, 25);
+        term.feed(p.render(cells.bytes.data(), 0, 0, CursorShape::hidden));
+        shift_rows(cells, 6, 23, 1, random);
+        term.feed(p.render(cells.bytes.data(), 0, 0, CursorShape::hidden));
+        term.feed("\x1b[20;8H");
+        if (signal) term.feed(p.below_screen_sequence());
+        term.feed(p.restore_sequence());
+        EXPECT_EQ(term.cursor().row, signal ? 24 : 19);
+        EXPECT_EQ(term.cursor().column, signal ? 0 : 7);
+        const std::size_t scrolled = term.scrollback().size();
+        EXPECT_EQ(scrolled, signal ? 1u : 0u) << "the signal's line break scrolls the whole screen";
+        term.feed("\x1b[25;1H\r\n");
+        EXPECT_EQ(term.scrollback().size(), scrolled + 1) << "the whole screen scrolls";
+    }
+}
+
+TEST(TerminalPresenter, ChangesColoursByTheSmallestSgr) {
+    struct Case {
+        const char* name;
+        int colours;
+        std::uint8_t from, to;
+        const char* sends;
+    };
+    const Case cases[] = {
+        {"foreground only", 256, 0x07, 0x0F, "\x1b[97m"},
+        {"background only", 256, 0x07, 0x17, "\x1b[44m"},
+        {"both", 256, 0x07, 0x1E, "\x1b[93;44m"},
+        {"blink on", 256, 0x07, 0x87, "\x1b[5m"},
+        {"blink off", 256, 0x87, 0x07, "\x1b[25m"},
+        {"bold on with 8 colours", 8, 0x07, 0x0F, "\x1b[1m"},
+        {"bold off with 8 colours", 8, 0x0F, 0x07, "\x1b[22m"},
+        {"a reset when shorter", 8, 0x9E, 0x07, "\x1b[0;37;40m"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Cells cells;
+        cells.put(10, 3, 'A', c.from);
+        cells.put(11, 3, 'B', c.to);
+        TerminalPresenter p(TerminalCapabilities::xterm_like(c.colours, true), 80, 25);
+        const std::string out = p.render(cells.bytes.data(), 0, 0, CursorShape::hidden);
+        const std::size_t a = out.rfind('A');
+        ASSERT_NE(a, std::string::npos);
+        EXPECT_EQ(testing::PrintToString(out.substr(a + 1, out.find('B', a) - a)),
+                  testing::PrintToString(std::string(c.sends) + "B"));
+        e2e::VtermScreen term(80, 25);
+        term.feed(out);
+        expect_same(term, cells, c.colours);
+    }
+}
+
+TEST(TerminalPresenter, FirstPaintSendsNothingForCellsTheClearLeftRight) {
+    Cells cells;   // blank in attribute 7
+    cells.put_text(30, 12, "Scanning packet: 0%", 0x5F);
+    TerminalPresenter p(from_terminfo("xterm-256color"), 80, 25);
+    const std::string out = p.render(cells.bytes.data(), 0, 0, CursorShape::hidden);
+    // The region, the colours, the clear, the text: nothing for the blanks.
+    EXPECT_LT(out.size(), 70u) << testing::PrintToString(out);
+    e2e::VtermScreen term(80, 25);
+    term.feed("\x1b[41mold text");
+    term.feed(out);
+    expect_same(term, cells);
+
+    // A screen mostly blank in another colour is cleared in that one.
+    for (int row = 0; row < 25; ++row)
+        for (int column = 0; column < 80; ++column) cells.put(column, row, ' ', 0x1F);
+    p.repaint_all();
+    const std::string again = p.render(cells.bytes.data(), 0, 0, CursorShape::hidden);
+    EXPECT_LT(again.size(), 40u) << testing::PrintToString(again);
+    term.feed(again);
+    expect_same(term, cells);
 }
 
 }  // namespace
