@@ -1,0 +1,117 @@
+#include "viewer/extract.h"
+
+#include "platform/ascii_case.h"
+#include "platform/console.h"
+#include "platform/file_writes.h"
+#include "screen/boxes.h"
+#include "screen/keyboard.h"
+#include "screen/screen_writer.h"
+
+namespace viewer {
+
+namespace {
+
+constexpr std::int16_t kBoxWidth = 70;
+constexpr std::int16_t kBoxHeight = 4;
+constexpr std::uint8_t kBoxAttribute = 0x5F;   // bright white on magenta
+constexpr std::uint8_t kNormalAttribute = 0x07;
+constexpr std::uint16_t kNameLength = 68;
+constexpr int kInnerWidth = kBoxWidth - 2;
+
+// "Name #user @node network": the To and From lines after their label.
+std::string address_line(const char* name, std::uint32_t user, const char* node, const char* network) {
+    std::string line = name;
+    if (!line.empty()) line += ' ';
+    if (user != 0) line += "#" + std::to_string(user) + " ";
+    return line + "@" + node + " " + network;
+}
+
+// A text on the box's first inner row, over what stood there, until a key.
+void tell(std::int16_t column, std::int16_t row, const char* text) {
+    screen::set_cursor(static_cast<std::int16_t>(column + 1), static_cast<std::int16_t>(row + 1));
+    screen::screen_printf("%-*s", kInnerWidth, text);
+    screen::read_key();
+}
+
+enum class Answer { append, overwrite, quit };
+
+Answer ask_about_existing(std::int16_t column, std::int16_t row) {
+    screen::set_cursor(static_cast<std::int16_t>(column + 1), static_cast<std::int16_t>(row + 1));
+    screen::screen_puts("File exists.  (A)ppend, (O)verwrite, or (Q)uit? ");
+    platform::console().set_cursor_shape(platform::CursorShape::normal);
+    Answer answer = Answer::quit;
+    for (bool answered = false; !answered;) {
+        const screen::KeyCode key = screen::read_key();
+        answered = true;
+        switch (key > 0 ? platform::ascii_upper(static_cast<int>(key)) : 0) {
+            case 'A': answer = Answer::append; break;
+            case 'O': answer = Answer::overwrite; break;
+            case 'Q': answer = Answer::quit; break;
+            default: answered = false; break;
+        }
+    }
+    platform::console().set_cursor_shape(platform::CursorShape::hidden);
+    return answer;
+}
+
+// Writes the file the user named; the box at (column, row) is open.
+bool write_extract(const std::string& name, const std::string& bytes, std::int16_t column, std::int16_t row) {
+    using platform::WriteOutcome;
+    WriteOutcome outcome;
+    if (!platform::opens_for_update(name)) {
+        // Also a file that exists but may not be written: creating it fails
+        // rather than emptying it.
+        outcome = platform::write_new_file(name, bytes);
+        if (outcome == WriteOutcome::cannot_open) {
+            tell(column, row, "Can't create file.  Press a key.");
+            return false;
+        }
+    } else {
+        switch (ask_about_existing(column, row)) {
+            case Answer::append: outcome = platform::append_to_file(name, bytes); break;
+            case Answer::overwrite: outcome = platform::overwrite_file(name, bytes); break;
+            case Answer::quit: return false;
+        }
+    }
+    if (outcome != WriteOutcome::written) {
+        tell(column, row, "Can't write file.  Press a key.");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string extract_file_bytes(const packet::MessageHeader& header, const packet::AddressBlock& address,
+                               std::span<const std::uint8_t> text, const packet::NetworkTable& networks) {
+    std::string bytes = std::string("Title     : ") + address.title + "\r\n";
+    if (header.to_user != 0 || address.to_name[0] != '\0')
+        bytes += "\r\nTo        : " +
+                 address_line(address.to_name, header.to_user, address.to_node, networks.name_of(header.to_net)) +
+                 "\r\n";
+    bytes += "From      : " +
+             address_line(address.from_name, header.from_user, address.from_node, networks.name_of(header.from_net)) +
+             "\r\n";
+    bytes.append(text.begin(), text.end());
+    return bytes;
+}
+
+bool extract_message(const packet::MessageHeader& header, const packet::AddressBlock& address,
+                     std::span<const std::uint8_t> text, const packet::NetworkTable& networks) {
+    screen::SavedRegion region;
+    std::int16_t column = -1, row = -1;
+    screen::open_box(column, row, kBoxWidth, kBoxHeight, kBoxAttribute, &region, nullptr);
+    screen::screen_puts("Enter filename:\r\n");
+    char name[kNameLength + 1] = "";
+    screen::edit_line(-1, -1, kNameLength, name, 1);
+    screen::writer.attribute = kBoxAttribute;
+
+    const bool written =
+        name[0] != '\0' && write_extract(name, extract_file_bytes(header, address, text, networks), column, row);
+
+    screen::restorescreen(region);
+    screen::writer.attribute = kNormalAttribute;
+    return written;
+}
+
+}  // namespace viewer

@@ -1,0 +1,24 @@
+// The extract command: the message shown written to a text file the user
+// names, with its Title, To and From lines before the text.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "packet/message_record.h"
+#include "packet/network_table.h"
+
+namespace viewer {
+
+// What an extract writes: the header lines (no colour codes) and the text
+// exactly as the packet stores it.
+std::string extract_file_bytes(const packet::MessageHeader& header, const packet::AddressBlock& address,
+                               std::span<const std::uint8_t> text, const packet::NetworkTable& networks);
+
+// Asks for a file name (a DOS path) and writes the message there; an existing
+// file may be appended to or overwritten. Returns whether a file was written.
+bool extract_message(const packet::MessageHeader& header, const packet::AddressBlock& address,
+                     std::span<const std::uint8_t> text, const packet::NetworkTable& networks);
+
+}  // namespace viewer

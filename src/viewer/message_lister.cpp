@@ -1,0 +1,144 @@
+#include "viewer/message_lister.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+#include "platform/files.h"
+#include "screen/boxes.h"
+#include "screen/keyboard.h"
+#include "screen/list_chooser.h"
+#include "screen/screen_writer.h"
+#include "viewer/viewer.h"
+
+namespace viewer {
+
+namespace {
+
+constexpr std::uint8_t kHintAttribute = 0x1F;
+constexpr std::uint8_t kListAttribute = 0x30;
+constexpr std::uint8_t kBarAttribute = 0x7F;
+constexpr std::uint8_t kNormalAttribute = 0x07;
+constexpr std::int16_t kDeleteAction = 1;
+constexpr std::int16_t kHeaderItem = -1;
+// The longest row and the rest of the screen decide how far the rows shift.
+constexpr int kShiftBase = 179;
+
+bool take_summaries(ListerRows& rows, std::uint32_t count) {
+    try {
+        rows.summaries.assign(count, packet::ListerRecord{});
+        rows.order.resize(count);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) rows.order[i] = i;
+    return true;
+}
+
+// A record that cannot be read ends the reading; the rows after it stay empty.
+void read_summaries(packet::OpenPacket& packet, ListerRows& rows) {
+    for (std::uint32_t i = 0; i < rows.summaries.size(); ++i) {
+        if (!packet.file.seek(packet.index[i].record_start) ||
+            packet::read_message_summary(packet.file, rows.summaries[i]) != 1) {
+            rows.summaries[i] = packet::ListerRecord{};
+            return;
+        }
+    }
+}
+
+void show_figure_status(const ViewerContext& context, const char* format, long figure) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, figure);
+    show_status(context, text);
+}
+
+}  // namespace
+
+std::string lister_header_text() {
+    char text[256];
+    std::snprintf(text, sizeof text, " Num Del Type %-40s %-40s %-40s %-40s", "From", "To", "Title", "Date");
+    return text;
+}
+
+std::string lister_row_text(const ListerRows& rows, const packet::MessageIndex& index, std::uint32_t message) {
+    const packet::ListerRecord& summary = rows.summaries[message];
+    char text[256];
+    std::snprintf(text, sizeof text, " %-4u %c %5ld %-40.40s %-40.40s %-40.40s %-40.40s", message + 1,
+                  index[message].deleted ? '*' : ' ', static_cast<long>(summary.subtype), summary.from_text,
+                  summary.to_text, summary.title, summary.date_text);
+    return text;
+}
+
+void draw_lister_row(const ListerRows& rows, const packet::MessageIndex& index, std::int16_t column,
+                     std::int16_t row, std::int16_t width, std::int16_t item, std::uint8_t attribute,
+                     std::int16_t shift) {
+    std::string text;
+    if (item == kHeaderItem)
+        text = lister_header_text();
+    else if (item >= 0 && static_cast<std::size_t>(item) < rows.order.size())
+        text = lister_row_text(rows, index, rows.order[static_cast<std::size_t>(item)]);
+    else
+        return;
+    screen::writer.attribute = attribute;
+    const std::size_t from = static_cast<std::size_t>(std::max(0, shift * kListerShiftStep));
+    text.erase(0, std::min(from, text.size()));
+    text.resize(static_cast<std::size_t>(std::max<std::int16_t>(width, 0)), ' ');
+    screen::screen_puts_at(column, row, text.c_str());
+}
+
+void lister_key_action(const ListerRows& rows, packet::OpenPacket& packet, std::int16_t item, std::int16_t action) {
+    if (action != kDeleteAction || item < 0 || static_cast<std::size_t>(item) >= rows.order.size()) return;
+    packet.index[rows.order[static_cast<std::size_t>(item)]].deleted ^= 1;
+    packet.changed = true;
+}
+
+void message_lister(packet::OpenPacket& packet, ViewerContext& context, std::uint32_t& current) {
+    const std::int16_t columns = static_cast<std::int16_t>(screen::writer.max_column + 1);
+    const std::int16_t screen_rows = static_cast<std::int16_t>(screen::writer.max_row + 1);
+
+    screen::writer.attribute = kHintAttribute;
+    screen::screen_printf_eol(0, static_cast<std::int16_t>(screen_rows - 2),
+                              "Use cursor keys/home/end/pgup/pgdn to move, Enter to select, del to delete.");
+    screen::writer.attribute = kListAttribute;
+    screen::SavedRegion region;
+    std::int16_t column = 0, row = 0;
+    char title[] = "Message Lister";
+    screen::open_box(column, row, columns, static_cast<std::int16_t>(screen_rows - 2), kListAttribute, &region, title);
+
+    const std::uint32_t count = packet.message_count();
+    const std::int64_t need = std::int64_t{count} * kListerRecordBytes;
+    ListerRows rows;
+    if (need >= kListerBlockLimit || !take_summaries(rows, count)) {
+        show_figure_status(context, "Not enough memory! (%ld needed)  Press a key.", static_cast<long>(need));
+        screen::read_key();
+        screen::restorescreen(region);
+        screen::writer.attribute = kNormalAttribute;
+        return;
+    }
+    show_status(context, "Reading messages...");
+    read_summaries(packet, rows);
+    show_figure_status(context, "Choose a message.  (%ld used)", static_cast<long>(need));
+
+    const auto initial = std::find(rows.order.begin(), rows.order.end(), current) - rows.order.begin();
+    const int max_shift = std::max(0, (kShiftBase - columns) / kListerShiftStep + 1);
+    const screen::DrawWideRow draw = [&](std::int16_t c, std::int16_t r, std::int16_t w, std::int16_t item,
+                                         std::uint8_t attribute, std::int16_t shift) {
+        draw_lister_row(rows, packet.index, c, r, w, item, attribute, shift);
+    };
+    const screen::ActOnItem act = [&](std::int16_t item, std::int16_t action) {
+        lister_key_action(rows, packet, item, action);
+    };
+    // Colour codes in names and titles show as the characters they are.
+    screen::writer.colour_codes_enabled = 0;
+    const std::int16_t chosen = screen::choose_from_wide_list(
+        static_cast<std::int16_t>(count), 1, 2, static_cast<std::int16_t>(columns - 2),
+        static_cast<std::int16_t>(screen_rows - 5), kListAttribute, kBarAttribute, static_cast<std::int16_t>(initial),
+        0, static_cast<std::int16_t>(max_shift), draw, act);
+    screen::writer.colour_codes_enabled = 1;
+    if (chosen >= 0) current = rows.order[static_cast<std::size_t>(chosen)];
+
+    screen::restorescreen(region);
+    screen::writer.attribute = kNormalAttribute;
+}
+
+}  // namespace viewer

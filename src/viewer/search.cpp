@@ -1,0 +1,117 @@
+#include "viewer/search.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/ascii_case.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "screen/boxes.h"
+#include "screen/keyboard.h"
+#include "screen/line_editor.h"
+#include "screen/screen_writer.h"
+#include "viewer/decimal_number.h"
+#include "viewer/menu_choose.h"
+#include "viewer/viewer.h"
+
+namespace viewer {
+
+namespace {
+
+constexpr std::array<const char*, kSearchFieldCount> kFieldNames = {
+    "To-name", "From-name", "To-node", "From-node", "Title", "Date/Time",
+};
+
+constexpr std::uint8_t kBoxAttribute = 0x3F;   // bright white on cyan
+constexpr std::uint8_t kMenuHighlight = 0x70;
+constexpr std::uint8_t kNormalAttribute = 0x07;
+constexpr std::int16_t kMenuBoxWidth = 22, kMenuBoxHeight = 9;
+constexpr std::int16_t kMenuWidth = 20;
+constexpr int kMenuRows = 6;
+constexpr std::int16_t kStringBoxWidth = 62, kStringBoxHeight = 4;
+constexpr std::uint16_t kStringLength = 60;
+
+const char* field_text(const packet::AddressBlock& address, SearchField field) {
+    switch (field) {
+        case SearchField::to_name: return address.to_name;
+        case SearchField::from_name: return address.from_name;
+        case SearchField::to_node: return address.to_node;
+        case SearchField::from_node: return address.from_node;
+        case SearchField::title: return address.title;
+        case SearchField::date_time: return address.date_text;
+    }
+    return "";
+}
+
+bool is_node_field(SearchField field) { return field == SearchField::to_node || field == SearchField::from_node; }
+
+}  // namespace
+
+bool contains_ignoring_case(std::string_view text, std::string_view string) {
+    const std::string upper_text = platform::ascii_upper(text);
+    const std::string upper_string = platform::ascii_upper(string);
+    return upper_text.find(upper_string) != std::string::npos;
+}
+
+bool message_matches(const packet::AddressBlock& address, const SearchRequest& request) {
+    const char* text = field_text(address, request.field);
+    if (!is_node_field(request.field)) return contains_ignoring_case(text, request.text);
+    // A number that does not fit in 32 bits equals nothing.
+    const auto wanted = read_decimal_number(request.text);
+    const auto node = read_decimal_number(text);
+    return wanted && node && *wanted == *node;
+}
+
+std::optional<SearchRequest> choose_search_field(SearchMemory& memory) {
+    screen::SavedRegion menu_region;
+    std::int16_t column = -1, row = -1;
+    screen::open_box(column, row, kMenuBoxWidth, kMenuBoxHeight, kBoxAttribute, &menu_region, nullptr);
+    screen::screen_puts("Choose search field:");
+    const int chosen = menu_choose(kFieldNames, kMenuRows, static_cast<std::int16_t>(column + 1),
+                                   static_cast<std::int16_t>(row + 2), kMenuWidth, kBoxAttribute, kMenuHighlight,
+                                   memory.field);
+    if (chosen < 0) {
+        memory.field = 0;
+        screen::restorescreen(menu_region);
+        screen::writer.attribute = kNormalAttribute;
+        return std::nullopt;
+    }
+    memory.field = chosen;
+
+    screen::SavedRegion string_region;
+    std::int16_t string_column = -1, string_row = -1;
+    screen::open_box(string_column, string_row, kStringBoxWidth, kStringBoxHeight, kBoxAttribute, &string_region,
+                     nullptr);
+    screen::screen_printf("Enter '%s' search string (case insensitive)\r\n", kFieldNames[chosen]);
+    char text[kStringLength + 1] = {};
+    memory.text.copy(text, kStringLength);
+    screen::edit_line(-1, -1, kStringLength, text, 0);
+    memory.text = text;
+
+    screen::restorescreen(string_region);
+    screen::restorescreen(menu_region);
+    screen::writer.attribute = kNormalAttribute;
+    return SearchRequest{static_cast<SearchField>(chosen + 1), memory.text};
+}
+
+SearchResult search_messages(packet::OpenPacket& packet, ViewerContext& context, std::uint32_t current,
+                             bool from_first) {
+    const std::optional<SearchRequest> request = choose_search_field(context.search);
+    if (!request || request->text.empty()) return {SearchResult::Kind::no_search};
+
+    show_status(context, "Searching...");
+    platform::console().present();   // a long search shows what it does at once
+
+    packet::MessageHeader header;
+    packet::AddressBlock address;
+    const std::uint32_t count = packet.message_count();
+    for (std::uint32_t i = from_first ? 0 : current + 1; i < count; ++i) {
+        if (!packet.file.seek(packet.index[i].record_start)) continue;
+        if (packet::read_message_record(packet.file, header, address) != 1) continue;
+        if (message_matches(address, *request)) return {SearchResult::Kind::found, i};
+    }
+    show_status(context, "Not found!");
+    return {SearchResult::Kind::not_found};
+}
+
+}  // namespace viewer
