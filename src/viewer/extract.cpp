@@ -5,6 +5,7 @@
 #include "platform/file_writes.h"
 #include "screen/boxes.h"
 #include "screen/keyboard.h"
+#include "screen/line_editor.h"
 #include "screen/screen_writer.h"
 
 namespace viewer {
