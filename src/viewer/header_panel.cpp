@@ -21,6 +21,9 @@ constexpr std::int16_t kAgeColumn = 53;
 constexpr std::int16_t kAgeRow = 2;
 constexpr std::int16_t kMoreRow = 2;
 constexpr std::int64_t kSecondsPerDay = 86400;
+// Rows of message text that the panel always leaves, whatever a record claims.
+constexpr int kLeastTextRows = 5;
+constexpr std::int64_t kDistributionEntrySize = 4;
 
 // A fixed-size field as text, never read past its array.
 template <std::size_t N>
@@ -68,6 +71,39 @@ std::string status_words(const packet::MessageHeader& header, bool deleted, cons
     return words;
 }
 
+// How many of the record's list entries the file holds: a damaged record may
+// claim more than there are bytes after its header.
+std::size_t entries_in_file(const packet::IndexEntry& entry, std::int64_t packet_length, std::uint16_t count) {
+    const std::int64_t room = packet_length - entry.record_start - static_cast<std::int64_t>(packet::kHeaderSize);
+    if (room <= 0) return 0;
+    return static_cast<std::size_t>(std::min<std::int64_t>(count, room / kDistributionEntrySize));
+}
+
+// The Distribute line, on at most `rows` screen rows: the entries that fit,
+// then how many are not shown. Written in full, the line would end one cell
+// short of filling its last row, so that the wrap never adds a row.
+void print_distribution(const packet::DistributionList& distribution, std::size_t readable, std::uint16_t count,
+                        int rows) {
+    const int columns = screen::writer.max_column + 1;
+    const std::size_t room = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns) - 1;
+    const std::string label = "Distribute: ";
+    const auto more = [](std::size_t left) { return "+" + std::to_string(left) + " more"; };
+
+    std::string entries;
+    std::size_t shown = 0;
+    for (; shown < readable; ++shown) {
+        const std::string next = "@" + std::to_string(distribution[shown]) + " ";
+        const std::size_t left = count - (shown + 1);
+        const std::size_t tail = left == 0 ? 0 : more(left).size();
+        if (label.size() + entries.size() + next.size() + tail > room) break;
+        entries += next;
+    }
+    const std::string rest = shown < count ? more(count - shown) : "";
+    screen::screen_printf("%s" CC(U), label.c_str());
+    screen::screen_puts(entries.c_str());
+    screen::screen_printf(CC(0) "%s\r\n", rest.c_str());
+}
+
 }  // namespace
 
 void draw_header_panel(const packet::OpenPacket& packet, const ViewerContext& context, const ViewerState& state) {
@@ -95,14 +131,20 @@ void draw_header_panel(const packet::OpenPacket& packet, const ViewerContext& co
     if (header.to_user != 0 || !to_name.empty())
         print_address_line(context.networks, "To        : ", to_name, header.to_user, text_of(address.to_node), header.to_net);
 
+    const std::string words = status_words(header, entry.deleted != 0, attached_name);
     if (header.dist_count != 0) {
-        screen::screen_printf("Distribute: " CC(U));
-        const std::size_t count = std::min<std::size_t>(header.dist_count, distribution.size());
-        for (std::size_t i = 0; i < count; ++i) screen::screen_printf("@%" PRId32 " ", distribution[i]);
-        screen::screen_printf(CC(0) "\r\n");
+        // The rows left above the rule and the text area's five rows, less
+        // the Status and File lines still to come.
+        std::int16_t column = 0, row = 0;
+        screen::get_cursor(column, row);
+        const int last_panel_row = screen::writer.max_row - 1 - kLeastTextRows - 1;
+        const int rows_after = (words.empty() ? 0 : 1) + (attached_name.empty() ? 0 : 1);
+        const int rows = std::max(1, last_panel_row - rows_after - row + 1);
+        const std::size_t readable =
+            std::min(entries_in_file(entry, packet.length, header.dist_count), distribution.size());
+        print_distribution(distribution, readable, header.dist_count, rows);
     }
 
-    const std::string words = status_words(header, entry.deleted != 0, attached_name);
     if (!words.empty()) screen::screen_printf(CC(0) "Status    : %s\r\n", words.c_str());
 
     if (!attached_name.empty())

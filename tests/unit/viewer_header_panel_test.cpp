@@ -150,6 +150,55 @@ TEST_F(HeaderPanel, DistributionLine) {
     EXPECT_EQ(console->attr_at(22, 5), 0x0F);
 }
 
+// A long list takes the rows down to the text area's last five and ends with
+// how many entries it does not show; entries the file does not hold (a record
+// claiming more than is there) are never shown, as @0 or otherwise.
+TEST_F(HeaderPanel, LongDistributionLineLeavesFiveTextRows) {
+    struct Case {
+        const char* name;
+        std::uint16_t claimed;
+        int in_list;             // entries read into the list
+        std::int64_t length;     // the packet's length
+        bool status_and_file;
+        int panel_end;           // the row the panel leaves the cursor on
+        int shown;               // entries shown; the rest counted as "more"
+    };
+    // The list starts on row 5 and may use rows 5 to 17 (13 rows of 80
+    // cells, the last cell left free: 1039), rows 5 to 15 with a Status and
+    // a File line; "Distribute: " takes 12 cells, each "@1000 " six.
+    const Case cases[] = {
+        {"fits on its row", 10, 10, 100000, false, 6, 10},
+        {"all fit: 12 + 171 x 6 = 1038", 171, 171, 100000, false, 18, 171},
+        {"one more: 12 + 170 x 6 + \"+2 more\" = 1039", 172, 172, 100000, false, 18, 170},
+        {"a few hundred", 400, 400, 100000, false, 18, 169},
+        {"with Status and File lines", 400, 400, 100000, true, 18, 143},
+        {"claims 65535, the file holds 20", 65535, 65535, 62 + 80, false, 7, 20},
+        {"claims 65535, the file ends in the header", 65535, 65535, 40, false, 6, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_screen(80, 25);
+        header.dist_count = c.claimed;
+        distribution.assign(static_cast<std::size_t>(c.in_list), 0);
+        for (int i = 0; i < c.in_list; ++i) distribution[static_cast<std::size_t>(i)] = 1000;
+        open.length = c.length;
+        open.index[0].deleted = c.status_and_file ? 1 : 0;
+        EXPECT_EQ(draw(0, c.status_and_file ? "FILE.TXT" : ""), c.panel_end);
+        EXPECT_LE(c.panel_end, 25 - 1 - 5 - 1);   // the rule, then five rows of text
+
+        const int last_list_row = c.panel_end - 1 - (c.status_and_file ? 2 : 0);
+        std::string line;
+        for (int r = 5; r <= last_list_row; ++r) line += chars(0, r, 80);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        std::string expected = "Distribute: ";
+        for (int i = 0; i < c.shown; ++i) expected += "@1000 ";
+        if (c.shown < c.claimed) expected += "+" + std::to_string(c.claimed - c.shown) + " more";
+        while (!expected.empty() && expected.back() == ' ') expected.pop_back();
+        EXPECT_EQ(line, expected);
+        EXPECT_EQ(line.find("@0 "), std::string::npos);
+    }
+}
+
 TEST_F(HeaderPanel, StatusWordsInOrderAndFileLine) {
     header.subtype = packet::kSubtypePingResponse;
     header.flags = packet::kFlagUpdate | packet::kFlagPing;
