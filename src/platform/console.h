@@ -49,6 +49,9 @@ public:
     // `present_throttled` at most every 30 ms, for progress during long work.
     virtual void present() {}
     virtual void present_throttled() {}
+    // Makes the next present send every cell again, for a terminal whose
+    // screen other output has disturbed.
+    virtual void repaint_all() {}
 
     // Hands the terminal to a child program and takes it back afterwards.
     virtual void suspend_for_child() {}

@@ -36,6 +36,7 @@ public:
     void present() override { ++present_count; }
     void present_throttled() override { ++present_count; }
     void suspend_for_child() override { ++child_runs; }
+    void repaint_all() override { ++repaint_requests; }
 
     // Row `row` as UTF-8 text (code page 437 glyphs), trailing blanks kept.
     std::string line(int row) const;
@@ -52,6 +53,7 @@ public:
 
     int present_count = 0;
     int child_runs = 0;
+    int repaint_requests = 0;
 
 private:
     std::deque<std::uint8_t> bytes_;

@@ -173,6 +173,10 @@ void TerminalConsole::present_throttled() {
     if (monotonic_ms() - last_present_ms_ >= kThrottleMs) present();
 }
 
+void TerminalConsole::repaint_all() {
+    if (full_screen_) presenter_.repaint_all();
+}
+
 void TerminalConsole::read_input(int timeout_ms) {
     pollfd fds[2] = {{kInputFd, POLLIN, 0}, {terminal_guard::resize_fd(), POLLIN, 0}};
     const int count = fds[1].fd >= 0 ? 2 : 1;

@@ -41,6 +41,7 @@ public:
 
     void present() override;
     void present_throttled() override;
+    void repaint_all() override;
 
     void suspend_for_child() override;
     void resume_after_child() override;

@@ -9,7 +9,7 @@ namespace screen {
 using KeyCode = std::int16_t;
 
 namespace key {
-constexpr KeyCode backspace = 8, tab = 9, enter = 13, ctrl_y = 25, esc = 27;
+constexpr KeyCode backspace = 8, tab = 9, ctrl_l = 12, enter = 13, ctrl_y = 25, esc = 27;
 constexpr KeyCode up = -72, down = -80, left = -75, right = -77, home = -71, end = -79;
 constexpr KeyCode page_up = -73, page_down = -81, insert = -82, del = -83;
 constexpr KeyCode ctrl_left = -115, ctrl_right = -116;
