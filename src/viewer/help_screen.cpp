@@ -28,7 +28,7 @@ constexpr const char* kHelpLines[] = {
     "s                         : search starting at current msg",
     "X                         : extract message to file",
     "Esc                       : quit",
-    "            Netloupe on Linux  (Press a key)",
+    "Ctrl-L                    : redraw screen (Press a key)",
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "packet/message_record.h"
 #include "platform/ascii_case.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "screen/boxes.h"
 #include "screen/fatal_error.h"
@@ -13,7 +14,11 @@
 #include "screen/screen_interpreter.h"
 #include "screen/screen_writer.h"
 #include "screen/text_fields.h"
+#include "viewer/extract.h"
+#include "viewer/goto_message.h"
 #include "viewer/header_panel.h"
+#include "viewer/message_lister.h"
+#include "viewer/search.h"
 #include "viewer/text_area.h"
 #include "viewer/text_renderer.h"
 #include "viewer/viewer_state.h"
@@ -135,8 +140,32 @@ void handle_key(packet::OpenPacket& packet, ViewerContext& context, ViewerState&
             packet.changed = true;
             state.redraw = true;
             break;
+        case 'G':
+        case 'g':
+            show_message(state, goto_message(state.current, packet.message_count()));
+            break;
+        case 'L':
+        case 'l':
+            message_lister(packet, context, state.current);
+            show_message(state, state.current);
+            break;
+        case 'S':
+        case 's': {
+            const SearchResult result = search_messages(packet, context, state.current, key == 'S');
+            if (result.kind == SearchResult::Kind::found) show_message(state, result.index);
+            break;
+        }
+        case 'X':
+        case 'x':
+            if (extract_message(state.header, state.address, state.text, context.networks))
+                show_message(state, state.current);
+            break;
         case '?':
             show_help();
+            break;
+        case key_code::ctrl_l:
+            // Only the terminal is drawn again; the screen's cells stay.
+            platform::console().repaint_all();
             break;
         case key_code::esc:
             state.quit = true;
