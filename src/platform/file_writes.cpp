@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/disk_sync.h"
 #include "platform/file_metadata.h"
 #include "platform/files.h"
 #include "platform/temp_file.h"
@@ -75,7 +76,7 @@ WriteOutcome append_to_file(const std::string& path, std::string_view bytes) {
     }
     // Synced before it counts as written, so that a late write error is seen
     // while the file can still be cut back.
-    const bool written = write_all(fd, bytes) && (!S_ISREG(st.st_mode) || ::fsync(fd) == 0);
+    const bool written = write_all(fd, bytes) && (!S_ISREG(st.st_mode) || sync_file_data(fd));
     if (!written) cut_back(fd, st);
     const bool closed = ::close(fd) == 0;
     return written && closed ? WriteOutcome::written : WriteOutcome::write_failed;
@@ -96,7 +97,7 @@ WriteOutcome overwrite_file(const std::string& path, std::string_view bytes) {
     }
     // The new content is on the disk before it takes the old one's place, so
     // that a crash leaves either the old file or the new one.
-    bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
+    bool written = write_all(fd, bytes) && sync_file_data(fd);
     if (::close(fd) != 0) written = false;
     if (!written) {
         ::unlink(temp.c_str());

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/disk_sync.h"
 #include "platform/file_writes.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
@@ -74,8 +75,12 @@ TEST_F(FileWrites, OverwriteReplacesTheWholeFileKeepingItsPermissions) {
     write_text(path, "a much longer old content\r\n");
     ::chmod(path.c_str(), 0640);
     const ino_t old_inode = inode_of(path);
+    const platform::SyncCounts before = platform::sync_counts();
 
     EXPECT_EQ(platform::overwrite_file(path, "new"), WriteOutcome::written);
+    // The new file is on the disk before the rename, and the rename after it.
+    EXPECT_GE(platform::sync_counts().files, before.files + 1);
+    EXPECT_GE(platform::sync_counts().directories, before.directories + 1);
     EXPECT_EQ(read_text(path), "new");
     EXPECT_EQ(mode_of(path), 0640u);
     EXPECT_NE(inode_of(path), old_inode);   // a new file took its place
