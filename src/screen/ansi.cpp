@@ -21,9 +21,15 @@ namespace {
 
 constexpr std::string_view kFinalCharacters = "HfABCDsuJKm";
 
-bool is_final(std::uint8_t byte) {
-    return byte != 0 && kFinalCharacters.find(static_cast<char>(byte)) != std::string_view::npos;
+// Looked up for every byte of a sequence, so a table rather than a search.
+constexpr std::array<bool, 256> final_character_table() {
+    std::array<bool, 256> table{};
+    for (const char c : kFinalCharacters) table[static_cast<unsigned char>(c)] = true;
+    return table;
 }
+constexpr std::array<bool, 256> kIsFinal = final_character_table();
+
+bool is_final(std::uint8_t byte) { return kIsFinal[byte]; }
 
 bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -139,7 +145,7 @@ SequenceEffect execute_control_sequence(const ControlSequence& sequence, CursorP
     return effect;
 }
 
-EscapeAction EscapeParser::feed(std::uint8_t byte, const EscapeOptions& options) {
+EscapeAction EscapeParser::feed_special(std::uint8_t byte, const EscapeOptions& options) {
     switch (phase_) {
         case Phase::in_sequence: return collect(byte, options);
         case Phase::after_escape:

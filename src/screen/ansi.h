@@ -121,7 +121,12 @@ enum class EscapeAction : std::uint8_t {
 // pending colour code continues with the next byte fed.
 class EscapeParser {
 public:
-    EscapeAction feed(std::uint8_t byte, const EscapeOptions& options);
+    EscapeAction feed(std::uint8_t byte, const EscapeOptions& options) {
+        // Every byte that means something of its own lies below 0x20; the rest
+        // of a text goes by here without a call.
+        if (phase_ == Phase::normal && byte >= 0x20) return EscapeAction::glyph;
+        return feed_special(byte, options);
+    }
 
     // The sequence completed by the last feed that returned `sequence`.
     const ControlSequence& sequence() const { return sequence_; }
@@ -132,6 +137,7 @@ public:
 private:
     enum class Phase : std::uint8_t { normal, after_escape, in_sequence, after_lead_in, hiding };
 
+    EscapeAction feed_special(std::uint8_t byte, const EscapeOptions& options);
     EscapeAction read_plain(std::uint8_t byte, const EscapeOptions& options);
     EscapeAction collect(std::uint8_t byte, const EscapeOptions& options);
 
