@@ -70,6 +70,11 @@ int colour_code_index(std::uint8_t code) {
     return value;
 }
 
+std::uint8_t select_colour_code(std::uint8_t attribute, int index) {
+    if (index < 0 || index >= kColourCodeCount) return attribute;
+    return ColourCodeTable[index];
+}
+
 ControlSequence parse_control_sequence(std::string_view parameter_text, std::uint8_t final_character) {
     ControlSequence sequence;
     sequence.final_character = final_character;

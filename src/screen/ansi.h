@@ -31,6 +31,10 @@ std::uint8_t colour_code_attribute(std::int16_t index);
 // character gives a value outside 0-35, which selects nothing.
 int colour_code_index(std::uint8_t code);
 
+// The attribute after a colour code: the table's entry for `index`, or
+// `attribute` unchanged when the index selects nothing.
+std::uint8_t select_colour_code(std::uint8_t attribute, int index);
+
 using platform::AnsiColourMap;
 
 constexpr int kMaxSequenceParameters = 10;

@@ -119,7 +119,7 @@ void set_cursor(std::int16_t column, std::int16_t row) {
 }
 
 void set_colour_code(std::int16_t index) {
-    if (index >= 0 && index < kColourCodeCount) writer.attribute = colour_code_attribute(index);
+    writer.attribute = select_colour_code(writer.attribute, index);
 }
 
 void line_feed() {

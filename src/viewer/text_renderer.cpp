@@ -75,9 +75,7 @@ private:
     // Even a code character that selects nothing counts as a colour on the line.
     void apply_colour_code(std::uint8_t code) {
         colour_on_line_ = true;
-        const int index = screen::colour_code_index(code);
-        if (index >= 0 && index < screen::kColourCodeCount)
-            attribute_ = screen::colour_code_attribute(static_cast<std::int16_t>(index));
+        attribute_ = screen::select_colour_code(attribute_, screen::colour_code_index(code));
     }
 
     void execute(const screen::ControlSequence& sequence) {
