@@ -75,6 +75,9 @@ struct SequenceEffect {
 SequenceEffect execute_control_sequence(const ControlSequence& sequence, CursorPosition at, CursorPosition last,
                                         CursorPosition& saved, std::uint8_t& attribute);
 
+// The most bytes any options let a sequence collect, the final counted.
+constexpr int kLongestSequence = 40;
+
 // Where the screen writer and the renderer read the same bytes differently.
 struct EscapeOptions {
     bool colour_codes;          // byte 3 leads in a colour code; otherwise it is a glyph
@@ -105,8 +108,6 @@ constexpr EscapeOptions kMessageTextEscapes{
     .nul_ends_sequence = true,
     .max_sequence_bytes = 20,
 };
-
-constexpr int kLongestSequence = 40;
 
 // What a byte means once the parser has seen it.
 enum class EscapeAction : std::uint8_t {
