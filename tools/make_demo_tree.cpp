@@ -1123,6 +1123,13 @@ void build_tree(const Tree& tree, std::int64_t now) {
     write_packet(tree.file(tree_path(kWorkDir) / "DEMO.PKT"), demo_packet(), now);
 }
 
+// A word for a POSIX shell: in single quotes, a quote inside written '\''.
+std::string shell_quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
 int usage() {
     std::fprintf(stderr,
                  "usage: make_demo_tree [--force] [--now SECONDS] DIR\n"
@@ -1166,13 +1173,15 @@ int main(int argc, char** argv) {
         build_tree(tree, *now);
 
         const fs::path drive = tree.root() / "C";
+        // Lines a user can paste into a shell as they stand.
         std::printf("Demo host tree built in %s\n"
-                    "  environment:  VBBS=%s NETLOUPE_DRIVE_C=%s\n"
-                    "  file mode:    netloupe %s\\DEMO.PKT   (from %s)\n"
-                    "  network mode: netloupe NETWORKID=1 (2, 3)\n"
-                    "%s\n",
-                    tree.root().c_str(), kHomeDir, drive.c_str(), kWorkDir,
-                    (drive / "WORK").c_str(), (drive / "WORK" / "DEMO.PKT").c_str());
+                    "  cd %s\n"
+                    "  export VBBS=%s NETLOUPE_DRIVE_C=%s\n"
+                    "  netloupe NETWORKID=1        # network mode; the host has networks 1 to 3\n"
+                    "  netloupe %s   # file mode\n",
+                    tree.root().c_str(), shell_quoted((drive / "WORK").string()).c_str(),
+                    shell_quoted(kHomeDir).c_str(), shell_quoted(drive.string()).c_str(),
+                    shell_quoted(std::string(kWorkDir) + "\\DEMO.PKT").c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_demo_tree: %s\n", e.what());
         return 1;

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "app/config.h"
+#include "netpick/network_settings.h"
+#include "netpick/node_status.h"
 #include "packet/message_record.h"
 #include "platform/files.h"
 #include "support/screen_test.h"
@@ -304,6 +306,29 @@ TEST_F(DemoTree, NodesHaveTheirWaitingPackets) {
     }
     EXPECT_GE(loose, 2);
     EXPECT_GE(zipped, 2);
+}
+
+// What network mode finds on the demo tree, read by its own loaders: nodes
+// with traffic and dates, loose and zipped packets, and nodes without any.
+TEST_F(DemoTree, NetworkModeFindsTrafficLooseAndZippedPacketsAndIdleNodes) {
+    const app::HostConfig config = load_configuration();
+    ScopedEnv drive_c("NETLOUPE_DRIVE_C", drive().string());
+    int loose = 0, zipped = 0, idle = 0, with_contact = 0, without_record = 0;
+    for (int n = 1; n <= config.networks.network_count(); ++n) {
+        const netpick::NetworkSettings settings =
+            netpick::load_network_settings(static_cast<std::int16_t>(n), config.paths.net_dir);
+        for (const netpick::NodeEntry& node : netpick::load_node_table(settings)) {
+            if (node.packets.empty()) ++idle;
+            for (const netpick::PacketEntry& packet : node.packets) ++(packet.in_zip ? zipped : loose);
+            if (node.last_date.size() == 6) ++with_contact;
+            if (node.last_date.empty()) ++without_record;
+        }
+    }
+    EXPECT_GE(loose, 2);
+    EXPECT_GE(zipped, 2);
+    EXPECT_GE(idle, 2);
+    EXPECT_GE(with_contact, 3);
+    EXPECT_GE(without_record, 1);
 }
 
 TEST_F(DemoTree, BuildsTheSameTreeForTheSameClock) {
