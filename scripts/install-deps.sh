@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libzip-dev
           googletest libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
           groff-base dpkg-dev     # the manual pages' check; the .deb's dependencies
-          ncurses-term)   # terminfo entries such as xterm-16color, for the presenter's tests
+          ncurses-term            # terminfo entries such as xterm-16color, for the presenter's tests
+          unzip)                  # the end-to-end tests read the node archives back with it
 
 missing=()
 for p in "${packages[@]}"; do

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/demo_host.h"
 #include "e2e/vterm_terminal.h"
 #include "packet/message_record.h"
 #include "platform/files.h"
@@ -25,6 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using e2e::DemoHost;
+using e2e::record_starts;
 using e2e::VtermTerminal;
 
 const std::string kNetloupe = e2e::built_program("netloupe");
@@ -46,48 +49,6 @@ std::vector<char> read_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-// Where each record of a packet starts, read with the program's own reader.
-std::vector<std::int64_t> record_starts(const fs::path& path) {
-    platform::File file;
-    EXPECT_TRUE(file.open(path.string(), platform::File::Mode::read));
-    std::vector<std::int64_t> starts;
-    packet::MessageHeader header;
-    packet::AddressBlock address;
-    for (;;) {
-        const std::int64_t start = file.tell();
-        if (!packet::read_message_record(file, header, address)) break;
-        starts.push_back(start);
-        file.seek_relative(header.text_length);
-    }
-    return starts;
-}
-
-// A fresh demo host tree in a scratch directory, made by the demo builder.
-class DemoHost {
-public:
-    DemoHost() {
-        char pattern[] = "/tmp/nle2eXXXXXX";
-        root_ = mkdtemp(pattern);
-        const std::string command = e2e::built_program("make_demo_tree") + " --force " + (root_ / "demo").string() +
-                                    " >/dev/null";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-    }
-    ~DemoHost() { fs::remove_all(root_); }
-
-    fs::path drive_c() const { return root_ / "demo" / "C"; }
-    fs::path packet() const { return drive_c() / "WORK" / "DEMO.PKT"; }
-
-    std::vector<std::string> environment() const {
-        auto env = e2e::default_environment();
-        env.push_back("VBBS=C:\\VBBS");
-        env.push_back("NETLOUPE_DRIVE_C=" + drive_c().string());
-        return env;
-    }
-
-private:
-    fs::path root_;
-};
 
 // Opens the demo packet, marks its first message and leaves the viewer, so
 // that the save question is on the screen.

@@ -1,0 +1,156 @@
+// Network mode on a real terminal emulator, on the demo host tree: a node
+// chosen, a zipped packet unpacked and viewed, a message deleted, and the
+// node's archive checked with the system's own unzip afterwards.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "e2e/demo_host.h"
+#include "e2e/vterm_terminal.h"
+#include "support/zip_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using e2e::DemoHost;
+using e2e::VtermTerminal;
+
+const std::string kNetloupe = e2e::built_program("netloupe");
+constexpr const char* kDown = "\x1b[B";
+constexpr const char* kDel = "\x1b[3~";
+constexpr const char* kEsc = "\x1b";
+
+std::string dump(const VtermTerminal& t) { return "screen:\n" + t.screen_text(); }
+
+std::string file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// What a shell command prints, and whether it ended with status 0.
+struct CommandOutput {
+    bool ok = false;
+    std::string text;
+};
+CommandOutput command_output(const std::string& command) {
+    CommandOutput out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.text.append(buffer, got);
+    out.ok = ::pclose(pipe) == 0;
+    return out;
+}
+
+// The entry names `unzip -Z1` lists: the archive read by another program.
+std::vector<std::string> unzip_names(const fs::path& archive) {
+    const CommandOutput listing = command_output("unzip -Z1 '" + archive.string() + "'");
+    EXPECT_TRUE(listing.ok) << listing.text;
+    std::vector<std::string> names;
+    std::size_t at = 0;
+    for (std::size_t end; (end = listing.text.find('\n', at)) != std::string::npos; at = end + 1)
+        names.push_back(listing.text.substr(at, end - at));
+    return names;
+}
+
+class NetworkMode : public ::testing::Test {
+protected:
+
+    // From the start to the viewer on the node's first zipped packet,
+    // A0000001.001, and Del on its first message; Esc then asks the question.
+    void open_zipped_packet_and_delete_the_first_message() {
+        ASSERT_TRUE(t.run({kNetloupe, "NETWORKID=1"}, host.environment(), host.work().string())) << t.error();
+        ASSERT_TRUE(t.wait_for_text("Choose a node")) << dump(t);
+        EXPECT_TRUE(t.wait_for_text("1001              1k         3")) << dump(t);
+        t.send("\r");
+        ASSERT_TRUE(t.wait_for_text("Packets for 1001")) << dump(t);
+        t.send(kDown);
+        t.send("\r");
+        ASSERT_TRUE(t.wait_for_text("Msg number: 1 of 2")) << dump(t);
+        EXPECT_TRUE(t.wait_for_text("(A0000001.001)")) << dump(t);
+        EXPECT_TRUE(fs::exists(host.work() / "A0000001.001"));
+        t.send(kDel);
+        ASSERT_TRUE(t.wait_for_text("Status    :  Deleted")) << dump(t);
+        t.send(kEsc);
+        ASSERT_TRUE(t.wait_for_text("Save changes [Y/n]?")) << dump(t);
+    }
+
+    // From the packet list back out of the program.
+    void leave_both_lists() {
+        ASSERT_TRUE(t.wait_for_text("Packets for 1001")) << dump(t);
+        t.send(kEsc);
+        ASSERT_TRUE(t.wait_until([&] { return t.screen_text().find("Packets for 1001") == std::string::npos; }))
+            << dump(t);
+        ASSERT_TRUE(t.wait_for_text("Choose a node")) << dump(t);
+        t.send(kEsc);
+        EXPECT_EQ(t.wait_exit(), 0) << dump(t);
+        EXPECT_TRUE(t.wait_for_text("NETLOUPE version")) << dump(t);
+        EXPECT_TRUE(t.in_normal_mode());
+    }
+
+    DemoHost host;
+    const fs::path archive = host.drive_c() / "VBBS" / "NET" / "CIRCUIT" / "Z0000001.001";
+    VtermTerminal t;
+};
+
+TEST_F(NetworkMode, DeletionInAZippedPacketGoesBackIntoTheArchive) {
+    const std::vector<ZipEntryState> before = zip_contents(archive.string());
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_EQ(before[0].name, "A0000001.001");
+    // The packet without its first record, byte for byte.
+    const fs::path original = host.drive_c() / "A0000001.001";
+    std::ofstream(original, std::ios::binary) << before[0].content;
+    const std::vector<std::int64_t> starts = e2e::record_starts(original);
+    ASSERT_EQ(starts.size(), 2u);
+    const std::string expected = before[0].content.substr(static_cast<std::size_t>(starts[1]));
+
+    ASSERT_NO_FATAL_FAILURE(open_zipped_packet_and_delete_the_first_message());
+    t.send("Y");
+    ASSERT_NO_FATAL_FAILURE(leave_both_lists());
+
+    // Read back by the system's unzip: the same entries, the packet's new bytes.
+    EXPECT_EQ(unzip_names(archive), (std::vector<std::string>{"A0000001.001", "B0000001.001"}));
+    const CommandOutput packet = command_output("unzip -p '" + archive.string() + "' A0000001.001");
+    EXPECT_TRUE(packet.ok);
+    EXPECT_EQ(packet.text, expected);
+    EXPECT_TRUE(command_output("unzip -tq '" + archive.string() + "'").ok);
+    // The other entry is left as it was stored, compressed bytes and all.
+    const std::vector<ZipEntryState> after = zip_contents(archive.string());
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[1], before[1]);
+    // Only the demo packet is left in the work folder: the unpacked copy is gone.
+    EXPECT_EQ(directory_listing(host.work()), std::vector<std::string>{"DEMO.PKT"});
+}
+
+TEST_F(NetworkMode, AnsweringNoLeavesTheArchiveByteForByte) {
+    const std::string before = file_bytes(archive);
+    ASSERT_NO_FATAL_FAILURE(open_zipped_packet_and_delete_the_first_message());
+    t.send("n");
+    ASSERT_NO_FATAL_FAILURE(leave_both_lists());
+    EXPECT_EQ(file_bytes(archive), before);
+    EXPECT_EQ(directory_listing(host.work()), std::vector<std::string>{"DEMO.PKT"});
+}
+
+TEST_F(NetworkMode, NodeWithoutPacketsSaysSo) {
+    ASSERT_TRUE(t.run({kNetloupe, "NETWORKID=1"}, host.environment(), host.work().string())) << t.error();
+    ASSERT_TRUE(t.wait_for_text("Choose a node")) << dump(t);
+    for (int i = 0; i < 3; ++i) t.send(kDown);
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for_text("No packets for this node - press a key")) << dump(t);
+    EXPECT_TRUE(t.wait_for_text("Packets for 77")) << dump(t);
+    t.send(" ");
+    ASSERT_TRUE(t.wait_until([&] { return t.screen_text().find("Packets for 77") == std::string::npos; }))
+        << dump(t);
+    t.send(kEsc);
+    EXPECT_EQ(t.wait_exit(), 0) << dump(t);
+}
+
+}  // namespace
