@@ -21,7 +21,6 @@ namespace {
 constexpr std::size_t kFromUser = 0, kToUser = 4, kFromNet = 8, kToNet = 10, kPostedTime = 12,
                       kReserved16 = 16, kFileSize = 32, kFileName = 36, kFlags = 48, kSubtype = 50,
                       kDistCount = 54, kReserved56 = 56, kTextLength = 58, kReserved60 = 60;
-constexpr std::size_t kDistEntrySize = 4;
 constexpr std::size_t kSummaryTextMax = 40;
 
 // Takes the string that starts at `pos` among the `end` bytes read. It ends at
@@ -47,21 +46,7 @@ void read_address_block(platform::File& file, std::int32_t subtype, AddressBlock
     const std::int64_t start = file.tell();
     std::uint8_t bytes[kAddressBlockMax];
     const std::size_t got = file.read(bytes, sizeof bytes);   // fewer near the end is no error
-
-    address = AddressBlock{};
-    std::size_t n = 0;
-    if (subtype == kSubtypeTitleOnly) {
-        n += take_string(bytes, n, got, address.title, sizeof address.title);
-        n += take_string(bytes, n, got, address.from_node, sizeof address.from_node);
-    } else {
-        n += take_string(bytes, n, got, address.date_text, sizeof address.date_text);
-        n += take_string(bytes, n, got, address.title, sizeof address.title);
-        n += take_string(bytes, n, got, address.from_name, sizeof address.from_name);
-        n += take_string(bytes, n, got, address.from_node, sizeof address.from_node);
-        n += take_string(bytes, n, got, address.to_name, sizeof address.to_name);
-        n += take_string(bytes, n, got, address.to_node, sizeof address.to_node);
-    }
-    file.seek(start + static_cast<std::int64_t>(n));
+    file.seek(start + static_cast<std::int64_t>(parse_address_block(bytes, got, subtype, address)));
 }
 
 bool read_header(platform::File& file, MessageHeader& header) {
@@ -96,6 +81,24 @@ void put_cut(char (&field)[kSummaryTextMax + 1], const std::string& text) {
 }
 
 }  // namespace
+
+std::size_t parse_address_block(const std::uint8_t* bytes, std::size_t got, std::int32_t subtype,
+                                AddressBlock& address) {
+    address = AddressBlock{};
+    std::size_t n = 0;
+    if (subtype == kSubtypeTitleOnly) {
+        n += take_string(bytes, n, got, address.title, sizeof address.title);
+        n += take_string(bytes, n, got, address.from_node, sizeof address.from_node);
+    } else {
+        n += take_string(bytes, n, got, address.date_text, sizeof address.date_text);
+        n += take_string(bytes, n, got, address.title, sizeof address.title);
+        n += take_string(bytes, n, got, address.from_name, sizeof address.from_name);
+        n += take_string(bytes, n, got, address.from_node, sizeof address.from_node);
+        n += take_string(bytes, n, got, address.to_name, sizeof address.to_name);
+        n += take_string(bytes, n, got, address.to_node, sizeof address.to_node);
+    }
+    return n;
+}
 
 void decode_header(const std::uint8_t* bytes, MessageHeader& header) {
     header.from_user = get_u32(bytes + kFromUser);

@@ -18,6 +18,7 @@ constexpr std::int32_t kSubtypeTitleOnly = 105;   // only title and from_node
 constexpr std::int32_t kSubtypePingResponse = 108;
 constexpr std::uint16_t kFlagUpdate = 0x2000;
 constexpr std::uint16_t kFlagPing = 0x0200;
+constexpr std::size_t kDistEntrySize = 4;
 
 struct MessageHeader {
     std::uint32_t from_user = 0;
@@ -57,6 +58,12 @@ struct ListerRecord {
 };
 
 void decode_header(const std::uint8_t* bytes, MessageHeader& header);
+// The AddressBlock from the `got` bytes that follow the distribution list
+// (at most kAddressBlockMax; fewer at the end of the file). A string ends at
+// its NUL or where the bytes end. Returns the bytes the block takes, so the
+// text starts that far on.
+std::size_t parse_address_block(const std::uint8_t* bytes, std::size_t got, std::int32_t subtype,
+                                AddressBlock& address);
 void encode_header(const MessageHeader& header, std::uint8_t* bytes);
 
 // 1 when a record was read (the file is then at its text), 0 at the end.

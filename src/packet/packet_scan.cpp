@@ -1,6 +1,7 @@
 // The scan of a packet into its message index.
 #include "packet/packet_scan.h"
 
+#include <algorithm>
 #include <new>
 
 #include "packet/message_record.h"
@@ -9,6 +10,44 @@
 
 namespace packet {
 
+namespace {
+
+// The scan reads the file in large blocks and finds the records in them,
+// rather than reading each record's parts on their own (a few small reads
+// and seeks a record); a record that straddles two blocks is read again from
+// its start.
+constexpr std::size_t kScanBlock = 1 << 20;
+
+class BlockReader {
+public:
+    BlockReader(platform::File& file, std::int64_t file_end)
+        : file_(file), file_end_(file_end), block_(alloc_or_die(kScanBlock)) {}
+
+    // Bytes offset .. offset + size - 1 (size at most a block), or fewer
+    // where the file, or what can be read of it, ends; `got` says how many.
+    const std::uint8_t* bytes(std::int64_t offset, std::size_t size, std::size_t& got) {
+        const std::int64_t wanted_end = std::min(offset + static_cast<std::int64_t>(size), file_end_);
+        if (offset < start_ || wanted_end > held_end()) {
+            start_ = offset;
+            const std::int64_t left = std::clamp<std::int64_t>(file_end_ - offset, 0, kScanBlock);
+            held_ = file_.read_at(offset, block_.data(), static_cast<std::size_t>(left));
+        }
+        got = static_cast<std::size_t>(std::clamp<std::int64_t>(held_end() - offset, 0, static_cast<std::int64_t>(size)));
+        return block_.data() + (offset - start_);
+    }
+
+private:
+    std::int64_t held_end() const { return start_ + static_cast<std::int64_t>(held_); }
+
+    platform::File& file_;
+    std::int64_t file_end_;
+    std::vector<std::uint8_t> block_;
+    std::int64_t start_ = 0;
+    std::size_t held_ = 0;
+};
+
+}  // namespace
+
 void scan_packet(OpenPacket& packet, ProgressReport& progress) {
     packet.index.clear();
     progress.started();
@@ -16,24 +55,32 @@ void scan_packet(OpenPacket& packet, ProgressReport& progress) {
     MessageIndex found;
     MessageHeader header;
     AddressBlock address;
-    platform::File& file = packet.file;
-    file.seek(0);
+    const std::int64_t file_end = packet.file.length();
+    BlockReader reader(packet.file, file_end);
+    std::int64_t record_start = 0;
     std::int64_t shown = -1;
     for (;;) {
-        const std::int64_t record_start = file.tell();
-        if (read_message_record(file, header, address) == 0) break;
-        const std::int64_t text_start = file.tell();
+        std::size_t got = 0;
+        const std::uint8_t* head = reader.bytes(record_start, kHeaderSize, got);
+        if (got < kHeaderSize) break;
+        decode_header(head, header);
+        // The list is stepped over, no further than the end of the file.
+        const std::int64_t block_start = std::min(
+            record_start + static_cast<std::int64_t>(kHeaderSize + header.dist_count * kDistEntrySize), file_end);
+        const std::uint8_t* block = reader.bytes(block_start, kAddressBlockMax, got);
+        const std::int64_t text_start =
+            block_start + static_cast<std::int64_t>(parse_address_block(block, got, header.subtype, address));
 
         // 64-bit, so that packets past 21 MB do not wrap.
         const std::int64_t percent = packet.length > 0 ? text_start * 100 / packet.length : 0;
         if (percent != shown) progress.advanced(shown = percent);
 
-        file.seek_relative(header.text_length);
         try {
             found.push_back(IndexEntry{record_start, text_start, 0});
         } catch (const std::bad_alloc&) {
             screen::fatal_error("Out of memory", 255);
         }
+        record_start = text_start + header.text_length;
     }
 
     try {

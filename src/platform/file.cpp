@@ -80,6 +80,19 @@ std::size_t File::read(void* buffer, std::size_t n) {
     return std::fread(buffer, 1, n, stream_);
 }
 
+std::size_t File::read_at(std::int64_t offset, void* buffer, std::size_t n) {
+    if (stream_ == nullptr || offset < 0) return 0;
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(::fileno(stream_), static_cast<char*>(buffer) + got, n - got,
+                                  static_cast<off_t>(offset + static_cast<std::int64_t>(got)));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return got;
+}
+
 bool File::write(const void* buffer, std::size_t n) {
     if (stream_ == nullptr) return false;
     if (n == 0) return true;

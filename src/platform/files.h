@@ -31,6 +31,17 @@ struct FileStamp {
     }
 };
 
+class File;
+
+// Which side of a copy failed.
+enum class CopyFailure { none, read, write };
+
+// Appends bytes offset .. offset + length - 1 of `from` to what was written
+// to `to`, byte for byte: inside the kernel where the file systems allow it
+// (copy_file_range), else through reads and writes of about 1 MB. A source
+// that ends sooner is a read failure. On failure errno says why.
+CopyFailure copy_file_bytes(File& from, std::int64_t offset, std::int64_t length, File& to);
+
 // A binary file behind a small stream buffer; closed by its destructor.
 class File {
 public:
@@ -56,6 +67,9 @@ public:
     bool close();
 
     std::size_t read(void* buffer, std::size_t n);
+    // Reads up to `n` bytes from `offset` on, past the stream and without
+    // moving it; fewer at the end of the file or on a read error (errno set).
+    std::size_t read_at(std::int64_t offset, void* buffer, std::size_t n);
     bool write(const void* buffer, std::size_t n);
     bool seek(std::int64_t offset);              // from the start
     bool seek_relative(std::int64_t offset);
@@ -72,6 +86,8 @@ public:
     bool is_same_file(const std::string& path) const;
 
 private:
+    friend CopyFailure copy_file_bytes(File& from, std::int64_t offset, std::int64_t length, File& to);
+
     std::FILE* stream_ = nullptr;
     std::string path_;
     Mode mode_ = Mode::read;

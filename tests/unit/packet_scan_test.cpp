@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
+
+#include "packet/message_record.h"
 
 #include "app/progress_boxes.h"
 #include "packet/open_packet.h"
@@ -144,6 +147,106 @@ TEST_F(ScanTest, ANewScanReplacesTheOldIndex) {
     scan(Bytes(40, 0));
     EXPECT_EQ(open.message_count(), 0u);
     EXPECT_TRUE(open.index.empty());
+}
+
+// Where each record and its text start, read one record at a time with the
+// record reader, as the viewer reads them.
+std::vector<packet::IndexEntry> read_one_by_one(const std::string& path) {
+    File file;
+    EXPECT_TRUE(file.open(path, File::Mode::read));
+    std::vector<packet::IndexEntry> entries;
+    packet::MessageHeader header;
+    packet::AddressBlock address;
+    for (;;) {
+        const std::int64_t start = file.tell();
+        if (!packet::read_message_record(file, header, address)) break;
+        entries.push_back({start, file.tell(), 0});
+        file.seek_relative(header.text_length);
+    }
+    return entries;
+}
+
+void expect_same_index(const packet::MessageIndex& index, const std::vector<packet::IndexEntry>& wanted) {
+    ASSERT_EQ(index.size(), wanted.size());
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        ASSERT_EQ(index[i].record_start, wanted[i].record_start) << "record " << i;
+        ASSERT_EQ(index[i].text_start, wanted[i].text_start) << "record " << i;
+    }
+}
+
+// The scan reads large blocks: records that straddle a block's end, at every
+// part of the record, are found as the record reader finds them.
+TEST_F(ScanTest, RecordsAcrossTheEndOfAReadBlockAreFoundAsOneByOne) {
+    constexpr std::int64_t kMiB = 1 << 20;
+    const TestMessage second{.distribution = std::vector<std::int32_t>(10, 7),
+                             .date_text = std::string(40, 'd'),
+                             .title = std::string(64, 't'),
+                             .from_name = "FROM",
+                             .from_node = std::string(80, 'n'),
+                             .to_name = "TO",
+                             .to_node = std::string(80, 'm'),
+                             .text = std::string(300, 'x')};
+    const std::int64_t head = static_cast<std::int64_t>(message_head_bytes(second).size());
+    struct Case {
+        const char* where;
+        std::int64_t bytes_before_the_edge;   // of the second record
+    };
+    const Case cases[] = {
+        {"one header byte", 1},        {"all but one header byte", 61}, {"the header and part of the list", 70},
+        {"part of the date", 62 + 40 + 5}, {"part of the last string", head - 3}, {"the head and some text", head + 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        // Records of plain text before put the second record's start where wanted.
+        const std::int64_t target = kMiB - c.bytes_before_the_edge;
+        const std::int64_t filler_head = static_cast<std::int64_t>(message_head_bytes(TestMessage{}).size());
+        PacketBuilder packet;
+        auto left = [&] { return target - static_cast<std::int64_t>(packet.bytes().size()); };
+        while (left() > 40000 + 2 * filler_head) packet.add(TestMessage{.text = std::string(40000, 'p')});
+        const TestMessage first{.text = std::string(static_cast<std::size_t>(left() - filler_head), 'a')};
+        packet.add(first).add(second).add(TestMessage{.distribution = std::vector<std::int32_t>(65535, 1)});
+        const std::size_t second_index = packet.records().size() - 2;
+        ASSERT_EQ(packet.records()[second_index].record_start, kMiB - c.bytes_before_the_edge);
+        file.close();
+        scan(packet.bytes());
+        expect_same_index(open.index, read_one_by_one(dir.file("packet")));
+    }
+}
+
+TEST_F(ScanTest, AManyBlockPacketWithDamagedEndsIsIndexedAsOneByOne) {
+    std::mt19937 random(17);
+    PacketBuilder packet;
+    while (packet.bytes().size() < 3u << 20) {
+        TestMessage m;
+        m.subtype = random() % 8 == 0 ? 105 : 1;
+        m.distribution.assign(random() % 6 == 0 ? random() % 400 : 0, 9);
+        m.title.assign(random() % 70, 'T');          // past its field: cut for display only
+        m.from_node.assign(random() % 90, 'N');
+        m.text.assign(random() % 6000, 'x');
+        packet.add(m);
+    }
+    const Bytes whole = packet.bytes();
+    const std::int64_t last = packet.records().back().record_start;
+    struct Case {
+        const char* end;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"whole", whole.size()},
+        {"cut in the last header", static_cast<std::size_t>(last + 30)},
+        {"cut after the last header", static_cast<std::size_t>(last + 62)},
+        {"cut in the last address block", static_cast<std::size_t>(last + 70)},
+        {"cut in the last text", whole.size() - 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.end);
+        Bytes bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.length));
+        bytes.insert(bytes.end(), 61, 0xEE);   // and less than a header of garbage
+        file.close();
+        scan(bytes);
+        expect_same_index(open.index, read_one_by_one(dir.file("packet")));
+        EXPECT_GE(open.index.size(), packet.records().size() - 1);
+    }
 }
 
 TEST(AllocOrDieTest, GivesABlockOfTheSize) {
