@@ -27,6 +27,21 @@ namespace {
     screen::fatal_error(screen::format_message(format, what.c_str(), reason.c_str()), 255);
 }
 
+// Where the last record ends: its text's end, or the end of the file when the
+// text runs past it (its header, read again, gives the text's length).
+std::int64_t last_record_end(OpenPacket& packet, platform::File& copy) {
+    const IndexEntry& last = packet.index.back();
+    std::uint8_t header_bytes[kHeaderSize];
+    errno = 0;
+    if (packet.file.read_at(last.record_start, header_bytes, kHeaderSize) != kHeaderSize) {
+        if (errno == 0) errno = EIO;
+        abandon_copy(copy, "Can't read %s (%s), changes aborted.", packet.file.path());
+    }
+    MessageHeader header;
+    decode_header(header_bytes, header);
+    return std::min<std::int64_t>(last.text_start + header.text_length, packet.length);
+}
+
 }  // namespace
 
 void write_packet_copy(OpenPacket& packet, ProgressReport& progress) {
@@ -38,37 +53,47 @@ void write_packet_copy(OpenPacket& packet, ProgressReport& progress) {
         screen::fatal_error("Unable to open NETLOUPE.TMP", 255);
 
     progress.started();
-    MessageHeader header;
-    AddressBlock address;
+    // Records are copied byte for byte as they stand, from a record's first
+    // header byte to its last text byte, so that nothing the reader cut for
+    // display is lost; consecutive kept records go in one copy. A record ends
+    // where the next one starts; the last one where its text ends, or at the
+    // end of the file when the text runs past it.
     const std::uint32_t count = packet.message_count();
+    constexpr std::int64_t kNoRun = -1;
+    std::int64_t run_start = kNoRun, run_end = kNoRun;
+    auto copy_run = [&] {
+        if (run_end > run_start) {
+            switch (platform::copy_file_bytes(file, run_start, run_end - run_start, copy)) {
+                case platform::CopyFailure::none:
+                    break;
+                case platform::CopyFailure::read:
+                    abandon_copy(copy, "Can't read %s (%s), changes aborted.", file.path());
+                case platform::CopyFailure::write:
+                    abandon_copy(copy, "Can't write %s (%s), changes aborted.", kPacketCopyName);
+            }
+        }
+        run_start = run_end = kNoRun;
+    };
     std::int64_t shown = -1;
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::int64_t percent = (static_cast<std::int64_t>(i) + 1) * 100 / count;
-        if (percent != shown) progress.advanced(shown = percent);
-
+        if (percent != shown) {
+            copy_run();   // the figure tells what is copied
+            progress.advanced(shown = percent);
+        }
         const IndexEntry& entry = packet.index[i];
-        if (entry.deleted) continue;
-
-        // The record is copied as it stands, from its first header byte to its
-        // last text byte, so that nothing the reader cut for display is lost.
-        // A text that runs past the end of the file is copied as far as it goes.
-        file.seek(entry.record_start);
-        if (read_message_record(file, header, address) == 0) {
-            errno = EIO;
-            abandon_copy(copy, "Can't read %s (%s), changes aborted.", file.path());
+        if (entry.deleted) {
+            copy_run();
+            continue;
         }
-        const std::int64_t text_end = std::min<std::int64_t>(file.tell() + header.text_length, packet.length);
-        const std::size_t size = static_cast<std::size_t>(text_end - entry.record_start);
-        std::vector<std::uint8_t> block = alloc_or_die(size);
-        file.seek(entry.record_start);
-        errno = 0;
-        if (file.read(block.data(), size) != size) {
-            if (errno == 0) errno = EIO;
-            abandon_copy(copy, "Can't read %s (%s), changes aborted.", file.path());
+        const std::int64_t end = i + 1 < count ? packet.index[i + 1].record_start : last_record_end(packet, copy);
+        if (run_end != entry.record_start) {
+            copy_run();
+            run_start = entry.record_start;
         }
-        if (!copy.write(block.data(), size))
-            abandon_copy(copy, "Can't write %s (%s), changes aborted.", kPacketCopyName);
+        run_end = end;
     }
+    copy_run();
 
     progress.finished();
     // The copy must be on the disk before it may take the packet's place.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -198,6 +199,50 @@ TEST_F(ProcessPacketTest, MarkFlippedOnAndOffRewritesEveryRecordByteForByte) {
     process(kPacket);
 
     EXPECT_EQ(read_bytes(kPacket), join({packet.record_bytes(0), packet.record_bytes(1), packet.record_bytes(2)}));
+}
+
+TEST_F(ProcessPacketTest, KeptRecordsAreCopiedByteForByteWhateverIsDeletedAround) {
+    // Kept records are copied in runs: runs that start and end at every kind
+    // of place, in a packet of several megabytes; the last record's text runs
+    // past the end of the file.
+    PacketBuilder packet;
+    for (int i = 0; i < 1500; ++i)
+        packet.add(TestMessage{.distribution = std::vector<std::int32_t>(static_cast<std::size_t>(i % 5), i),
+                               .title = "Message " + std::to_string(i),
+                               .text = std::string(static_cast<std::size_t>(1000 + i * 37 % 3000), 'a' + i % 26)});
+    packet.add(TestMessage{.text = "cut short", .text_length = 900});
+    const std::size_t count = packet.records().size();
+    struct Case {
+        const char* deleted;
+        std::vector<std::size_t> marks;
+    };
+    std::vector<std::size_t> every_other, all_but_ends;
+    for (std::size_t i = 0; i < count; i += 2) every_other.push_back(i);
+    for (std::size_t i = 1; i + 1 < count; ++i) all_but_ends.push_back(i);
+    const Case cases[] = {
+        {"the first", {0}},
+        {"the last", {count - 1}},
+        {"one in the middle", {700}},
+        {"neighbours and a lone one", {10, 11, 12, 400, 1499}},
+        {"every other", every_other},
+        {"all but the first and last", all_but_ends},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deleted);
+        write_bytes(kPacket, packet.bytes());
+        user_flips(c.marks);
+        console->add_key('Y');
+
+        process(kPacket);
+
+        Bytes wanted;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (std::find(c.marks.begin(), c.marks.end(), i) != c.marks.end()) continue;
+            const Bytes record = packet.record_bytes(i);
+            wanted.insert(wanted.end(), record.begin(), record.end());
+        }
+        ASSERT_EQ(read_bytes(kPacket), wanted);
+    }
 }
 
 TEST_F(ProcessPacketTest, PacketOpenedThroughALinkIsSavedIntoItsTarget) {

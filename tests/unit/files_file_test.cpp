@@ -2,8 +2,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <vector>
 
 #include "platform/files.h"
 #include "support/temp_dir.h"
@@ -91,6 +96,77 @@ TEST(FileTest, WriteToAFullDiskIsReported) {
     // The 512-byte buffer fills at once, so the failure shows on write or on sync.
     const bool written = file.write(block.data(), block.size());
     EXPECT_FALSE(written && file.sync());
+}
+
+TEST(FileCopyTest, CopiesARunByteForByteInTheKernelOrThroughABuffer) {
+    TempDir dir;
+    std::vector<char> source(3 * (1 << 20) + 777);
+    for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<char>(i * 7 + i / 4096);
+    std::ofstream(dir.file("source"), std::ios::binary).write(source.data(), static_cast<std::streamsize>(source.size()));
+    struct Case {
+        const char* what;
+        std::int64_t offset, length;
+        bool through_pipe;   // no kernel copy into a pipe: the buffered way
+    };
+    const Case cases[] = {
+        {"nothing", 100, 0, false},
+        {"one byte", 5, 1, false},
+        {"a run from the middle to the end", 12345, static_cast<std::int64_t>(source.size()) - 12345, false},
+        {"buffered, across several buffers", 3, static_cast<std::int64_t>(source.size()) - 10, true},
+        {"buffered, one byte", 9, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        File from;
+        ASSERT_TRUE(from.open(dir.file("source"), File::Mode::read));
+        std::vector<char> got;
+        if (c.through_pipe) {
+            const std::string fifo = dir.file("fifo");
+            std::filesystem::remove(fifo);
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+            std::thread reader([&] {
+                std::ifstream in(fifo, std::ios::binary);
+                got.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            });
+            {
+                File to;
+                EXPECT_TRUE(to.open(fifo, File::Mode::create));
+                EXPECT_EQ(platform::copy_file_bytes(from, c.offset, c.length, to), platform::CopyFailure::none);
+            }
+            reader.join();
+        } else {
+            File to;
+            ASSERT_TRUE(to.open(dir.file("copy"), File::Mode::create));
+            to.write("head", 4);   // what the stream holds goes out first
+            EXPECT_EQ(platform::copy_file_bytes(from, c.offset, c.length, to), platform::CopyFailure::none);
+            ASSERT_TRUE(to.close());
+            std::ifstream in(dir.file("copy"), std::ios::binary);
+            got.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            ASSERT_GE(got.size(), 4u);
+            EXPECT_EQ(std::string(got.begin(), got.begin() + 4), "head");
+            got.erase(got.begin(), got.begin() + 4);
+        }
+        ASSERT_EQ(got.size(), static_cast<std::size_t>(c.length));
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), source.begin() + c.offset));
+    }
+}
+
+TEST(FileCopyTest, ASourceTooShortIsAReadFailureAndAFullDiskAWriteFailure) {
+    TempDir dir;
+    write_text(dir.file("source"), "0123456789");
+    File from;
+    ASSERT_TRUE(from.open(dir.file("source"), File::Mode::read));
+    {
+        File to;
+        ASSERT_TRUE(to.open(dir.file("copy"), File::Mode::create));
+        EXPECT_EQ(platform::copy_file_bytes(from, 4, 20, to), platform::CopyFailure::read);
+        EXPECT_EQ(errno, EIO);
+    }
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    File full;
+    ASSERT_TRUE(full.open("/dev/full", File::Mode::create));
+    EXPECT_EQ(platform::copy_file_bytes(from, 0, 10, full), platform::CopyFailure::write);
+    EXPECT_EQ(errno, ENOSPC);
 }
 
 TEST(FileStampTest, TellsSizeTimeAndReadOnly) {
