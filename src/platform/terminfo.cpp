@@ -9,7 +9,12 @@ namespace platform::terminfo {
 
 bool load(int fd, std::string& error, const char* term) {
     int status = 0;
-    if (setupterm(term, fd, &status) == 0) return true;
+    TERMINAL* previous = cur_term;
+    if (setupterm(term, fd, &status) == 0) {
+        // Loaded again (for another type): the entry before is no longer used.
+        if (previous != nullptr && previous != cur_term) del_curterm(previous);
+        return true;
+    }
     if (term == nullptr) term = std::getenv("TERM");
     if (term == nullptr || *term == '\0')
         error = "TERM is not set: the terminal type is unknown.";
