@@ -1,6 +1,8 @@
 // The node table: STATUS.NET records matched to the nodes of NET.x, and each
 // node's waiting packets, loose and inside its zip archive.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -236,12 +238,35 @@ TEST_F(NodeTableTest, DamagedArchiveKeepsTheEntriesBeforeTheDamage) {
     }
 }
 
+// Root may read any file, so then the walk runs in a child as an ordinary user.
 TEST_F(NodeTableTest, ArchiveThatCannotBeOpenedEndsTheProgram) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
     put_zip("Z0000012.345", {{"P0000012.345", "a"}});
     fs::permissions(net.path() / "Z0000012.345", fs::perms::none);
-    EXPECT_FATAL(console, packets_of(12345));
-    EXPECT_TRUE(screen_shows("Can't access " + net.path().string() + "\\Z0000012.345")) << console->text();
+    fs::permissions(net.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec |
+                                    fs::perms::group_read | fs::perms::others_read);
+    const std::string expected = "Can't access " + net.path().string() + "\\Z0000012.345";
+    auto walk_ends_the_program = [&] {
+        console->add_key('x');
+        try {
+            packets_of(12345);
+        } catch (const screen::FatalExit& exit) {
+            return exit.status == 255 && screen_shows(expected);
+        }
+        return false;
+    };
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(walk_ends_the_program()) << console->text();
+        return;
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool ok = ::setgid(65534) == 0 && ::setuid(65534) == 0 && walk_ends_the_program();
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "as user 65534: " << expected;
 }
 
 TEST_F(NodeTableTest, TableHoldsEachNodesPackets) {
