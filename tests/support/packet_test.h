@@ -41,12 +41,7 @@ class PacketTest : public ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        auto recording = std::make_unique<ProgressRecordingConsole>();
-        recorder = recording.get();
-        console = std::move(recording);
-        platform::set_console(console.get());
-        screen::writer = screen::ScreenWriter{};
-        screen::screen_init();
+        recorder = use_console(std::make_unique<ProgressRecordingConsole>());
         cwd = std::make_unique<ScopedCurrentDir>(dir.path());
     }
     void TearDown() override {

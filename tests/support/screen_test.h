@@ -14,11 +14,18 @@ protected:
     void SetUp() override { reset_screen(80, 25); }
     void TearDown() override { platform::set_console(nullptr); }
 
-    void reset_screen(int columns, int rows) {
-        console = std::make_unique<platform::HeadlessConsole>(columns, rows);
+    void reset_screen(int columns, int rows) { use_console(std::make_unique<platform::HeadlessConsole>(columns, rows)); }
+
+    // Puts a console of the test's own kind (one that records or acts while
+    // keys are read) under a fresh screen writer; returns it as its own type.
+    template <typename Console>
+    Console* use_console(std::unique_ptr<Console> own) {
+        Console* kept = own.get();
+        console = std::move(own);
         platform::set_console(console.get());
         screen::writer = screen::ScreenWriter{};
         screen::screen_init();
+        return kept;
     }
 
     // The raw code page 437 bytes of n cells of a row, for checks where the

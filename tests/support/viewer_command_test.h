@@ -52,12 +52,7 @@ protected:
     }
 
     void use_screen(int columns, int rows) {
-        auto watched = std::make_unique<WatchedConsole>(columns, rows);
-        keyboard = watched.get();
-        console = std::move(watched);
-        platform::set_console(console.get());
-        screen::writer = screen::ScreenWriter{};
-        screen::screen_init();
+        keyboard = use_console(std::make_unique<WatchedConsole>(columns, rows));
     }
 
     // Writes the packet to PACKET.PKT and opens it with one index entry per

@@ -70,13 +70,8 @@ protected:
     }
 
     void fresh_screen() {
-        auto keys = std::make_unique<KeyWaitConsole>();
-        waits = keys.get();
-        recorder = keys.get();
-        console = std::move(keys);
-        platform::set_console(console.get());
-        screen::writer = screen::ScreenWriter{};
-        screen::screen_init();
+        waits = use_console(std::make_unique<KeyWaitConsole>());
+        recorder = waits;
     }
 
     void write_network(const std::string& nodes_lines) {

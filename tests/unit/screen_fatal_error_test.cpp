@@ -28,12 +28,7 @@ protected:
     void SetUp() override { use_screen(80, 25); }
 
     void use_screen(int columns, int rows) {
-        auto watching = std::make_unique<PromptWatchingConsole>(columns, rows);
-        watcher = watching.get();
-        console = std::move(watching);
-        platform::set_console(console.get());
-        screen::writer = screen::ScreenWriter{};
-        screen::screen_init();
+        watcher = use_console(std::make_unique<PromptWatchingConsole>(columns, rows));
     }
 
     // Runs the report to its end and returns the status it ended with.

@@ -51,12 +51,7 @@ private:
 class LineEditorTest : public ScreenTest {
 protected:
     void SetUp() override {
-        auto recording = std::make_unique<RecordingConsole>();
-        recorder = recording.get();
-        console = std::move(recording);
-        platform::set_console(console.get());
-        screen::writer = screen::ScreenWriter{};
-        screen::screen_init();
+        recorder = use_console(std::make_unique<RecordingConsole>());
     }
 
     std::string edit(const std::string& entry, int length, std::vector<int> keys, bool upper = false,

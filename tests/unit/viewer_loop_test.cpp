@@ -63,12 +63,7 @@ class Viewer : public ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        auto hooked = std::make_unique<HookedConsole>(80, 25);
-        keyboard = hooked.get();
-        console = std::move(hooked);
-        platform::set_console(console.get());
-        screen::writer = screen::ScreenWriter{};
-        screen::screen_init();
+        keyboard = use_console(std::make_unique<HookedConsole>(80, 25));
 
 
         PacketBuilder builder;
