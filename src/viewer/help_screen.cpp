@@ -1,3 +1,7 @@
+// The help box: the viewer's keys, one line each.
+#include <string>
+
+#include "build_info.h"
 #include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/screen_writer.h"
@@ -36,8 +40,8 @@ constexpr const char* kHelpLines[] = {
 void show_help() {
     screen::SavedRegion region;
     std::int16_t column = -1, row = -1;
-    char title[] = "NETLOUPE version 2.0";
-    screen::open_box(column, row, kHelpWidth, kHelpHeight, kHelpAttribute, &region, title);
+    std::string title = std::string("NETLOUPE version ") + build_info::kVersion;
+    screen::open_box(column, row, kHelpWidth, kHelpHeight, kHelpAttribute, &region, title.data());
     for (const char* line : kHelpLines) screen::screen_printf("%s\r\n", line);
     screen::read_key();
     screen::writer.left_margin = 0;
