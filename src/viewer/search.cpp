@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "packet/record_head_reader.h"
 #include "platform/ascii_case.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -45,21 +46,39 @@ const char* field_text(const packet::AddressBlock& address, SearchField field) {
 
 bool is_node_field(SearchField field) { return field == SearchField::to_node || field == SearchField::from_node; }
 
+// The test of one search, with the string read as a number once.
+class FieldMatcher {
+public:
+    explicit FieldMatcher(const SearchRequest& request)
+        : request_(request), wanted_(read_decimal_number(request.text)) {}
+
+    bool operator()(const packet::AddressBlock& address) const {
+        const char* text = field_text(address, request_.field);
+        if (!is_node_field(request_.field)) return contains_ignoring_case(text, request_.text);
+        // A number that does not fit in 32 bits equals nothing.
+        const auto node = read_decimal_number(text);
+        return wanted_ && node && *wanted_ == *node;
+    }
+
+private:
+    const SearchRequest& request_;
+    std::optional<std::int32_t> wanted_;
+};
+
 }  // namespace
 
 bool contains_ignoring_case(std::string_view text, std::string_view string) {
-    const std::string upper_text = platform::ascii_upper(text);
-    const std::string upper_string = platform::ascii_upper(string);
-    return upper_text.find(upper_string) != std::string::npos;
+    if (string.size() > text.size()) return false;
+    for (std::size_t start = 0; start + string.size() <= text.size(); ++start) {
+        std::size_t i = 0;
+        while (i < string.size() && platform::ascii_upper(text[start + i]) == platform::ascii_upper(string[i])) ++i;
+        if (i == string.size()) return true;
+    }
+    return false;
 }
 
 bool message_matches(const packet::AddressBlock& address, const SearchRequest& request) {
-    const char* text = field_text(address, request.field);
-    if (!is_node_field(request.field)) return contains_ignoring_case(text, request.text);
-    // A number that does not fit in 32 bits equals nothing.
-    const auto wanted = read_decimal_number(request.text);
-    const auto node = read_decimal_number(text);
-    return wanted && node && *wanted == *node;
+    return FieldMatcher(request)(address);
 }
 
 std::optional<SearchRequest> choose_search_field(SearchMemory& memory) {
@@ -102,13 +121,15 @@ SearchResult search_messages(packet::OpenPacket& packet, ViewerContext& context,
     show_status(context, "Searching...");
     platform::console().present();   // a long search shows what it does at once
 
+    // A record of the search's own; only headers and address strings are read.
     packet::MessageHeader header;
     packet::AddressBlock address;
+    packet::RecordHeadReader heads(packet.file);
+    const FieldMatcher matches(*request);
     const std::uint32_t count = packet.message_count();
     for (std::uint32_t i = from_first ? 0 : current + 1; i < count; ++i) {
-        if (!packet.file.seek(packet.index[i].record_start)) continue;
-        if (packet::read_message_record(packet.file, header, address) != 1) continue;
-        if (message_matches(address, *request)) return {SearchResult::Kind::found, i};
+        if (heads.read(packet.index[i].record_start, header, address) != 1) continue;
+        if (matches(address)) return {SearchResult::Kind::found, i};
     }
     show_status(context, "Not found!");
     return {SearchResult::Kind::not_found};
