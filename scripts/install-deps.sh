@@ -2,7 +2,7 @@
 # Installs the Debian packages that the build and the tests need, when any is missing.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config libncurses-dev libzip-dev
+packages=(g++ cmake ninja-build pkg-config libncurses-dev libzip-dev libpcre2-dev
           googletest libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
           groff-base dpkg-dev     # the manual pages' check; the .deb's dependencies
           ncurses-term            # terminfo entries such as xterm-16color, for the presenter's tests

@@ -48,7 +48,7 @@ viewer::ScreenBuffer allocate_screen_buffer(const HostConfig& config) {
 
 void run_mode(const char* argument, const HostConfig& config, RunState& run, viewer::ScreenBuffer& buffer) {
     viewer::ViewerContext context{buffer, config.settings.buffer_lines, config.networks, run.start_time,
-                                  run.search};
+                                  run.search, run.find};
     const PacketViewer view = [&context](packet::OpenPacket& packet) { viewer::view_messages(packet, context); };
 
     if (is_network_argument(argument)) {

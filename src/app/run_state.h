@@ -16,6 +16,7 @@ struct RunState {
     std::int32_t network_id = 0;     // the NETWORKID= of network mode
     netpick::PickerMemory pickers;   // the node and packet choosers' bars
     viewer::SearchMemory search;     // the search's field and string
+    viewer::FindMemory find;         // the find's pattern
 };
 
 }  // namespace app

@@ -119,6 +119,11 @@ void draw_field(std::int16_t column, std::int16_t row, const std::string& text, 
 }  // namespace
 
 char* edit_line(std::int16_t column, std::int16_t row, std::uint16_t length, char* text, std::int16_t upper) {
+    edit_line_accepted(column, row, length, text, upper);
+    return text;
+}
+
+bool edit_line_accepted(std::int16_t column, std::int16_t row, std::uint16_t length, char* text, std::int16_t upper) {
     if (length > kLongestField) length = kLongestField;
     // The text must fit the field; cutting a longer one keeps every edit
     // inside the caller's buffer.
@@ -134,19 +139,21 @@ char* edit_line(std::int16_t column, std::int16_t row, std::uint16_t length, cha
 
     LineEditor editor(length, text, upper != 0);
     editor.show_cursor_shape();
+    KeyCode key = 0;
     while (!editor.done()) {
         draw_field(column, row, editor.text(), kFillCharacter, length);
         int shown = column + editor.cursor();
         if (shown > writer.max_column + 1) shown = writer.max_column + 1;
         platform::console().set_cursor_position(shown, row);
-        editor.take(read_key());
+        key = read_key();
+        editor.take(key);
     }
     draw_field(column, row, editor.text(), ' ', length);
 
     writer.colour_codes_enabled = 1;
     platform::console().set_cursor_shape(platform::CursorShape::hidden);
     std::memcpy(text, editor.text().c_str(), editor.text().size() + 1);
-    return text;
+    return key != key::esc;
 }
 
 }  // namespace screen

@@ -15,6 +15,7 @@
 #include "screen/screen_writer.h"
 #include "screen/text_fields.h"
 #include "viewer/extract.h"
+#include "viewer/find_command.h"
 #include "viewer/goto_message.h"
 #include "viewer/header_panel.h"
 #include "viewer/message_lister.h"
@@ -160,6 +161,9 @@ void handle_key(packet::OpenPacket& packet, ViewerContext& context, ViewerState&
             if (extract_message(state.header, state.address, state.text, context.networks))
                 show_message(state, state.current);
             break;
+        case '/': run_find(packet, context, state, FindKey::ask); break;
+        case 'n': run_find(packet, context, state, FindKey::next); break;
+        case 'N': run_find(packet, context, state, FindKey::previous); break;
         case '?':
             show_help();
             break;
@@ -186,6 +190,7 @@ void view_messages(packet::OpenPacket& packet, ViewerContext& context) {
         const bool record_read = read_current_record(packet, state);
         if (state.reload) load_text(packet, context, state, record_read);
         draw_screen(packet, context, state);
+        show_found_text(context, state);
         state.reload = false;
         state.redraw = false;
         while (!state.redraw) handle_key(packet, context, state, screen::read_key());

@@ -22,12 +22,19 @@ struct SearchMemory {
     std::string text;
 };
 
+// The find's pattern, remembered from one find to the next for the whole run
+// (empty at start).
+struct FindMemory {
+    std::string pattern;
+};
+
 struct ViewerContext {
     ScreenBuffer& buffer;                  // rendering target, allocated at start-up
     std::int16_t buffer_lines = 0;         // rows of `buffer`, shown on the status line
     const packet::NetworkTable& networks;  // network numbers to names
     std::int64_t start_time = 0;           // seconds since 1970 at start-up, for message ages
     SearchMemory& search;
+    FindMemory& find;
 };
 
 }  // namespace viewer

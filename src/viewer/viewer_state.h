@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "packet/message_record.h"
+#include "viewer/text_find.h"
 
 namespace viewer {
 
@@ -24,6 +26,8 @@ struct ViewerState {
     int top = 0;        // first rendered line shown in the text area
     int visible = 0;    // rows of the text area
     int area_row = 0;   // screen row where the text area starts
+    std::optional<FindHit> found;  // the last match a find went to
+    bool show_found = false;       // scroll to it and show it reversed after the next redraw
 };
 
 }  // namespace viewer

@@ -1,0 +1,50 @@
+// Finding a pattern in the message texts of a packet, forward or backward
+// from a place in the message shown, through the following or earlier
+// messages. Each text is matched as the reader would see it rendered
+// (viewer/text_rows.h); most texts are worked out without rendering them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "packet/open_packet.h"
+#include "viewer/text_pattern.h"
+#include "viewer/text_rows.h"
+#include "viewer/viewer_context.h"
+
+namespace viewer {
+
+struct FindHit {
+    std::uint32_t message = 0;
+    RowMatch match;
+};
+
+struct FindOutcome {
+    enum class Kind { found, not_found, stopped, failed };
+    Kind kind = Kind::not_found;
+    FindHit hit;            // for found
+    std::string failure;    // for failed: why the matcher gave up
+};
+
+// Where a find starts, in the message shown: forward, the first place a match
+// may start; backward, a match must start before it.
+struct FindStart {
+    std::uint32_t message = 0;
+    std::size_t row = 0;
+    int column = 0;
+};
+
+// Asked between messages, every so often, whether to give up (Esc).
+using StopCheck = std::function<bool()>;
+
+// The texts are laid out as `buffer` (the viewer's ScreenBuffer, rows of
+// `columns` cells) lays them out; `shown` holds the rows of the message shown.
+// The packet's read position is left anywhere.
+FindOutcome find_forward(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns, TextPattern& pattern,
+                         const TextRows& shown, FindStart start, const StopCheck& stop);
+FindOutcome find_backward(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns, TextPattern& pattern,
+                          const TextRows& shown, FindStart start, const StopCheck& stop);
+
+}  // namespace viewer

@@ -1,0 +1,276 @@
+#include "viewer/text_pattern.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "platform/cp437.h"
+
+namespace viewer {
+
+namespace {
+
+constexpr std::size_t kJitStackStart = 32 * 1024;
+constexpr std::size_t kJitStackMax = 1024 * 1024;
+
+bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// Characters (code points) in the first `bytes` bytes of UTF-8 text.
+int characters_in(std::string_view text, std::size_t bytes) {
+    bytes = std::min(bytes, text.size());
+    int count = 0;
+    for (std::size_t i = 0; i < bytes; ++i)
+        if (!is_continuation(text[i])) ++count;
+    return count;
+}
+
+// The byte offset of character `column` of a row; past the end when the row
+// is shorter.
+std::size_t offset_of_column(std::string_view row, int column) {
+    std::size_t offset = 0;
+    for (int c = 0; c < column && offset < row.size(); ++c) {
+        ++offset;
+        while (offset < row.size() && is_continuation(row[offset])) ++offset;
+    }
+    return column > characters_in(row, row.size()) ? row.size() + 1 : offset;
+}
+
+std::size_t next_character(std::string_view row, std::size_t offset) {
+    ++offset;
+    while (offset < row.size() && is_continuation(row[offset])) ++offset;
+    return offset;
+}
+
+std::string to_utf8(std::string_view cp437) {
+    std::string out;
+    out.reserve(cp437.size());
+    for (char c : cp437) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (byte >= 0x20 && byte < 0x7F)
+            out += c;
+        else
+            out += platform::cp437_to_utf8(byte);
+    }
+    return out;
+}
+
+bool is_capital(char32_t c) {
+    return (c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3A9);
+}
+
+bool is_capital_byte(char c) { return is_capital(platform::cp437_to_unicode(static_cast<std::uint8_t>(c))); }
+
+// Walks a pattern as PCRE2 reads it, as far as smartcase and the multiline
+// check need: escapes, \Q...\E, "(?" groups and "(*" verbs.
+struct PatternFacts {
+    bool capital = false;
+    bool row_local = true;
+};
+
+PatternFacts read_pattern(std::string_view p) {
+    PatternFacts facts;
+    const std::size_t n = p.size();
+    auto skip_to = [&](std::size_t i, char close) {
+        while (i < n && p[i] != close) ++i;
+        return i < n ? i + 1 : n;
+    };
+    std::size_t i = 0;
+    while (i < n) {
+        const char c = p[i];
+        if (c == '\\' && i + 1 < n) {
+            const char e = p[i + 1];
+            i += 2;
+            if (e == 'Q') {  // literal text up to \E
+                while (i < n && !(p[i] == '\\' && i + 1 < n && p[i + 1] == 'E')) {
+                    if (is_capital_byte(p[i])) facts.capital = true;
+                    ++i;
+                }
+                i = std::min(n, i + 2);
+            } else if (std::strchr("AzZGK", e) != nullptr) {
+                facts.row_local = false;
+            } else if (std::strchr("pPxoNgk", e) != nullptr && i < n && p[i] == '{') {
+                i = skip_to(i, '}');
+            } else if (e == 'k' && i < n && (p[i] == '<' || p[i] == '\'')) {
+                i = skip_to(i + 1, p[i] == '<' ? '>' : '\'');
+            } else if (e == 'g' && i < n && (p[i] == '<' || p[i] == '\'')) {
+                i = skip_to(i + 1, p[i] == '<' ? '>' : '\'');
+            } else if (e == 'x') {
+                for (int d = 0; d < 2 && i < n && std::isxdigit(static_cast<unsigned char>(p[i])); ++d) ++i;
+            } else if (e == 'p' || e == 'P' || e == 'c') {
+                if (i < n) ++i;  // \pL, \cA
+            }
+            continue;
+        }
+        if (c == '(' && i + 1 < n && p[i + 1] == '*') {
+            facts.row_local = false;  // a verb such as (*SKIP), or (*pla:
+            i = skip_to(i + 2, ')');
+            continue;
+        }
+        if (c == '(' && i + 1 < n && p[i + 1] == '?') {
+            i += 2;
+            if (i + 1 < n && p[i] == '<' && (p[i + 1] == '=' || p[i + 1] == '!')) {  // lookbehind
+                facts.row_local = false;
+                i += 2;
+                continue;
+            }
+            if (i < n && p[i] == 'P') {
+                ++i;
+                if (i < n && (p[i] == '=' || p[i] == '>')) {  // (?P=name) (?P>name)
+                    i = skip_to(i, ')');
+                    continue;
+                }
+            }
+            if (i < n && (p[i] == '<' || p[i] == '\'')) {  // a named group; the name is no text
+                i = skip_to(i + 1, p[i] == '<' ? '>' : '\'');
+                continue;
+            }
+            if (i < n && (p[i] == ':' || p[i] == '|')) continue;
+            if (i < n && p[i] == '#') {
+                i = skip_to(i, ')');
+                continue;
+            }
+            std::size_t j = i;
+            while (j < n && std::strchr("isxnUJ-", p[j]) != nullptr) ++j;
+            if (j == i || j >= n || (p[j] != ':' && p[j] != ')')) facts.row_local = false;
+            i = j;
+            continue;
+        }
+        if ((c == '*' || c == '+' || c == '?' || c == '}') && i + 1 < n && p[i + 1] == '+')
+            facts.row_local = false;  // possessive
+        if (is_capital_byte(c)) facts.capital = true;
+        ++i;
+    }
+    return facts;
+}
+
+}  // namespace
+
+struct TextPattern::Compiled {
+    pcre2_code* row = nullptr;     // one row at a time
+    pcre2_code* joined = nullptr;  // all rows at once, multiline; null when that could miss a match
+    pcre2_match_data* data = nullptr;
+    pcre2_match_context* context = nullptr;
+    pcre2_jit_stack* stack = nullptr;
+
+    ~Compiled() {
+        pcre2_match_data_free(data);
+        pcre2_code_free(joined);
+        pcre2_code_free(row);
+        pcre2_match_context_free(context);
+        pcre2_jit_stack_free(stack);
+    }
+};
+
+TextPattern::TextPattern() = default;
+TextPattern::~TextPattern() = default;
+
+bool pattern_has_capital(std::string_view cp437_pattern) { return read_pattern(cp437_pattern).capital; }
+
+bool pattern_is_row_local(std::string_view cp437_pattern) { return read_pattern(cp437_pattern).row_local; }
+
+bool TextPattern::compile(std::string_view cp437_pattern) {
+    compiled_.reset();
+    failure_.reset();
+    error_text_.clear();
+    error_offset_ = 0;
+
+    const PatternFacts facts = read_pattern(cp437_pattern);
+    ignores_case_ = !facts.capital;
+    const std::string pattern = to_utf8(cp437_pattern);
+    // \C could stop inside a character and split its bytes.
+    std::uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_NEVER_BACKSLASH_C;
+    if (ignores_case_) options |= PCRE2_CASELESS;
+
+    auto compiled = std::make_unique<Compiled>();
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    compiled->row = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &error,
+                                  &offset, nullptr);
+    if (compiled->row == nullptr) {
+        PCRE2_UCHAR message[256];
+        pcre2_get_error_message(error, message, sizeof message);
+        error_text_ = reinterpret_cast<const char*>(message);
+        error_offset_ = characters_in(pattern, offset);
+        return false;
+    }
+    if (facts.row_local) {
+        pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
+        pcre2_set_newline(context, PCRE2_NEWLINE_LF);
+        compiled->joined = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                         options | PCRE2_MULTILINE, &error, &offset, context);
+        pcre2_compile_context_free(context);
+    }
+    // Without JIT (where the platform has none) the interpreter runs instead.
+    pcre2_jit_compile(compiled->row, PCRE2_JIT_COMPLETE);
+    if (compiled->joined != nullptr) pcre2_jit_compile(compiled->joined, PCRE2_JIT_COMPLETE);
+    compiled->data = pcre2_match_data_create(1, nullptr);
+    compiled->context = pcre2_match_context_create(nullptr);
+    compiled->stack = pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr);
+    if (compiled->stack != nullptr) pcre2_jit_stack_assign(compiled->context, nullptr, compiled->stack);
+    compiled_ = std::move(compiled);
+    return true;
+}
+
+bool TextPattern::may_match(const TextRows& rows) {
+    if (compiled_ == nullptr) return false;
+    if (compiled_->joined == nullptr) return true;
+    // The rows are UTF-8 made by this program: no need to check them.
+    const int result = pcre2_match(compiled_->joined, reinterpret_cast<PCRE2_SPTR>(rows.text.data()), rows.text.size(),
+                                   0, PCRE2_NO_UTF_CHECK, compiled_->data, compiled_->context);
+    return result != PCRE2_ERROR_NOMATCH;
+}
+
+long TextPattern::match_at(std::string_view row, std::size_t offset, std::size_t& end) {
+    if (compiled_ == nullptr || failure_) return -1;
+    const int result = pcre2_match(compiled_->row, reinterpret_cast<PCRE2_SPTR>(row.data()), row.size(), offset,
+                                   PCRE2_NO_UTF_CHECK, compiled_->data, compiled_->context);
+    if (result == PCRE2_ERROR_NOMATCH) return -1;
+    if (result < 0) {
+        PCRE2_UCHAR message[256];
+        pcre2_get_error_message(result, message, sizeof message);
+        failure_ = reinterpret_cast<const char*>(message);
+        return -1;
+    }
+    const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(compiled_->data);
+    end = std::max(vector[0], vector[1]);  // \K may report an end before the start
+    return static_cast<long>(vector[0]);
+}
+
+std::optional<RowMatch> TextPattern::first_match(const TextRows& rows, std::size_t row, int column) {
+    for (std::size_t r = row; r < rows.count(); ++r) {
+        const std::string_view text = rows.row(r);
+        const std::size_t from = r == row ? offset_of_column(text, column) : 0;
+        if (from > text.size()) continue;
+        std::size_t end = 0;
+        const long start = match_at(text, from, end);
+        if (failure_) return std::nullopt;
+        if (start >= 0)
+            return RowMatch{r, characters_in(text, static_cast<std::size_t>(start)), characters_in(text, end)};
+    }
+    return std::nullopt;
+}
+
+std::optional<RowMatch> TextPattern::last_match_before(const TextRows& rows, std::size_t row, int column) {
+    if (rows.count() == 0) return std::nullopt;
+    for (std::size_t r = std::min(row, rows.count() - 1) + 1; r-- > 0;) {
+        const std::string_view text = rows.row(r);
+        const std::size_t limit = r == row ? offset_of_column(text, column) : text.size() + 1;
+        std::optional<RowMatch> last;
+        // Every start at which a match begins, left to right, up to the limit.
+        for (std::size_t from = 0; from <= text.size();) {
+            std::size_t end = 0;
+            const long start = match_at(text, from, end);
+            if (failure_) return std::nullopt;
+            if (start < 0 || static_cast<std::size_t>(start) >= limit) break;
+            last = RowMatch{r, characters_in(text, static_cast<std::size_t>(start)), characters_in(text, end)};
+            from = next_character(text, std::max(from, static_cast<std::size_t>(start)));
+        }
+        if (last) return last;
+    }
+    return std::nullopt;
+}
+
+}  // namespace viewer

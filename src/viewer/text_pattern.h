@@ -1,0 +1,83 @@
+// A regular expression (PCRE2) matched against the rows of a message text as
+// the reader sees them (viewer/text_rows.h).
+//
+// The pattern is typed in code page 437 like all keyboard input; it is
+// handed to PCRE2 as the UTF-8 of the same glyphs, with the rows in UTF-8
+// too, so "é" in a pattern matches the é of a message and \w, \b and case
+// folding know the accented letters. Smartcase: the match ignores case
+// unless the pattern holds a capital letter outside an escape (\S and \p{Lu}
+// do not count).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "viewer/text_rows.h"
+
+namespace viewer {
+
+// A match in one row, in columns (cells); `end` is one past its last cell.
+struct RowMatch {
+    std::size_t row = 0;
+    int begin = 0;
+    int end = 0;
+};
+
+class TextPattern {
+public:
+    TextPattern();
+    ~TextPattern();
+    TextPattern(const TextPattern&) = delete;
+    TextPattern& operator=(const TextPattern&) = delete;
+
+    // Returns false for a pattern PCRE2 refuses: error_text() and
+    // error_offset() (in characters of the pattern) then say why.
+    bool compile(std::string_view cp437_pattern);
+    const std::string& error_text() const { return error_text_; }
+    int error_offset() const { return error_offset_; }
+    bool ignores_case() const { return ignores_case_; }
+
+    // False only when no row of `rows` can hold a match: one call over all
+    // rows at once, so most texts cost one call of the matcher.
+    bool may_match(const TextRows& rows);
+
+    // The first match that starts in row `row` at `column` or after it, or in
+    // a later row.
+    std::optional<RowMatch> first_match(const TextRows& rows, std::size_t row, int column);
+    // The last match that starts in row `row` before `column` (any column of
+    // the row when `column` is past its end), or in an earlier row.
+    std::optional<RowMatch> last_match_before(const TextRows& rows, std::size_t row, int column);
+
+    // Set when a match could not be completed (PCRE2's match limit for a
+    // pattern that backtracks without end): its text. The finds above then
+    // report no match.
+    const std::optional<std::string>& failure() const { return failure_; }
+
+private:
+    struct Compiled;
+
+    // -1 no match (or a failure), else the match's start; ends in `end`.
+    long match_at(std::string_view row, std::size_t offset, std::size_t& end);
+
+    std::unique_ptr<Compiled> compiled_;
+    std::string error_text_;
+    int error_offset_ = 0;
+    bool ignores_case_ = false;
+    std::optional<std::string> failure_;
+};
+
+// Whether `cp437_pattern` holds a capital letter that is not part of an
+// escape, a group's options or name, or a verb.
+bool pattern_has_capital(std::string_view cp437_pattern);
+
+// Whether matching the pattern over rows joined by newlines (in multiline
+// mode) finds a match whenever some row alone holds one. True unless the
+// pattern uses what could see past a row's end: lookaround, \A \z \Z \G \K,
+// atomic groups, possessive quantifiers, verbs, option changes other than
+// i s x n U J. Errs towards false.
+bool pattern_is_row_local(std::string_view cp437_pattern);
+
+}  // namespace viewer

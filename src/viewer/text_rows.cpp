@@ -1,0 +1,239 @@
+#include "viewer/text_rows.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "platform/cp437.h"
+#include "screen/ansi.h"
+
+namespace viewer {
+
+namespace {
+
+constexpr std::uint8_t kBlank = ' ';
+
+// Cells whose glyph is a blank (the space, and bytes 0 and 255, which show as
+// one) count as blanks at the end of a row.
+const std::array<bool, 256>& blank_glyphs() {
+    static const std::array<bool, 256> table = [] {
+        std::array<bool, 256> blank{};
+        for (int byte = 0; byte < 256; ++byte)
+            blank[static_cast<std::size_t>(byte)] = platform::cp437_to_unicode(static_cast<std::uint8_t>(byte)) == U' ';
+        return blank;
+    }();
+    return table;
+}
+
+bool plain_ascii(std::uint8_t byte) { return byte >= 0x20 && byte < 0x7F; }
+
+// The length of the run of printable ASCII bytes at `from`, eight bytes at a
+// time: most of a message is such runs between a few control bytes.
+std::size_t plain_run(const std::uint8_t* from, const std::uint8_t* end) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+    const std::uint8_t* p = from;
+    while (end - p >= 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p, sizeof x);
+        const std::uint64_t below_space = (x - kOnes * 0x20) & ~x & kHighBits;  // exact for "some byte < 0x20"
+        const std::uint64_t delete_byte = ((x ^ (kOnes * 0x7F)) - kOnes) & ~(x ^ (kOnes * 0x7F)) & kHighBits;
+        if ((below_space | delete_byte | (x & kHighBits)) != 0) break;
+        p += 8;
+    }
+    while (p < end && plain_ascii(*p)) ++p;
+    return static_cast<std::size_t>(p - from);
+}
+
+// Appends rows to a TextRows and, at the end, leaves out the blank rows after
+// the last one with a character.
+class RowAppender {
+public:
+    explicit RowAppender(TextRows& rows) : rows_(rows) { rows_.clear(); }
+
+    void add(const std::uint8_t* cells, std::size_t count) {
+        const auto& blank = blank_glyphs();
+        while (count > 0 && blank[cells[count - 1]]) --count;
+        std::string& text = rows_.text;
+        for (std::size_t i = 0; i < count;) {
+            std::size_t j = i;
+            while (j < count && plain_ascii(cells[j])) ++j;
+            text.append(reinterpret_cast<const char*>(cells + i), j - i);
+            if (j < count) text += platform::cp437_to_utf8(cells[j++]);
+            i = j;
+        }
+        text += '\n';
+        rows_.starts.push_back(static_cast<std::uint32_t>(text.size()));
+        if (count > 0) {
+            kept_text_ = text.size();
+            kept_rows_ = rows_.starts.size();
+        }
+    }
+
+    void add_blank() {
+        rows_.text += '\n';
+        rows_.starts.push_back(static_cast<std::uint32_t>(rows_.text.size()));
+    }
+
+    void finish() {
+        rows_.text.resize(kept_text_);
+        rows_.starts.resize(kept_rows_);
+    }
+
+private:
+    TextRows& rows_;
+    std::size_t kept_text_ = 0;
+    std::size_t kept_rows_ = 1;
+};
+
+// The renderer's walk through a text, keeping only the row being written:
+// rows it has left are final as long as the write position never goes back
+// to them.
+class Projection {
+public:
+    Projection(int columns, int buffer_rows, TextRows& rows)
+        : width_(columns), rows_(buffer_rows), cells_(static_cast<std::size_t>(columns), kBlank), out_(rows) {}
+
+    bool run(std::span<const std::uint8_t> text) {
+        const std::uint8_t* p = text.data();
+        const std::uint8_t* const end = p + text.size();
+        while (p < end && !finished_) {
+            if (parser_.idle()) {
+                const std::size_t run = plain_run(p, end);
+                if (run > 0) {
+                    store_run(p, run);
+                    p += run;
+                    continue;
+                }
+            }
+            if (!take(*p++)) return false;
+        }
+        if (row_ < rows_) out_.add(cells_.data(), static_cast<std::size_t>(length_));
+        out_.finish();
+        return true;
+    }
+
+private:
+    // Returns false when the text goes back to a row already left.
+    bool take(std::uint8_t byte) {
+        switch (parser_.feed(byte, screen::kMessageTextEscapes)) {
+            case screen::EscapeAction::none:
+            case screen::EscapeAction::tab:
+            case screen::EscapeAction::colour_code: return true;
+            case screen::EscapeAction::glyph: store_run(&byte, 1); return true;
+            case screen::EscapeAction::backspace:
+                if (column_ > 0) {
+                    --column_;
+                    return true;
+                }
+                return row_ == 0;  // from column 0 it goes to the row above
+            case screen::EscapeAction::line_feed:
+                if (row_ < rows_)
+                    next_rows(row_ + 1);
+                else
+                    finished_ = true;
+                return true;
+            case screen::EscapeAction::form_feed:
+                if (row_ != 0) return false;
+                clear_row(0);
+                column_ = 0;
+                return true;
+            case screen::EscapeAction::carriage_return: column_ = 0; return true;
+            case screen::EscapeAction::sequence: return execute(parser_.sequence());
+        }
+        return true;
+    }
+
+    bool execute(const screen::ControlSequence& sequence) {
+        const screen::CursorPosition at{column_, row_};
+        const screen::SequenceEffect effect =
+            screen::execute_control_sequence(sequence, at, {width_ - 1, rows_}, saved_, attribute_);
+        switch (effect.erase) {
+            case screen::Erase::display:
+                if (row_ != 0) return false;
+                clear_row(0);
+                break;
+            case screen::Erase::rest_of_row:
+                if (row_ < rows_) clear_row(column_);
+                break;
+            case screen::Erase::nothing: break;
+        }
+        if (effect.position.row < row_) return false;
+        if (effect.position.row > row_) next_rows(effect.position.row);
+        column_ = effect.position.column;
+        return true;
+    }
+
+    void store_run(const std::uint8_t* bytes, std::size_t count) {
+        while (count > 0) {
+            if (row_ >= rows_) {
+                finished_ = true;
+                return;
+            }
+            const std::size_t room = static_cast<std::size_t>(width_ - column_);
+            const std::size_t now = std::min(room, count);
+            std::memcpy(cells_.data() + column_, bytes, now);
+            column_ += static_cast<int>(now);
+            length_ = std::max(length_, column_);
+            bytes += now;
+            count -= now;
+            if (column_ == width_) {
+                // The line wraps at the cell boundary; the buffer ends after its last cell.
+                column_ = 0;
+                next_rows(row_ + 1);
+                if (row_ == rows_) finished_ = true;
+            }
+        }
+    }
+
+    // Leaves the current row for row `target` (below it; at most rows_, the
+    // row past the buffer's end), in the same column.
+    void next_rows(int target) {
+        if (row_ < rows_) out_.add(cells_.data(), static_cast<std::size_t>(length_));
+        for (int row = row_ + 1; row < target && row < rows_; ++row) out_.add_blank();
+        clear_row(0);
+        row_ = target;
+    }
+
+    void clear_row(int from) {
+        if (from >= length_) return;
+        std::fill(cells_.begin() + from, cells_.begin() + length_, kBlank);
+        length_ = from;
+    }
+
+    const int width_;
+    const int rows_;                   // rows of the buffer; row rows_ is past its end
+    std::vector<std::uint8_t> cells_;  // the row being written; blanks from length_ on
+    int length_ = 0;
+    int column_ = 0;
+    int row_ = 0;
+    bool finished_ = false;
+    screen::EscapeParser parser_;
+    screen::CursorPosition saved_;
+    std::uint8_t attribute_ = 0;  // followed for the sequences' sake; colours do not matter here
+    RowAppender out_;
+};
+
+}  // namespace
+
+void rows_from_buffer(const ScreenBuffer& buffer, int columns, TextRows& rows) {
+    RowAppender out(rows);
+    if (columns <= 0) return;
+    const std::size_t width = static_cast<std::size_t>(columns);
+    std::vector<std::uint8_t> cells(width);
+    for (std::size_t start = 0; start + width <= buffer.size(); start += width) {
+        for (std::size_t c = 0; c < width; ++c) cells[c] = static_cast<std::uint8_t>(buffer[start + c] & 0xFF);
+        out.add(cells.data(), width);
+    }
+    out.finish();
+}
+
+bool project_text_rows(std::span<const std::uint8_t> text, int columns, int buffer_rows, TextRows& rows) {
+    if (columns <= 0) {
+        rows.clear();
+        return true;
+    }
+    return Projection(columns, std::max(buffer_rows, 0), rows).run(text);
+}
+
+}  // namespace viewer
