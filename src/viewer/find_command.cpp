@@ -42,13 +42,12 @@ std::string error_line(const TextPattern& pattern) {
     return line;
 }
 
-// Esc waiting at the keyboard stops a find; other keys pressed meanwhile are
-// dropped.
+// Esc waiting at the keyboard stops a find; other keys pressed before it are
+// dropped, those after it stay for the viewer.
 bool esc_pressed() {
-    bool esc = false;
     while (platform::console().key_waiting())
-        if (screen::read_key() == screen::key::esc) esc = true;
-    return esc;
+        if (screen::read_key() == screen::key::esc) return true;
+    return false;
 }
 
 }  // namespace
