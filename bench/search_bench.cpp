@@ -83,7 +83,8 @@ struct OpenHuge {
     viewer::ScreenBuffer buffer = viewer::ScreenBuffer(80u * 100, 0);
     packet::NetworkTable networks;
     viewer::SearchMemory search;
-    viewer::ViewerContext context{buffer, 100, networks, 0, search};
+    viewer::FindMemory find;
+    viewer::ViewerContext context{buffer, 100, networks, 0, search, find};
 };
 
 // The least a search has to do: each record's header read once.

@@ -48,8 +48,7 @@ private:
         start_ = forward ? offset : std::max<std::int64_t>(0, offset + static_cast<std::int64_t>(n) -
                                                                   static_cast<std::int64_t>(size));
         data_.resize(size);
-        std::size_t read = 0;
-        if (file_.seek(start_)) read = file_.read(data_.data(), size);
+        const std::size_t read = file_.read_at(start_, data_.data(), size);
         data_.resize(read);
         at_end_ = read < size;
     }

@@ -41,7 +41,7 @@ using StopCheck = std::function<bool()>;
 
 // The texts are laid out as `buffer` (the viewer's ScreenBuffer, rows of
 // `columns` cells) lays them out; `shown` holds the rows of the message shown.
-// The packet's read position is left anywhere.
+// The packet's read position is left as it was.
 FindOutcome find_forward(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns, TextPattern& pattern,
                          const TextRows& shown, FindStart start, const StopCheck& stop);
 FindOutcome find_backward(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns, TextPattern& pattern,

@@ -125,13 +125,19 @@ TEST(TextPattern, NextAndPreviousMatchesByStartColumn) {
     for (const Step& s : {Step{0, 0, 0, 1}, Step{0, 2, 0, 2}, Step{0, 4, 2, 0}, Step{2, 1, -1, 0}}) {
         const auto match = pattern.first_match(rows, s.row, s.column);
         ASSERT_EQ(match.has_value(), s.found_row >= 0) << s.row << ":" << s.column;
-        if (match) EXPECT_EQ(std::make_pair(match->row, match->begin), std::make_pair(std::size_t(s.found_row), s.found_begin));
+        if (match) {
+            EXPECT_EQ(match->row, static_cast<std::size_t>(s.found_row)) << s.row << ":" << s.column;
+            EXPECT_EQ(match->begin, s.found_begin) << s.row << ":" << s.column;
+        }
     }
     // Backward: the last match starting before the column, then earlier rows.
     for (const Step& s : {Step{2, 0, 0, 3}, Step{0, 3, 0, 2}, Step{0, 1, -1, 0}, Step{9, 0, 2, 0}}) {
         const auto match = pattern.last_match_before(rows, s.row, s.column);
         ASSERT_EQ(match.has_value(), s.found_row >= 0) << s.row << ":" << s.column;
-        if (match) EXPECT_EQ(std::make_pair(match->row, match->begin), std::make_pair(std::size_t(s.found_row), s.found_begin));
+        if (match) {
+            EXPECT_EQ(match->row, static_cast<std::size_t>(s.found_row)) << s.row << ":" << s.column;
+            EXPECT_EQ(match->begin, s.found_begin) << s.row << ":" << s.column;
+        }
     }
 }
 
@@ -206,7 +212,9 @@ TEST(TextPattern, QuickTestNeverMissesAMatch) {
             std::string text;
             for (int k = length(random); k > 0; --k) text += pieces[pick(random)];
             const viewer::TextRows rows = rows_of(text);
-            if (pattern.first_match(rows, 0, 0)) ASSERT_TRUE(pattern.may_match(rows)) << p << " in text #" << n;
+            if (pattern.first_match(rows, 0, 0)) {
+                ASSERT_TRUE(pattern.may_match(rows)) << p << " in text #" << n;
+            }
         }
     }
 }
