@@ -37,6 +37,7 @@ public:
     int ms_until_expiry(std::int64_t now_ms) const;
 
     bool has_bytes() const { return !out_.empty(); }
+    std::uint8_t peek_byte() const { return out_.front(); }
     std::uint8_t pop_byte();
 
 private:

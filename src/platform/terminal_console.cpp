@@ -124,12 +124,14 @@ void TerminalConsole::enter_raw_input() {
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     tcsetattr(kInputFd, TCSADRAIN, &t);
+    terminal_guard::set_active_modes(t);
     raw_input_ = true;
 }
 
 void TerminalConsole::leave_raw_input() {
     if (!raw_input_) return;
     tcsetattr(kInputFd, TCSADRAIN, &terminal_guard::original_modes());
+    terminal_guard::set_active_modes(terminal_guard::original_modes());
     raw_input_ = false;
 }
 
@@ -153,12 +155,14 @@ void TerminalConsole::write_out(const std::string& bytes) {
 void TerminalConsole::present() {
     last_present_ms_ = monotonic_ms();
     const bool resized = terminal_guard::take_resize();
+    const bool continued = terminal_guard::take_continue();
     if (!full_screen_) {
         write_out(take_line_mode_text(
             {cells_.data(), columns_, rows_, cursor_column_, cursor_row_, shell_column_}, utf8_));
         return;
     }
-    if (resized) {
+    // After a stop the shell has written on the screen: all of it is redrawn.
+    if (resized || continued) {
         int columns = columns_, rows = rows_;
         terminal_size(columns, rows);
         presenter_.set_terminal_size(columns, rows);
@@ -178,12 +182,12 @@ void TerminalConsole::repaint_all() {
 }
 
 void TerminalConsole::read_input(int timeout_ms) {
-    pollfd fds[2] = {{kInputFd, POLLIN, 0}, {terminal_guard::resize_fd(), POLLIN, 0}};
+    pollfd fds[2] = {{kInputFd, POLLIN, 0}, {terminal_guard::wake_fd(), POLLIN, 0}};
     const int count = fds[1].fd >= 0 ? 2 : 1;
     int ready = poll(fds, count, timeout_ms);
     if (ready < 0 && errno != EINTR) terminal_gone();
     if (ready <= 0) return;
-    if (count == 2 && (fds[1].revents & POLLIN)) present();  // a resize: repaint at once
+    if (count == 2 && (fds[1].revents & POLLIN)) present();  // a resize or a continue: repaint at once
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
         char buffer[256];
         ssize_t n = ::read(kInputFd, buffer, sizeof buffer);
@@ -193,12 +197,25 @@ void TerminalConsole::read_input(int timeout_ms) {
     }
 }
 
+bool TerminalConsole::take_suspend_key() {
+    if (!decoder_.has_bytes() || after_extended_lead_ || decoder_.peek_byte() != kSuspendKey ||
+        !terminal_guard::job_control())
+        return false;
+    decoder_.pop_byte();
+    present();
+    terminal_guard::stop_program();
+    present();   // continued: the whole screen again
+    return true;
+}
+
 bool TerminalConsole::key_waiting() {
-    if (!decoder_.has_bytes()) {
-        enter_raw_input();
-        read_input(0);
-        decoder_.expire(monotonic_ms());
-    }
+    do {
+        if (!decoder_.has_bytes()) {
+            enter_raw_input();
+            read_input(0);
+            decoder_.expire(monotonic_ms());
+        }
+    } while (take_suspend_key());
     return decoder_.has_bytes();
 }
 
@@ -207,11 +224,16 @@ std::uint8_t TerminalConsole::read_key_byte() {
         enter_raw_input();
         present();
     }
-    while (!decoder_.has_bytes()) {
-        read_input(decoder_.ms_until_expiry(monotonic_ms()));
-        decoder_.expire(monotonic_ms());
-    }
-    return decoder_.pop_byte();
+    do {
+        while (!decoder_.has_bytes()) {
+            read_input(decoder_.ms_until_expiry(monotonic_ms()));
+            decoder_.expire(monotonic_ms());
+        }
+    } while (take_suspend_key());
+    const std::uint8_t byte = decoder_.pop_byte();
+    // The byte after a zero is a scan code, never a key of its own.
+    after_extended_lead_ = !after_extended_lead_ && byte == 0;
+    return byte;
 }
 
 void TerminalConsole::suspend_for_child() {

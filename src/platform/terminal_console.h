@@ -55,12 +55,19 @@ private:
     // Reads what the terminal has sent, waiting at most `timeout_ms` (-1: no limit).
     void read_input(int timeout_ms);
     void write_out(const std::string& bytes);
+    // Ctrl-Z (byte 26, which no key table uses) stops the program as the
+    // terminal's suspend key would, when a shell with job control can take it
+    // back; it is then not delivered as a key. True when one was taken.
+    bool take_suspend_key();
+
+    static constexpr std::uint8_t kSuspendKey = 26;
 
     TerminalPresenter presenter_;
     KeyDecoder decoder_;
     bool utf8_;
     bool full_screen_ = false;
     bool raw_input_ = false;
+    bool after_extended_lead_ = false;   // the last byte read was the zero of an extended key
     int shell_column_ = 0;
     std::int64_t last_present_ms_ = 0;
 };

@@ -171,7 +171,7 @@ TEST(NetloupeFileMode, ViewsAndSavesUnderEachTerminalType) {
 // on on a line of its own under the last screen (not inside the question box),
 // and the packet is as it was.
 TEST(NetloupeFileMode, SignalAtTheSaveQuestionGivesTheTerminalBack) {
-    for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+    for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
         SCOPED_TRACE(testing::Message() << "signal " << signal_number);
         DemoHost host;
         const std::vector<char> before = read_bytes(host.packet());
