@@ -6,7 +6,8 @@ packages=(g++ cmake ninja-build pkg-config libncurses-dev libzip-dev libpcre2-de
           googletest libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
           groff-base dpkg-dev     # the manual pages' check; the .deb's dependencies
           ncurses-term            # terminfo entries such as xterm-16color, for the presenter's tests
-          unzip)                  # the end-to-end tests read the node archives back with it
+          unzip                   # the end-to-end tests read the node archives back with it
+          clang libclang-rt-dev)  # clang and its libFuzzer, for fuzz/run.sh
 
 missing=()
 for p in "${packages[@]}"; do
