@@ -2,23 +2,26 @@
 # Builds the fuzz targets (clang, ASan + UBSan, libFuzzer) in build-fuzz/ and
 # runs each for a time or a number of executions, several at once.
 #
-#   bash fuzz/run.sh [--time SECONDS | --runs N] [--jobs J] [TARGET...]
+#   bash fuzz/run.sh [--time SECONDS | --runs N] [--jobs J] [--fresh] [TARGET...]
 #
 # Defaults: --time 10, --jobs 4, every target. The corpus each target grows is
-# kept in build-fuzz/fuzz/corpus/TARGET, the logs in build-fuzz/fuzz/runs/;
+# kept in build-fuzz/fuzz/corpus/TARGET (--fresh: start from the seeds alone,
+# in a corpus of this run), the logs in build-fuzz/fuzz/runs/;
 # a finding is written to build-fuzz/fuzz/findings/ and makes the script fail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 limit=(-max_total_time=10)
 jobs=4
+fresh=0
 targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --time) limit=(-max_total_time="$2"); shift 2 ;;
     --runs) limit=(-runs="$2"); shift 2 ;;
     --jobs) jobs="$2"; shift 2 ;;
-    -h|--help) sed -n '2,10p' "$0"; exit 0 ;;
+    --fresh) fresh=1; shift ;;
+    -h|--help) sed -n '2,11p' "$0"; exit 0 ;;
     *) targets+=("$1"); shift ;;
   esac
 done
@@ -34,6 +37,8 @@ out="$PWD/$build/fuzz"
 # Each run has its own seeds and logs, so that a short run can go beside a long one.
 run_dir="$out/runs/$(date +%Y%m%d-%H%M%S)-$$"
 mkdir -p "$run_dir/logs" "$out/findings"
+corpus="$out/corpus"
+[ $fresh -eq 0 ] || corpus="$run_dir/corpus"
 "$out/make_fuzz_seeds" "$run_dir/seeds"
 
 # The largest input per target: packets get room for many records; texts,
@@ -51,11 +56,11 @@ max_len() {
 
 run_one() {
   local target="$1"; shift
-  mkdir -p "$out/corpus/$target" "$run_dir/seeds/$target"
+  mkdir -p "$corpus/$target" "$run_dir/seeds/$target"
   # -rss_limit_mb: the readers must not need more than a bounded amount
   # whatever the input claims; -timeout: no input may take seconds.
   "$out/$target" "$@" -timeout=5 -rss_limit_mb=2048 -max_len="$(max_len "$target")" -print_final_stats=1 \
-    -artifact_prefix="$out/findings/$target-" "$out/corpus/$target" "$run_dir/seeds/$target" \
+    -artifact_prefix="$out/findings/$target-" "$corpus/$target" "$run_dir/seeds/$target" \
     >"$run_dir/logs/$target.log" 2>&1
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs the tests: once in a normal build and once under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds everything and runs the tests: once in a normal build, once under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of every
+# fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,3 +16,6 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNETLOUPE_SANITIZE=O
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --no-tests=error --output-on-failure -j "$jobs"
+
+# A short run of every fuzz target from its seeds (fuzz/run.sh runs them longer).
+bash fuzz/run.sh --time 2 --jobs 4 --fresh
