@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/ansi_colour_map.h"
 #include "platform/cp437.h"
+#include "platform/sgr.h"
 #include "platform/terminfo.h"
 
 namespace platform {
 
 namespace {
 
-constexpr std::uint8_t kBright = 0x08;
 constexpr std::uint8_t kBlink = 0x80;
 
 // DECSCUSR shapes: blinking underline for the normal cursor and a blinking
@@ -35,28 +34,6 @@ std::uint32_t cell_value(std::uint8_t ch, std::uint8_t attribute) {
 }
 std::uint8_t glyph_of(std::uint32_t cell) { return static_cast<std::uint8_t>(cell & 0xFF); }
 std::uint8_t attribute_of(std::uint32_t cell) { return static_cast<std::uint8_t>((cell >> 8) & 0xFF); }
-
-// An attribute as SGR parameters: foreground (bright through 90-97 where the
-// terminal has 16 colours, through bold where it has 8), background, blink.
-struct SgrColours {
-    int foreground;
-    bool bold;
-    int background;
-    bool blink;
-};
-
-SgrColours sgr_colours(std::uint8_t attribute, int terminal_colours) {
-    const int fg = ansi_colour_of_display(attribute & 7);
-    const bool bright = attribute & kBright;
-    const bool bright_colours = terminal_colours >= 16;
-    return {(bright && bright_colours ? 90 : 30) + fg, bright && !bright_colours,
-            40 + ansi_colour_of_display((attribute >> 4) & 7), (attribute & kBlink) != 0};
-}
-
-void add_parameter(std::string& parameters, int value) {
-    if (!parameters.empty()) parameters += ';';
-    parameters += std::to_string(value);
-}
 
 }  // namespace
 
@@ -113,24 +90,7 @@ bool TerminalPresenter::erasable(std::uint32_t cell) const {
 }
 
 std::string TerminalPresenter::pen_change(int from, std::uint8_t to) const {
-    const SgrColours want = sgr_colours(to, caps_.colours);
-    std::string whole;  // every part, from the default colours
-    add_parameter(whole, want.foreground);
-    if (want.bold) add_parameter(whole, 1);
-    add_parameter(whole, want.background);
-    if (want.blink) add_parameter(whole, 5);
-    std::string parameters = from == kPenDefault ? whole : "0;" + whole;
-    if (from >= 0) {
-        const SgrColours have = sgr_colours(static_cast<std::uint8_t>(from), caps_.colours);
-        std::string changes;
-        if (have.foreground != want.foreground) add_parameter(changes, want.foreground);
-        if (have.bold != want.bold) add_parameter(changes, want.bold ? 1 : 22);
-        if (have.background != want.background) add_parameter(changes, want.background);
-        if (have.blink != want.blink) add_parameter(changes, want.blink ? 5 : 25);
-        if (changes.empty()) return {};
-        if (changes.size() < parameters.size()) parameters = changes;
-    }
-    return "\x1b[" + parameters + "m";
+    return sgr_change(from, to, caps_.colours);
 }
 
 void TerminalPresenter::set_pen(Shown& shown, std::uint8_t attribute, std::string& out) const {

@@ -15,6 +15,7 @@
 
 #include "platform/console.h"
 #include "platform/row_shift.h"
+#include "platform/sgr.h"
 #include "platform/terminal_capabilities.h"
 
 namespace platform {
@@ -56,13 +57,11 @@ public:
 
 private:
     static constexpr std::uint32_t kUnknown = 0xFFFFFFFF;
-    static constexpr int kPenUnknown = -2;   // colours not known
-    static constexpr int kPenDefault = -1;   // the terminal's default colours (after sgr0)
 
     // What the terminal shows, as far as it is known.
     struct Shown {
         std::vector<std::uint32_t> cells;  // glyph | attribute << 8, or kUnknown
-        int pen = kPenUnknown;             // the colours in effect: an attribute, or one of the above
+        int pen = kPenUnknown;             // the colours in effect: an attribute, kPenUnknown or kPenDefault (sgr.h)
         int column = -1;                   // the cursor; -1: not known
         int row = -1;
         int region_top = -1;               // the scroll region; -1: not known
