@@ -19,14 +19,6 @@ constexpr std::uint8_t kNormalAttribute = 0x07;
 constexpr std::uint16_t kNameLength = 68;
 constexpr int kInnerWidth = kBoxWidth - 2;
 
-// "Name #user @node network": the To and From lines after their label.
-std::string address_line(const char* name, std::uint32_t user, const char* node, const char* network) {
-    std::string line = name;
-    if (!line.empty()) line += ' ';
-    if (user != 0) line += "#" + std::to_string(user) + " ";
-    return line + "@" + node + " " + network;
-}
-
 // A text on the box's first inner row, over what stood there, until a key.
 void tell(std::int16_t column, std::int16_t row, const char* text) {
     screen::set_cursor(static_cast<std::int16_t>(column + 1), static_cast<std::int16_t>(row + 1));
@@ -83,16 +75,35 @@ bool write_extract(const std::string& name, const std::string& bytes, std::int16
 
 }  // namespace
 
+std::string address_text(const char* name, std::uint32_t user, const char* node, const char* network) {
+    std::string line = name;
+    if (!line.empty()) line += ' ';
+    if (user != 0) line += "#" + std::to_string(user) + " ";
+    return line + "@" + node + " " + network;
+}
+
+bool has_recipient(const packet::MessageHeader& header, const packet::AddressBlock& address) {
+    return header.to_user != 0 || address.to_name[0] != '\0';
+}
+
+std::vector<std::string> extract_header_lines(const packet::MessageHeader& header,
+                                              const packet::AddressBlock& address,
+                                              const packet::NetworkTable& networks) {
+    std::vector<std::string> lines{std::string("Title     : ") + address.title};
+    if (has_recipient(header, address)) {
+        lines.emplace_back();
+        lines.push_back("To        : " + address_text(address.to_name, header.to_user, address.to_node,
+                                                      networks.name_of(header.to_net)));
+    }
+    lines.push_back("From      : " + address_text(address.from_name, header.from_user, address.from_node,
+                                                  networks.name_of(header.from_net)));
+    return lines;
+}
+
 std::string extract_file_bytes(const packet::MessageHeader& header, const packet::AddressBlock& address,
                                std::span<const std::uint8_t> text, const packet::NetworkTable& networks) {
-    std::string bytes = std::string("Title     : ") + address.title + "\r\n";
-    if (header.to_user != 0 || address.to_name[0] != '\0')
-        bytes += "\r\nTo        : " +
-                 address_line(address.to_name, header.to_user, address.to_node, networks.name_of(header.to_net)) +
-                 "\r\n";
-    bytes += "From      : " +
-             address_line(address.from_name, header.from_user, address.from_node, networks.name_of(header.from_net)) +
-             "\r\n";
+    std::string bytes;
+    for (const std::string& line : extract_header_lines(header, address, networks)) bytes += line + "\r\n";
     bytes.append(text.begin(), text.end());
     return bytes;
 }
