@@ -48,7 +48,7 @@ private:
 
 }  // namespace
 
-void scan_packet(OpenPacket& packet, ProgressReport& progress) {
+void scan_packet(OpenPacket& packet, ProgressReport& progress, RecordObserver* observer) {
     packet.index.clear();
     progress.started();
 
@@ -80,6 +80,8 @@ void scan_packet(OpenPacket& packet, ProgressReport& progress) {
         } catch (const std::bad_alloc&) {
             screen::fatal_error("Out of memory", 255);
         }
+        if (observer != nullptr)
+            observer->record(static_cast<std::uint32_t>(found.size() - 1), found.back(), header, address);
         record_start = text_start + header.text_length;
     }
 
