@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "build_info.h"
@@ -11,13 +13,19 @@ namespace {
 
 struct Option {
     std::string_view name;
-    Request request;
+    Request request;                      // the request it makes; view for one that only changes how
+    bool CommandLine::*flag = nullptr;    // the flag it sets
+    bool takes_number = false;            // the argument after it is its message number
 };
 
 // Every option the program knows.
 constexpr Option kOptions[] = {
     {"--help", Request::help},
     {"--version", Request::version},
+    {"--list", Request::list},
+    {"--json", Request::view, &CommandLine::json},
+    {"--show", Request::show, nullptr, true},
+    {"--plain", Request::view, &CommandLine::plain},
 };
 
 constexpr std::string_view kEndOfOptions = "--";
@@ -26,10 +34,40 @@ bool looks_like_option(std::string_view argument) {
     return argument.size() > kEndOfOptions.size() && argument.substr(0, 2) == kEndOfOptions;
 }
 
+const Option* find_option(std::string_view name) {
+    for (const Option& option : kOptions)
+        if (option.name == name) return &option;
+    return nullptr;
+}
+
+// A message number: decimal digits only, 1 to 4294967295.
+std::optional<std::uint32_t> parse_message_number(std::string_view text) {
+    if (text.empty() || text.size() > 10) return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (value < 1 || value > UINT32_MAX) return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
+
+// What the options given leave wrong for the request they made; empty when
+// nothing is.
+std::string usage_problem(const CommandLine& line) {
+    const bool inspecting = line.request == Request::list || line.request == Request::show;
+    if (inspecting && !line.argument)
+        return std::string(line.request == Request::list ? "--list" : "--show") + " needs a packet";
+    if (line.json && line.request != Request::list) return "--json goes with --list";
+    if (line.plain && line.request != Request::show) return "--plain goes with --show";
+    return {};
+}
+
 }  // namespace
 
 CommandLine read_command_line(int argc, const char* const* argv) {
     CommandLine line;
+    std::string number_problem;
     bool options_ended = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
@@ -41,15 +79,40 @@ CommandLine read_command_line(int argc, const char* const* argv) {
             if (!line.argument) line.argument = std::string(argument);
             continue;
         }
-        if (line.request != Request::view) continue;
-        line.request = Request::unknown_option;
-        line.unknown = std::string(argument);
-        for (const Option& option : kOptions) {
-            if (option.name == argument) {
-                line.request = option.request;
-                line.unknown.clear();
+        const Option* option = find_option(argument);
+        if (option == nullptr) {
+            if (line.request == Request::view) {
+                line.request = Request::unknown_option;
+                line.unknown = std::string(argument);
+            }
+            continue;
+        }
+        if (option->flag != nullptr) line.*(option->flag) = true;
+        std::optional<std::uint32_t> number;
+        if (option->takes_number) {
+            if (i + 1 < argc) {
+                const std::string_view given = argv[++i];
+                number = parse_message_number(given);
+                if (!number)
+                    number_problem = std::string(option->name) + " takes a message number from 1, not \"" +
+                                     std::string(given) + "\"";
+            } else {
+                number_problem = std::string(option->name) + " needs a message number";
             }
         }
+        if (option->request != Request::view && line.request == Request::view) {
+            line.request = option->request;
+            if (number) line.message = *number;
+            if (!number_problem.empty()) {
+                line.request = Request::bad_usage;
+                line.problem = number_problem;
+            }
+        }
+        number_problem.clear();
+    }
+    if (line.request == Request::view || line.request == Request::list || line.request == Request::show) {
+        line.problem = usage_problem(line);
+        if (!line.problem.empty()) line.request = Request::bad_usage;
     }
     return line;
 }
@@ -59,6 +122,8 @@ std::string help_text() {
     const std::string rows = std::to_string(platform::TerminalConsole::kMinimumRows);
     return "Usage: netloupe PACKET\n"
            "       netloupe NETWORKID=x\n"
+           "       netloupe --list [--json] PACKET\n"
+           "       netloupe --show N [--plain] PACKET\n"
            "       netloupe --help | --version\n"
            "\n"
            "Views the messages of a VBBS host's mail packets on a text terminal, and\n"
@@ -68,6 +133,16 @@ std::string help_text() {
            "                C:\\VBBS\\NET\\P0000012.345\n"
            "  NETWORKID=x   choose a node of host network x, then one of the packets\n"
            "                waiting for it\n"
+           "  --list        one line per message on standard output, tab-separated:\n"
+           "                number, subtype, from, to, title, date text, text length,\n"
+           "                posting time (ISO 8601, UTC)\n"
+           "  --json        with --list: one JSON array of the same\n"
+           "  --show N      message N: its header lines and its text, in colour on a\n"
+           "                terminal\n"
+           "  --plain       with --show: no colours, also on a terminal\n"
+           "                --list and --show write UTF-8, need no terminal and never\n"
+           "                write the packet; a packet they cannot read gives one\n"
+           "                line on standard error and status 1\n"
            "  --help        show this text\n"
            "  --version     show the version\n"
            "  --            take the next argument as a packet path, even if it starts\n"
@@ -75,7 +150,9 @@ std::string help_text() {
            "\n"
            "Environment:\n"
            "  VBBS              the folder of the host's SYSPATHS.CFG (a DOS or Linux\n"
-           "                    path); without it, the current directory\n"
+           "                    path); without it, the current directory. --list and\n"
+           "                    --show take network names from its NET.0 only when it\n"
+           "                    is set, and show networks as numbers otherwise\n"
            "  NETLOUPE_DRIVE_x  the Linux folder that drive x: of DOS paths stands for,\n"
            "                    e.g. NETLOUPE_DRIVE_C=/srv/vbbs; without it, x:\\ is /\n"
            "  TERM              the terminal type, looked up in terminfo; the terminal\n"

@@ -91,12 +91,11 @@ void load_settings(HostConfig& config) {
     runner::init_spawner(read.swap_dir, read.swap_types);
 }
 
-void load_network_table(HostConfig& config) {
-    const std::string path = config.paths.net_dir + "\\NET.0";
+bool read_network_table(const std::string& net_dir, packet::NetworkTable& out) {
     platform::File file;
-    if (!file.open(path, platform::File::Mode::read)) cannot_open(path);
+    if (!file.open(net_dir + "\\NET.0", platform::File::Mode::read)) return false;
     const std::int64_t records = file.length() / static_cast<std::int64_t>(kNetworkRecordSize);
-    std::vector<std::string>& network_table = config.networks.names;
+    std::vector<std::string>& network_table = out.names;
     try {
         network_table.assign(1, "DIRECTmail");
         for (std::int64_t i = 0; i < records; ++i) {
@@ -109,7 +108,11 @@ void load_network_table(HostConfig& config) {
     } catch (const std::bad_alloc&) {
         screen::fatal_error("Out of memory", 255);
     }
-    file.close();
+    return true;
+}
+
+void load_network_table(HostConfig& config) {
+    if (!read_network_table(config.paths.net_dir, config.networks)) cannot_open(config.paths.net_dir + "\\NET.0");
 }
 
 HostConfig load_host_config() {

@@ -67,6 +67,9 @@ enum class SettingsFileState { readable, missing, wrong_size };
 // Reads and decodes NETLOUPE.CFG at `path`, not judging its values; `out` is
 // left alone unless the file is readable.
 SettingsFileState read_settings_file(const std::string& path, ProgramSettings& out);
+// Reads NET.0 in `net_dir` into `out` (slot 0 "DIRECTmail", then NET.0's
+// names); false when it cannot be opened.
+bool read_network_table(const std::string& net_dir, packet::NetworkTable& out);
 // Whether the program can run with these settings: at least one buffer line.
 bool settings_usable(const ProgramSettings& settings);
 

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/packet_inspector.h"
 #include "app/run_sequence.h"
+#include "platform/standard_output.h"
 #include "platform/terminal_console.h"
 
 int main(int argc, char** argv) {
@@ -20,6 +22,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "netloupe: unknown option %s (netloupe --help lists the options)\n",
                      command.unknown.c_str());
         return 255;
+    case app::Request::bad_usage:
+        std::fprintf(stderr, "netloupe: %s (netloupe --help lists the options)\n", command.problem.c_str());
+        return 255;
+    case app::Request::list:
+    case app::Request::show: {
+        const platform::OutputTerminal terminal = platform::standard_output_terminal();
+        app::InspectorOutput output;
+        output.terminal = terminal.is_terminal;
+        output.colours = terminal.colours;
+        return app::run_inspector(command, app::inspector_networks(), output);
+    }
     case app::Request::view:
         break;
     }

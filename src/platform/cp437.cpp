@@ -78,6 +78,13 @@ char32_t cp437_to_unicode(std::uint8_t byte) { return kGlyphs[byte]; }
 
 const std::string& cp437_to_utf8(std::uint8_t byte) { return utf8_table()[byte]; }
 
+std::string cp437_text_to_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) out += utf8_table()[static_cast<std::uint8_t>(c)];
+    return out;
+}
+
 char cp437_to_ascii(std::uint8_t byte) {
     if (byte >= 0x20 && byte < 0x7F) return static_cast<char>(byte);
     switch (byte) {

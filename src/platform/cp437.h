@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -13,6 +14,9 @@ char32_t cp437_to_unicode(std::uint8_t byte);
 
 // The glyph as UTF-8 text.
 const std::string& cp437_to_utf8(std::uint8_t byte);
+// A code page 437 text as UTF-8, every byte as its glyph (so no byte stays a
+// control character).
+std::string cp437_text_to_utf8(std::string_view text);
 
 // A plain-ASCII stand-in for terminals without UTF-8: frames become + - |,
 // shades become # or :, other non-ASCII glyphs a near letter or '?'.

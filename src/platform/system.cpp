@@ -39,6 +39,15 @@ LocalDate local_date(std::int64_t seconds) {
     return LocalDate{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday};
 }
 
+std::string utc_iso8601(std::int64_t seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    if (gmtime_r(&t, &parts) == nullptr) return {};
+    char text[32];
+    const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return std::string(text, n);
+}
+
 std::uint64_t free_memory() {
     std::ifstream meminfo("/proc/meminfo");
     std::string line;

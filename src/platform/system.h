@@ -24,6 +24,9 @@ struct LocalDate {
 };
 LocalDate local_date(std::int64_t seconds);
 
+// A time in seconds since 1970 as ISO 8601 in UTC: "1995-03-07T13:05:08Z".
+std::string utc_iso8601(std::int64_t seconds);
+
 // The system's available memory in bytes (MemAvailable).
 std::uint64_t free_memory();
 

@@ -1,0 +1,40 @@
+// What `netloupe --list` tells of each message: one tab-separated line, or
+// one object of a JSON array with --json. Texts are UTF-8, every code page
+// 437 byte as its glyph, so no byte of a packet reaches the output as a
+// control character (a tab or line break in a name cannot break a line).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "packet/message_record.h"
+#include "packet/network_table.h"
+
+namespace app {
+
+struct ListedMessage {
+    std::uint32_t number = 0;     // from 1
+    std::int32_t subtype = 0;
+    std::string from;             // "Name #user @node network", as the extract's From line
+    std::string to;               // the same for the recipient; empty when there is none
+    std::string title;
+    std::string date_text;
+    std::uint16_t text_length = 0;
+    std::string posted;           // posted_time as ISO 8601 in UTC
+};
+
+ListedMessage listed_message(std::uint32_t number, const packet::MessageHeader& header,
+                             const packet::AddressBlock& address, const packet::NetworkTable& networks);
+
+// number, subtype, from, to, title, date text, text length, posting time,
+// separated by tabs, and a line break.
+void append_tab_line(std::string& out, const ListedMessage& message);
+
+// {"number":1,"subtype":1,"from":"...",...}, no line break.
+void append_json_object(std::string& out, const ListedMessage& message);
+
+// A UTF-8 text as a JSON string, quotes included.
+void append_json_string(std::string& out, std::string_view text);
+
+}  // namespace app

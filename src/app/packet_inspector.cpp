@@ -1,0 +1,165 @@
+#include "app/packet_inspector.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/config.h"
+#include "app/message_listing.h"
+#include "app/message_print.h"
+#include "packet/open_packet.h"
+#include "packet/packet_scan.h"
+#include "platform/files.h"
+#include "platform/headless_console.h"
+#include "platform/system.h"
+#include "screen/fatal_error.h"
+#include "screen/screen_writer.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kBadPacket = 1;
+constexpr int kCannotWrite = 255;
+// The listing goes out in pieces of about this size.
+constexpr std::size_t kOutputPiece = 1 << 16;
+// Network numbers are 16-bit: with no NET.0, each one names itself.
+constexpr int kHighestNetwork = 32767;
+
+int report(const InspectorOutput& output, const std::string& text, int status) {
+    std::fprintf(output.errors, "netloupe: %s\n", text.c_str());
+    std::fflush(output.errors);
+    return status;
+}
+
+int cannot_write(const InspectorOutput& output) {
+    return report(output, std::string("can't write the output (") + std::strerror(errno) + ")", kCannotWrite);
+}
+
+bool write_out(const InspectorOutput& output, const std::string& text) {
+    return std::fwrite(text.data(), 1, text.size(), output.out) == text.size();
+}
+
+// Lines (or JSON objects) written as the scan reads the records, so that the
+// list costs one pass over the packet and little memory.
+class ListingWriter : public packet::RecordObserver {
+public:
+    ListingWriter(const InspectorOutput& output, const packet::NetworkTable& networks, bool json)
+        : output_(output), networks_(networks), json_(json) {}
+
+    void record(std::uint32_t number, const packet::IndexEntry&, const packet::MessageHeader& header,
+                const packet::AddressBlock& address) override {
+        const ListedMessage message = listed_message(number + 1, header, address, networks_);
+        if (json_) {
+            pending_ += number == 0 ? "[\n" : ",\n";
+            append_json_object(pending_, message);
+        } else {
+            append_tab_line(pending_, message);
+        }
+        if (pending_.size() >= kOutputPiece) flush();
+    }
+
+    // Writes the rest; false when any write failed.
+    bool finish(bool any) {
+        if (json_ && any) pending_ += "\n]\n";
+        flush();
+        return ok_ && std::fflush(output_.out) == 0;
+    }
+
+private:
+    void flush() {
+        if (ok_) ok_ = write_out(output_, pending_);
+        pending_.clear();
+    }
+
+    const InspectorOutput& output_;
+    const packet::NetworkTable& networks_;
+    bool json_;
+    std::string pending_;
+    bool ok_ = true;
+};
+
+// Opens and scans the packet; an empty text when that worked, else what went wrong.
+std::string open_and_scan(packet::OpenPacket& packet, const std::string& path, packet::RecordObserver* observer) {
+    if (!packet.file.open(path, platform::File::Mode::read))
+        return "Can't access " + path + " (" + std::strerror(errno) + ")";
+    const std::optional<platform::FileStamp> stamp = packet.file.stamp();
+    if (!stamp) return "Can't access " + path + " (" + std::strerror(errno) + ")";
+    packet.path = path;
+    packet.length = stamp->size;
+    packet::ProgressReport silent;
+    if (packet.length > 0) packet::scan_packet(packet, silent, observer);
+    // 1 to 61 bytes hold no complete record either.
+    if (packet.message_count() == 0) return "No messages in packet " + path;
+    return {};
+}
+
+int list_messages(const CommandLine& command, const packet::NetworkTable& networks, const InspectorOutput& output) {
+    packet::OpenPacket packet;
+    ListingWriter writer(output, networks, command.json);
+    const std::string problem = open_and_scan(packet, *command.argument, &writer);
+    const bool written = writer.finish(packet.message_count() > 0);
+    if (!problem.empty()) return report(output, problem, kBadPacket);
+    return written ? 0 : cannot_write(output);
+}
+
+int show_message(const CommandLine& command, const packet::NetworkTable& networks, const InspectorOutput& output) {
+    packet::OpenPacket packet;
+    const std::string& path = *command.argument;
+    const std::string problem = open_and_scan(packet, path, nullptr);
+    if (!problem.empty()) return report(output, problem, kBadPacket);
+    if (command.message > packet.message_count())
+        return report(output,
+                      path + " has no message " + std::to_string(command.message) + " (it holds " +
+                          std::to_string(packet.message_count()) + ")",
+                      kBadPacket);
+
+    const packet::IndexEntry& entry = packet.index[command.message - 1];
+    packet::MessageHeader header;
+    packet::AddressBlock address;
+    packet.file.seek(entry.record_start);
+    packet::read_message_record(packet.file, header, address);
+    std::vector<std::uint8_t> text(header.text_length);
+    packet.file.seek(entry.text_start);
+    text.resize(packet.file.read(text.data(), text.size()));   // as much as the file still holds
+
+    const platform::CellTextStyle style{output.terminal && !command.plain, output.colours};
+    if (!write_out(output, printed_message(header, address, text, networks, style)) || std::fflush(output.out) != 0)
+        return cannot_write(output);
+    return 0;
+}
+
+}  // namespace
+
+packet::NetworkTable inspector_networks() {
+    packet::NetworkTable networks;
+    HostPaths paths;
+    if (platform::get_env("VBBS") && read_host_paths(sys_paths_path(vbbs_prefix()), paths) &&
+        read_network_table(paths.net_dir, networks))
+        return networks;
+    networks.names.assign(1, "DIRECTmail");
+    for (int network = 1; network <= kHighestNetwork; ++network) networks.names.push_back(std::to_string(network));
+    return networks;
+}
+
+int run_inspector(const CommandLine& command, const packet::NetworkTable& networks, const InspectorOutput& output) {
+    // The packet store reports running out of memory through the screen's
+    // fatal error box; here that box is drawn in memory and the report goes
+    // to standard error.
+    platform::HeadlessConsole memory_screen;
+    memory_screen.add_keys({27});
+    platform::set_console(&memory_screen);
+    screen::screen_init();
+    int status = 0;
+    try {
+        status = command.request == Request::list ? list_messages(command, networks, output)
+                                                  : show_message(command, networks, output);
+    } catch (const screen::FatalExit& exit) {
+        status = report(output, "Out of memory", exit.status);
+    }
+    platform::set_console(nullptr);
+    return status;
+}
+
+}  // namespace app

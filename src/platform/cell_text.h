@@ -1,0 +1,24 @@
+// Rows of cells as lines of text for a stream rather than a screen: what the
+// command-line inspector prints of a rendered message. Like the presenter, it
+// sends a cell only as its glyph and colours only as SGR of its own making.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace platform {
+
+struct CellTextStyle {
+    bool colours = false;       // SGR for the cells' attributes; plain glyphs without
+    int terminal_colours = 8;   // as for the presenter: 16 or more gives the bright colours
+};
+
+// One row of cells (character | attribute << 8) as UTF-8, without a line
+// end. Trailing blanks in the normal attribute (0x07) are left out. With
+// colours, the normal attribute is shown in the terminal's default colours
+// (so the text reads on light and dark terminals alike), and the row ends in
+// the default colours, so nothing carries over into the next line.
+std::string cell_row_text(std::span<const std::uint16_t> cells, const CellTextStyle& style);
+
+}  // namespace platform

@@ -1,0 +1,74 @@
+// netloupe --show on a real terminal emulator: the text in colour, and no
+// sequence of the message acting on the terminal itself.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/vterm_terminal.h"
+#include "support/packet_builder.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using e2e::VtermTerminal;
+
+constexpr int kBlack = 0, kBrightRed = 9, kBlue = 4, kBrightWhite = 15, kDefault = -1;
+
+std::string dump(const VtermTerminal& t) { return "screen:\n" + t.screen_text(); }
+
+// A message whose text colours itself and also carries sequences that would
+// switch to the alternate screen, retitle the window and reset the terminal
+// if they reached it.
+std::string colour_packet(const TempDir& dir) {
+    PacketBuilder builder;
+    builder.add({.title = "Colours", .to_name = "",
+                 .text = "\x03" "4Blue\x03" "0 grey\r\n"
+                         "\x1b[1;31mRed\x1b[0m plain\r\n"
+                         "\x1b[?1049h\x1b]0;owned\x07\x1b" "c\r\n"});
+    const std::string path = dir.file("COLOUR.PKT");
+    write_bytes(path, builder.bytes());
+    return path;
+}
+
+}  // namespace
+
+TEST(InspectorOnATerminal, ShowsColoursAsTheViewerWouldAndLeavesTheTerminalAlone) {
+    TempDir dir;
+    const std::string path = colour_packet(dir);
+    VtermTerminal t;
+    t.emulate("prompt$ netloupe --show 1\r\n");
+    ASSERT_TRUE(t.run({e2e::built_program("netloupe"), "--show", "1", path})) << t.error();
+    EXPECT_EQ(t.wait_exit(), 0) << dump(t);
+
+    EXPECT_EQ(t.row_text(0).rfind("prompt$ netloupe --show 1", 0), 0u) << "nothing cleared or reset\n" << dump(t);
+    EXPECT_EQ(t.row_text(1).rfind("Title     : Colours", 0), 0u) << dump(t);
+    EXPECT_EQ(t.row_text(3).rfind("Blue grey", 0), 0u) << dump(t);
+    EXPECT_EQ(t.cell(3, 0).foreground, kBrightWhite);
+    EXPECT_EQ(t.cell(3, 0).background, kBlue);
+    EXPECT_EQ(t.cell(3, 5).foreground, kDefault) << "light grey on black is the terminal's own colours";
+    EXPECT_EQ(t.cell(3, 5).background, kDefault);
+
+    EXPECT_EQ(t.row_text(4).rfind("Red plain", 0), 0u) << dump(t);
+    EXPECT_EQ(t.cell(4, 0).foreground, kBrightRed);
+    EXPECT_EQ(t.cell(4, 0).background, kBlack);
+    EXPECT_EQ(t.cell(4, 4).foreground, kDefault);
+    // The last line's sequences were read as the viewer reads them: they
+    // left the terminal on its screen, and nothing of them but glyphs arrived.
+    EXPECT_EQ(t.output().find("\x1b[?1049h"), std::string::npos);
+    EXPECT_EQ(t.output().find("\x1b]"), std::string::npos);
+    EXPECT_EQ(t.output().find("\x1b" "c"), std::string::npos);
+
+    EXPECT_EQ(t.cursor().row, 5) << "the shell goes on below the text (the open sequence took the last line break)\n" << dump(t);
+    EXPECT_EQ(t.cursor().column, 0);
+}
+
+TEST(InspectorOnATerminal, PlainLeavesTheColoursOut) {
+    TempDir dir;
+    const std::string path = colour_packet(dir);
+    VtermTerminal t;
+    ASSERT_TRUE(t.run({e2e::built_program("netloupe"), "--show", "1", "--plain", path})) << t.error();
+    EXPECT_EQ(t.wait_exit(), 0) << dump(t);
+    EXPECT_EQ(t.row_text(2).rfind("Blue grey", 0), 0u) << dump(t);
+    EXPECT_EQ(t.cell(2, 0).foreground, kDefault);
+    EXPECT_EQ(t.output().find('\x1b'), std::string::npos) << "not a single escape byte";
+}
