@@ -31,6 +31,7 @@ TEST(ManualPages, ExamplesShowTheirBackslashesAndQuotes) {
         {"netloupe.1", "export VBBS='C:\\VBBS'"},
         {"netloupe.1", "netloupe 'C:\\VBBS\\NET\\CIRCUIT\\P0000012.345'"},
         {"netloupe.1", "netloupe 'C:\\WORK\\DEMO.PKT'"},
+        {"netloupe.1", "netloupe --list --json P0000012.345 > messages.json"},
         {"nlconf.1", "nlconf --buffer-lines 400"},
     };
     for (const Case& c : cases) {
