@@ -11,6 +11,8 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --no-tests=error --output-on-failure -j "$jobs"
+# A short run of every benchmark on a small packet, so that they keep building and running.
+NETLOUPE_BENCH_MESSAGES=2000 build/bin/netloupe_bench --benchmark_min_time=0.001
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNETLOUPE_SANITIZE=ON -DNETLOUPE_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"

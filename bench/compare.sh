@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The whole program against references, side by side on this machine:
+#   bash bench/compare.sh [RUNS]      (default 5; BUILD=dir for another build)
+#
+# Builds a demo host tree with two benchmark packets (100,000 messages, about
+# 234 MB, and 10,000, about 23 MB) and, in alternating runs (ours, then the
+# reference), measures:
+#   - launch to the first viewer screen, 100,000 messages, against a minimal
+#     reader (bench/tools/minimal_reader.cpp: two positioned reads a record);
+#   - a header search over all 100,000 messages, against the same reader;
+#   - the save with one message deleted, 10,000 messages, against cp of the
+#     file and an fsync of the copy;
+#   - the bytes sent to the terminal for a line down, a page down, the next
+#     message and the first screen, against less -R on the same texts.
+# Bytes and times of the terminal figures are read through a pseudo-terminal
+# (bench/tools/pty_bytes.cpp). Prints the median of the pairwise ratios.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$(pwd)
+runs=${1:-5}
+build=${BUILD:-$repo/build}
+bin=$build/bin
+
+cmake -S . -B "$build" -G Ninja >/dev/null
+cmake --build "$build" --target netloupe make_demo_tree make_bench_packet pty_bytes minimal_reader >/dev/null
+command -v less >/dev/null || { echo "less is needed" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/netloupe-compare-XXXXXX")
+trap 'rm -rf -- "$work"' EXIT
+"$bin/make_demo_tree" "$work/demo" >/dev/null
+packets=$work/demo/C/WORK
+"$bin/make_bench_packet" 100000 "$packets/P100K.PKT" "$work/pager.txt"
+"$bin/make_bench_packet" 10000 "$work/P10K.ORIG"
+cat "$packets/P100K.PKT" "$work/P10K.ORIG" >/dev/null   # the page cache warm
+
+export VBBS='C:\VBBS' NETLOUPE_DRIVE_C="$work/demo/C" TERM=xterm-256color LANG=C.UTF-8
+cd "$packets"
+
+# "name bytes ms" lines of pty_bytes: field 2 or 3 of the n-th line named so.
+field() { awk -v name="$2" -v n="$3" -v f="$4" '$1 == name && ++seen == n { print $f }' "$1"; }
+now_ms() { echo "${EPOCHREALTIME/./}" | awk '{ printf "%.1f", $1 / 1000 }'; }
+
+declare -a r_launch r_search r_save r_down r_page r_flip r_first
+for ((run = 1; run <= runs; ++run)); do
+  # Ours on the large packet: the first screen, then a To-name search that matches nothing.
+  "$bin/pty_bytes" --keys S,enter,str:NOBODY,enter -- "$bin/netloupe" 'C:\WORK\P100K.PKT' >"$work/ours_large"
+  "$bin/pty_bytes" -- "$bin/minimal_reader" P100K.PKT NOBODY >"$work/reader"
+  # Ours on the smaller packet: three lines down, a page, the next message, then delete it and save.
+  cp "$work/P10K.ORIG" P10K.PKT && sync P10K.PKT
+  "$bin/pty_bytes" --keys down,down,down,pgdn,right,del,esc,y -- "$bin/netloupe" 'C:\WORK\P10K.PKT' >"$work/ours_small"
+  cmp -s P10K.PKT "$work/P10K.ORIG" && { echo "the save did not happen" >&2; exit 1; }
+  "$bin/pty_bytes" --keys j,j,j,space -- less -R "$work/pager.txt" >"$work/pager"
+  rm -f COPY.PKT
+  start=$(now_ms); cp "$work/P10K.ORIG" COPY.PKT && sync COPY.PKT; end=$(now_ms)
+  cp_ms=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+  rm -f COPY.PKT
+
+  reader_ms=$(field "$work/reader" first 1 3)
+  ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+  r_launch+=("$(ratio "$(field "$work/ours_large" first 1 3)" "$reader_ms")")
+  r_search+=("$(ratio "$(field "$work/ours_large" enter 2 3)" "$reader_ms")")
+  r_save+=("$(ratio "$(field "$work/ours_small" y 1 3)" "$cp_ms")")
+  downs=$(( $(field "$work/ours_small" down 1 2) + $(field "$work/ours_small" down 2 2) + $(field "$work/ours_small" down 3 2) ))
+  js=$(( $(field "$work/pager" j 1 2) + $(field "$work/pager" j 2 2) + $(field "$work/pager" j 3 2) ))
+  r_down+=("$(ratio "$downs" "$js")")
+  r_page+=("$(ratio "$(field "$work/ours_small" pgdn 1 2)" "$(field "$work/pager" space 1 2)")")
+  r_flip+=("$(ratio "$(field "$work/ours_small" right 1 2)" "$(field "$work/pager" first 1 2)")")
+  r_first+=("$(ratio "$(field "$work/ours_large" first 1 2)" "$(field "$work/pager" first 1 2)")")
+  echo "run $run: launch $(field "$work/ours_large" first 1 3) ms / reader $reader_ms ms," \
+       "search $(field "$work/ours_large" enter 2 3) ms, save $(field "$work/ours_small" y 1 3) ms / cp+fsync $cp_ms ms," \
+       "bytes down $((downs / 3)) / $((js / 3)), page $(field "$work/ours_small" pgdn 1 2) / $(field "$work/pager" space 1 2)," \
+       "flip $(field "$work/ours_small" right 1 2), first $(field "$work/ours_large" first 1 2) / $(field "$work/pager" first 1 2)"
+done
+
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+echo
+echo "Medians of the pairwise ratios over $runs runs (goal in brackets):"
+printf '  %-58s %6s x  (<= %s)\n' \
+  "launch to the first viewer screen, 100,000 messages / reader" "$(median "${r_launch[@]}")" 1.0 \
+  "header search over 100,000 messages / reader" "$(median "${r_search[@]}")" 1.0 \
+  "save with one message deleted, 10,000 messages / cp + fsync" "$(median "${r_save[@]}")" 1.3 \
+  "bytes per line down / less -R" "$(median "${r_down[@]}")" 1.2 \
+  "bytes per page down / less -R" "$(median "${r_page[@]}")" 1.0 \
+  "bytes per message flip / less -R's first screen" "$(median "${r_flip[@]}")" 1.5 \
+  "bytes of the first screen (scan box and viewer) / less -R's" "$(median "${r_first[@]}")" 2.0
