@@ -74,12 +74,12 @@ TEST(NetloupeJobControl, StoppedAndBroughtBackWithFg) {
         }
 
         t.send("fg\r");
-        // The whole screen again: the shell's lines are gone.
+        // The whole screen again: the shell's lines are gone, and the cursor
+        // hidden again (its change comes after the cells).
         ASSERT_TRUE(t.wait_until([&] {
             return t.row_text(0).rfind("Msg number: 1 of", 0) == 0 &&
-                   t.screen_text().find("Stopped") == std::string::npos;
+                   t.screen_text().find("Stopped") == std::string::npos && !t.cursor().visible;
         })) << dump(t);
-        EXPECT_FALSE(t.cursor().visible);
         EXPECT_FALSE(t.in_normal_mode()) << "keys must arrive one at a time again";
         // A key works at once, without Enter, and Esc still leaves.
         t.send("\x1b[C");
