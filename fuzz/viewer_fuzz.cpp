@@ -24,6 +24,7 @@ constexpr int kKeys[] = {
     screen::key::home, screen::key::end, screen::key::page_up, screen::key::page_down, screen::key::del,
     screen::key::ctrl_left, screen::key::ctrl_right, screen::key::insert, '?', ' ', 'G', 'L', 'S', 's',
     'X', 'x', '1', '5', 'A', screen::key::backspace, screen::key::tab, screen::key::ctrl_y, 'y', 'n',
+    '/', 'N', 'e', 12 /* Ctrl-L */, '.', '*',
 };
 
 }  // namespace
@@ -62,7 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static viewer::ScreenBuffer buffer(80 * 100);
     static const packet::NetworkTable networks{{"DIRECTmail", "ONE", "TWO"}};
     viewer::SearchMemory search;
-    viewer::ViewerContext context{buffer, 100, networks, 820'000'000, search};
+    viewer::FindMemory find;
+    viewer::ViewerContext context{.buffer = buffer,
+                                  .buffer_lines = 100,
+                                  .networks = networks,
+                                  .start_time = 820'000'000,
+                                  .search = search,
+                                  .find = find};
     try {
         viewer::view_messages(packet, context);
     } catch (const platform::KeyScriptExhausted&) {
