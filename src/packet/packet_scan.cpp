@@ -15,13 +15,15 @@ namespace {
 // The scan reads the file in large blocks and finds the records in them,
 // rather than reading each record's parts on their own (a few small reads
 // and seeks a record); a record that straddles two blocks is read again from
-// its start.
+// its start. A packet smaller than a block gets a block of its own size.
 constexpr std::size_t kScanBlock = 1 << 20;
 
 class BlockReader {
 public:
     BlockReader(platform::File& file, std::int64_t file_end)
-        : file_(file), file_end_(file_end), block_(alloc_or_die(kScanBlock)) {}
+        : file_(file),
+          file_end_(file_end),
+          block_(alloc_or_die(static_cast<std::size_t>(std::clamp<std::int64_t>(file_end, 0, kScanBlock)))) {}
 
     // Bytes offset .. offset + size - 1 (size at most a block), or fewer
     // where the file, or what can be read of it, ends; `got` says how many.
@@ -29,7 +31,8 @@ public:
         const std::int64_t wanted_end = std::min(offset + static_cast<std::int64_t>(size), file_end_);
         if (offset < start_ || wanted_end > held_end()) {
             start_ = offset;
-            const std::int64_t left = std::clamp<std::int64_t>(file_end_ - offset, 0, kScanBlock);
+            const std::int64_t left =
+                std::clamp<std::int64_t>(file_end_ - offset, 0, static_cast<std::int64_t>(block_.size()));
             held_ = file_.read_at(offset, block_.data(), static_cast<std::size_t>(left));
         }
         got = static_cast<std::size_t>(std::clamp<std::int64_t>(held_end() - offset, 0, static_cast<std::int64_t>(size)));
