@@ -4,6 +4,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/cp437.h"
 #include "screen/ansi.h"
 
@@ -27,12 +31,31 @@ const std::array<bool, 256>& blank_glyphs() {
 
 bool plain_ascii(std::uint8_t byte) { return byte >= 0x20 && byte < 0x7F; }
 
-// The length of the run of printable ASCII bytes at `from`, eight bytes at a
+// The length of the run of printable ASCII bytes at `from`, many bytes at a
 // time: most of a message is such runs between a few control bytes.
+#if defined(__SSE2__)
+constexpr int kBlock = 16;
+
+// One bit for each byte of the block that is not printable ASCII. As signed
+// bytes, everything from 0x80 on is below 0x20 too.
+inline int special_bytes(__m128i x) {
+    return _mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7F))));
+}
+#else
+constexpr int kBlock = 0;
+#endif
+
 std::size_t plain_run(const std::uint8_t* from, const std::uint8_t* end) {
+    const std::uint8_t* p = from;
+#if defined(__SSE2__)
+    while (end - p >= kBlock) {
+        const int special = special_bytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        if (special != 0) return static_cast<std::size_t>(p - from) + static_cast<std::size_t>(__builtin_ctz(special));
+        p += kBlock;
+    }
+#endif
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
     constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-    const std::uint8_t* p = from;
     while (end - p >= 8) {
         std::uint64_t x;
         std::memcpy(&x, p, sizeof x);
@@ -214,6 +237,93 @@ private:
     RowAppender out_;
 };
 
+// Texts of printable ASCII in lines ended by CR LF, shorter than a row,
+// coloured only by colour codes and ESC [ ... m, are by far the most common:
+// their rows are their lines without the colours, taken in one pass.
+// Returns false for anything else (the rows are then unfinished).
+bool simple_rows(std::span<const std::uint8_t> text, int columns, int buffer_rows, TextRows& rows) {
+    // Bytes after ESC [ that the parser collects before the final, at most.
+    constexpr int kLongestParameters = screen::kMessageTextEscapes.max_sequence_bytes - 1;
+    // Room for the last row's '\n' and for whole blocks copied ahead.
+    rows.text.resize(text.size() + 1 + kBlock);
+    rows.starts.assign(1, 0);
+    char* const out = rows.text.data();
+    std::size_t written = 0;
+    std::size_t kept_text = 0, kept_rows = 1;   // up to the last row with a character
+    int column = 0;
+    auto end_row = [&] {
+        while (written > rows.starts.back() && out[written - 1] == ' ') --written;
+        const bool blank = written == rows.starts.back();
+        out[written++] = '\n';
+        rows.starts.push_back(static_cast<std::uint32_t>(written));
+        if (!blank) {
+            kept_text = written;
+            kept_rows = rows.starts.size();
+        }
+        column = 0;
+    };
+
+    const std::uint8_t* p = text.data();
+    const std::uint8_t* const end = p + text.size();
+    while (p < end) {
+#if defined(__SSE2__)
+        // A block is copied whole and then taken as far as its plain bytes go.
+        if (end - p >= kBlock) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written), x);
+            const int special = special_bytes(x);
+            const int run = special == 0 ? kBlock : __builtin_ctz(special);
+            column += run;
+            if (column >= columns) return false;  // wraps
+            written += static_cast<std::size_t>(run);
+            p += run;
+            if (run == kBlock) continue;
+        }
+#endif
+        const std::size_t run = plain_run(p, end);
+        if (run > 0) {
+            column += static_cast<int>(run);
+            if (column >= columns) return false;  // wraps
+            std::memcpy(out + written, p, run);
+            written += run;
+            p += run;
+            continue;
+        }
+        switch (*p) {
+            case 27: {
+                if (end - p < 2 || p[1] != '[') return false;
+                const std::uint8_t* q = p + 2;
+                int length = 0;
+                while (q < end && length < kLongestParameters && ((*q >= '0' && *q <= '9') || *q == ';')) {
+                    ++q;
+                    ++length;
+                }
+                if (q == end || *q != 'm') return false;
+                p = q + 1;  // colours only
+                break;
+            }
+            case screen::kColourLeadIn: p += end - p >= 2 ? 2 : 1; break;
+            case 1: case 2: case 7: case 9: case 26: ++p; break;  // dropped
+            case 13:
+                if (end - p >= 2 && p[1] == 10) {
+                    end_row();
+                    if (static_cast<int>(rows.starts.size()) > buffer_rows) return false;  // runs past the buffer
+                    p += 2;
+                } else if (end - p == 1) {
+                    ++p;
+                } else {
+                    return false;
+                }
+                break;
+            default: return false;
+        }
+    }
+    if (written > rows.starts.back()) end_row();
+    rows.text.resize(kept_text);
+    rows.starts.resize(kept_rows);
+    return true;
+}
+
 }  // namespace
 
 void rows_from_buffer(const ScreenBuffer& buffer, int columns, TextRows& rows) {
@@ -233,6 +343,7 @@ bool project_text_rows(std::span<const std::uint8_t> text, int columns, int buff
         rows.clear();
         return true;
     }
+    if (simple_rows(text, columns, buffer_rows, rows)) return true;
     return Projection(columns, std::max(buffer_rows, 0), rows).run(text);
 }
 
