@@ -1,8 +1,15 @@
 #include "viewer/text_find.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <chrono>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 #include <span>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "packet/message_record.h"
@@ -15,14 +22,23 @@ namespace {
 // The packet is read in large blocks: a find passes through most of it, and
 // one read per record would cost more than the matching.
 constexpr std::size_t kWindowBytes = 4 * 1024 * 1024;
-// How much text (a message counting as 256 bytes more) passes between two
-// looks at the keyboard.
+// Working alone, how much text (a message counting as 256 bytes more) passes
+// between two looks at the keyboard.
 constexpr std::size_t kStopCheckBytes = 1024 * 1024;
 constexpr std::size_t kMessageWeight = 256;
+// A longer stretch of the packet is shared out in pieces of this size among
+// threads, one per processor; the keyboard is looked at every 20 ms.
+constexpr std::int64_t kParallelBytes = 8 * 1024 * 1024;
+constexpr std::size_t kPieceBytes = 1024 * 1024;
+constexpr unsigned kMostThreads = 8;
+constexpr auto kStopCheckInterval = std::chrono::milliseconds(20);
+
+constexpr std::size_t kWholeText = std::numeric_limits<std::size_t>::max();
+constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
 class PacketWindow {
 public:
-    explicit PacketWindow(platform::File& file) : file_(file) {}
+    PacketWindow(platform::File& file, std::size_t size) : file_(file), size_(size) {}
 
     // Bytes [offset, offset + n) as far as the file holds them. Moving
     // forward (or backward), the block read next starts at (or ends near)
@@ -44,50 +60,58 @@ private:
     }
 
     void fill(std::int64_t offset, std::size_t n, bool forward) {
-        const std::size_t size = std::max(kWindowBytes, n);
+        const std::size_t size = std::max(size_, n);
         start_ = forward ? offset : std::max<std::int64_t>(0, offset + static_cast<std::int64_t>(n) -
                                                                   static_cast<std::int64_t>(size));
         data_.resize(size);
-        const std::size_t read = file_.read_at(start_, data_.data(), size);
-        data_.resize(read);
-        at_end_ = read < size;
+        data_.resize(file_.read_at(start_, data_.data(), size));  // positioned: other readers may share the file
+        at_end_ = data_.size() < size;
     }
 
     platform::File& file_;
+    const std::size_t size_;
     std::vector<std::uint8_t> data_;
     std::int64_t start_ = 0;
     bool at_end_ = false;
 };
 
+// What matching one message gave.
+struct MessageResult {
+    std::optional<RowMatch> match;
+    std::optional<std::string> failure;
+};
+
+// Lays out and matches messages one at a time; one for each thread.
 class MessageScan {
 public:
-    MessageScan(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns, const StopCheck& stop,
-                bool forward)
+    MessageScan(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns, const TextPattern& pattern,
+                bool forward, std::size_t window_bytes)
         : packet_(packet),
           columns_(columns),
           buffer_rows_(columns > 0 ? static_cast<int>(buffer.size() / static_cast<std::size_t>(columns)) : 0),
           buffer_size_(buffer.size()),
-          stop_(stop),
           forward_(forward),
-          window_(packet.file) {}
+          matcher_(pattern),
+          window_(packet.file, window_bytes) {}
 
-    // The rows of message i as the viewer would show them.
-    const TextRows& rows_of(std::uint32_t i) {
+    // The first (forward) or last (backward) match in message i.
+    MessageResult match_in(std::uint32_t i) {
         const std::span<const std::uint8_t> text = text_of(i);
+        passed_ += text.size() + kMessageWeight;
         if (!project_text_rows(text, columns_, buffer_rows_, rows_)) {
             if (scratch_.size() != buffer_size_) scratch_.assign(buffer_size_, 0);
             render_message_text(scratch_, columns_, text);
             rows_from_buffer(scratch_, columns_, rows_);
         }
-        passed_ += text.size() + kMessageWeight;
-        return rows_;
+        if (!matcher_.may_match(rows_)) return {};
+        MessageResult result;
+        result.match = forward_ ? matcher_.first_match(rows_, 0, 0) : matcher_.last_match_before(rows_, kWholeText, 0);
+        result.failure = matcher_.failure();
+        return result;
     }
 
-    bool stop_asked() {
-        if (passed_ < kStopCheckBytes) return false;
-        passed_ = 0;
-        return stop_ && stop_();
-    }
+    // Text passed since the last call.
+    std::size_t take_passed() { return std::exchange(passed_, 0); }
 
 private:
     // The text as the viewer reads it: text_length bytes from the text's start,
@@ -105,8 +129,8 @@ private:
     const int columns_;
     const int buffer_rows_;
     const std::size_t buffer_size_;
-    const StopCheck& stop_;
     const bool forward_;
+    PatternMatcher matcher_;
     PacketWindow window_;
     TextRows rows_;
     ScreenBuffer scratch_;
@@ -117,48 +141,146 @@ FindOutcome found(std::uint32_t message, const RowMatch& match) {
     return {FindOutcome::Kind::found, {message, match}, {}};
 }
 
-// A match that could not be completed ends the find rather than passing
-// for "not found".
-std::optional<FindOutcome> failed(const TextPattern& pattern) {
-    if (!pattern.failure()) return std::nullopt;
-    return FindOutcome{FindOutcome::Kind::failed, {}, *pattern.failure()};
+FindOutcome failed(const std::string& failure) { return {FindOutcome::Kind::failed, {}, failure}; }
+
+// The messages a find goes through after the one shown, in its direction.
+struct MessageRun {
+    std::uint32_t first = 0;   // the first one taken
+    std::uint32_t count = 0;
+    bool forward = true;
+    std::uint32_t at(std::uint32_t k) const { return forward ? first + k : first - k; }
+};
+
+// An event (a match or a failure) in the k-th message of a run, or none.
+struct Event {
+    std::uint32_t position = 0;
+    MessageResult result;
+};
+
+FindOutcome outcome_of(const MessageRun& run, const Event& event) {
+    if (event.result.failure) return failed(*event.result.failure);
+    return found(run.at(event.position), *event.result.match);
+}
+
+FindOutcome scan_alone(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns,
+                       const TextPattern& pattern, const MessageRun& run, const StopCheck& stop) {
+    MessageScan scan(packet, buffer, columns, pattern, run.forward, kWindowBytes);
+    std::size_t passed = 0;
+    for (std::uint32_t k = 0; k < run.count; ++k) {
+        MessageResult result = scan.match_in(run.at(k));
+        if (result.match || result.failure) return outcome_of(run, {k, std::move(result)});
+        passed += scan.take_passed();
+        if (passed >= kStopCheckBytes) {
+            passed = 0;
+            if (stop && stop()) return {FindOutcome::Kind::stopped, {}, {}};
+        }
+    }
+    return {};
+}
+
+// Pieces of the run of about kPieceBytes each, as positions [from, to).
+std::vector<std::pair<std::uint32_t, std::uint32_t>> pieces_of(const packet::OpenPacket& packet,
+                                                               const MessageRun& run) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pieces;
+    std::uint32_t from = 0;
+    std::int64_t piece_start = packet.index[run.at(0)].record_start;
+    for (std::uint32_t k = 1; k < run.count; ++k) {
+        const std::int64_t at = packet.index[run.at(k)].record_start;
+        if (static_cast<std::size_t>(std::abs(at - piece_start)) >= kPieceBytes) {
+            pieces.emplace_back(from, k);
+            from = k;
+            piece_start = at;
+        }
+    }
+    pieces.emplace_back(from, run.count);
+    return pieces;
+}
+
+// Threads take the pieces in order; the event of the earliest piece that has
+// one is the find's. A thread gives up a piece once an earlier one has an
+// event, so a match near the start costs little more than alone.
+FindOutcome scan_shared(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns,
+                        const TextPattern& pattern, const MessageRun& run, const StopCheck& stop,
+                        unsigned threads) {
+    const auto pieces = pieces_of(packet, run);
+    std::atomic<std::size_t> next_piece{0};
+    std::atomic<std::size_t> event_piece{kNone};
+    std::atomic<bool> stopping{false};
+    std::mutex mutex;
+    std::condition_variable finished;
+    unsigned running = threads;
+    Event event;
+
+    auto work = [&] {
+        MessageScan scan(packet, buffer, columns, pattern, run.forward, kPieceBytes);
+        for (;;) {
+            const std::size_t piece = next_piece.fetch_add(1);
+            if (piece >= pieces.size() || piece > event_piece.load() || stopping.load()) break;
+            for (std::uint32_t k = pieces[piece].first; k < pieces[piece].second; ++k) {
+                if (stopping.load() || piece > event_piece.load()) break;
+                MessageResult result = scan.match_in(run.at(k));
+                if (!result.match && !result.failure) continue;
+                const std::lock_guard lock(mutex);
+                if (piece < event_piece.load()) {
+                    event_piece.store(piece);
+                    event = {k, std::move(result)};
+                }
+                break;
+            }
+        }
+        const std::lock_guard lock(mutex);
+        --running;
+        finished.notify_one();
+    };
+
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < threads; ++t) workers.emplace_back(work);
+    {
+        // The keyboard is looked at once at the start, then every interval.
+        std::unique_lock lock(mutex);
+        while (running > 0) {
+            lock.unlock();
+            if (!stopping.load() && stop && stop()) stopping.store(true);
+            lock.lock();
+            finished.wait_for(lock, kStopCheckInterval, [&] { return running == 0; });
+        }
+    }
+    for (std::thread& worker : workers) worker.join();
+    if (stopping.load()) return {FindOutcome::Kind::stopped, {}, {}};
+    if (event_piece.load() == kNone) return {};
+    return outcome_of(run, event);
+}
+
+FindOutcome scan_messages(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns,
+                          const TextPattern& pattern, const MessageRun& run, const StopCheck& stop) {
+    if (run.count == 0) return {};
+    const std::int64_t span = std::abs(packet.index[run.at(run.count - 1)].record_start -
+                                       packet.index[run.at(0)].record_start);
+    const unsigned threads = std::min(std::thread::hardware_concurrency(), kMostThreads);
+    if (span < kParallelBytes || threads < 2) return scan_alone(packet, buffer, columns, pattern, run, stop);
+    return scan_shared(packet, buffer, columns, pattern, run, stop, threads);
 }
 
 }  // namespace
 
-FindOutcome find_forward(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns, TextPattern& pattern,
-                         const TextRows& shown, FindStart start, const StopCheck& stop) {
-    if (auto match = pattern.first_match(shown, start.row, start.column)) return found(start.message, *match);
-    if (auto failure = failed(pattern)) return *failure;
-
-    MessageScan scan(packet, buffer, columns, stop, true);
-    for (std::uint32_t i = start.message + 1; i < packet.message_count(); ++i) {
-        const TextRows& rows = scan.rows_of(i);
-        if (pattern.may_match(rows)) {
-            if (auto match = pattern.first_match(rows, 0, 0)) return found(i, *match);
-            if (auto failure = failed(pattern)) return *failure;
-        }
-        if (scan.stop_asked()) return {FindOutcome::Kind::stopped, {}, {}};
-    }
-    return {};
+FindOutcome find_forward(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns,
+                         const TextPattern& pattern, const TextRows& shown, FindStart start, const StopCheck& stop) {
+    PatternMatcher matcher(pattern);
+    if (auto match = matcher.first_match(shown, start.row, start.column)) return found(start.message, *match);
+    if (matcher.failure()) return failed(*matcher.failure());
+    const std::uint32_t count = packet.message_count();
+    const MessageRun run{start.message + 1, start.message + 1 < count ? count - start.message - 1 : 0, true};
+    return scan_messages(packet, buffer, columns, pattern, run, stop);
 }
 
-FindOutcome find_backward(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns, TextPattern& pattern,
-                          const TextRows& shown, FindStart start, const StopCheck& stop) {
-    if (auto match = pattern.last_match_before(shown, start.row, start.column)) return found(start.message, *match);
-    if (auto failure = failed(pattern)) return *failure;
-
-    constexpr std::size_t kWholeText = std::numeric_limits<std::size_t>::max();
-    MessageScan scan(packet, buffer, columns, stop, false);
-    for (std::uint32_t i = std::min(start.message, packet.message_count()); i-- > 0;) {
-        const TextRows& rows = scan.rows_of(i);
-        if (pattern.may_match(rows)) {
-            if (auto match = pattern.last_match_before(rows, kWholeText, 0)) return found(i, *match);
-            if (auto failure = failed(pattern)) return *failure;
-        }
-        if (scan.stop_asked()) return {FindOutcome::Kind::stopped, {}, {}};
-    }
-    return {};
+FindOutcome find_backward(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns,
+                          const TextPattern& pattern, const TextRows& shown, FindStart start, const StopCheck& stop) {
+    PatternMatcher matcher(pattern);
+    if (auto match = matcher.last_match_before(shown, start.row, start.column)) return found(start.message, *match);
+    if (matcher.failure()) return failed(*matcher.failure());
+    const std::uint32_t before = std::min(start.message, packet.message_count());
+    const MessageRun run{before > 0 ? before - 1 : 0, before, false};
+    return scan_messages(packet, buffer, columns, pattern, run, stop);
 }
 
 }  // namespace viewer

@@ -36,15 +36,18 @@ struct FindStart {
     int column = 0;
 };
 
-// Asked between messages, every so often, whether to give up (Esc).
+// Asked every so often, always on the calling thread, whether to give up (Esc).
 using StopCheck = std::function<bool()>;
 
 // The texts are laid out as `buffer` (the viewer's ScreenBuffer, rows of
 // `columns` cells) lays them out; `shown` holds the rows of the message shown.
+// A long stretch of the packet is shared out among threads, one per
+// processor (at most eight); the earliest match in the find's direction wins
+// all the same.
 // The packet's read position is left as it was.
-FindOutcome find_forward(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns, TextPattern& pattern,
+FindOutcome find_forward(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns, const TextPattern& pattern,
                          const TextRows& shown, FindStart start, const StopCheck& stop);
-FindOutcome find_backward(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns, TextPattern& pattern,
+FindOutcome find_backward(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns, const TextPattern& pattern,
                           const TextRows& shown, FindStart start, const StopCheck& stop);
 
 }  // namespace viewer

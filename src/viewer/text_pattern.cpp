@@ -148,32 +148,34 @@ PatternFacts read_pattern(std::string_view p) {
 
 }  // namespace
 
-struct TextPattern::Compiled {
+struct TextPattern::Code {
     pcre2_code* row = nullptr;     // one row at a time
     pcre2_code* joined = nullptr;  // all rows at once, multiline; null when that could miss a match
+
+    ~Code() {
+        pcre2_code_free(joined);
+        pcre2_code_free(row);
+    }
+};
+
+struct PatternMatcher::Space {
     pcre2_match_data* data = nullptr;
     pcre2_match_context* context = nullptr;
     pcre2_jit_stack* stack = nullptr;
 
-    ~Compiled() {
+    ~Space() {
         pcre2_match_data_free(data);
-        pcre2_code_free(joined);
-        pcre2_code_free(row);
         pcre2_match_context_free(context);
         pcre2_jit_stack_free(stack);
     }
 };
-
-TextPattern::TextPattern() = default;
-TextPattern::~TextPattern() = default;
 
 bool pattern_has_capital(std::string_view cp437_pattern) { return read_pattern(cp437_pattern).capital; }
 
 bool pattern_is_row_local(std::string_view cp437_pattern) { return read_pattern(cp437_pattern).row_local; }
 
 bool TextPattern::compile(std::string_view cp437_pattern) {
-    compiled_.reset();
-    failure_.reset();
+    code_.reset();
     error_text_.clear();
     error_offset_ = 0;
 
@@ -184,12 +186,12 @@ bool TextPattern::compile(std::string_view cp437_pattern) {
     std::uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_NEVER_BACKSLASH_C;
     if (ignores_case_) options |= PCRE2_CASELESS;
 
-    auto compiled = std::make_unique<Compiled>();
+    auto code = std::make_shared<Code>();
     int error = 0;
     PCRE2_SIZE offset = 0;
-    compiled->row = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &error,
-                                  &offset, nullptr);
-    if (compiled->row == nullptr) {
+    code->row = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &error, &offset,
+                              nullptr);
+    if (code->row == nullptr) {
         PCRE2_UCHAR message[256];
         pcre2_get_error_message(error, message, sizeof message);
         error_text_ = reinterpret_cast<const char*>(message);
@@ -199,34 +201,39 @@ bool TextPattern::compile(std::string_view cp437_pattern) {
     if (facts.row_local) {
         pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
         pcre2_set_newline(context, PCRE2_NEWLINE_LF);
-        compiled->joined = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                                         options | PCRE2_MULTILINE, &error, &offset, context);
+        code->joined = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                     options | PCRE2_MULTILINE, &error, &offset, context);
         pcre2_compile_context_free(context);
     }
     // Without JIT (where the platform has none) the interpreter runs instead.
-    pcre2_jit_compile(compiled->row, PCRE2_JIT_COMPLETE);
-    if (compiled->joined != nullptr) pcre2_jit_compile(compiled->joined, PCRE2_JIT_COMPLETE);
-    compiled->data = pcre2_match_data_create(1, nullptr);
-    compiled->context = pcre2_match_context_create(nullptr);
-    compiled->stack = pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr);
-    if (compiled->stack != nullptr) pcre2_jit_stack_assign(compiled->context, nullptr, compiled->stack);
-    compiled_ = std::move(compiled);
+    pcre2_jit_compile(code->row, PCRE2_JIT_COMPLETE);
+    if (code->joined != nullptr) pcre2_jit_compile(code->joined, PCRE2_JIT_COMPLETE);
+    code_ = std::move(code);
     return true;
 }
 
-bool TextPattern::may_match(const TextRows& rows) {
-    if (compiled_ == nullptr) return false;
-    if (compiled_->joined == nullptr) return true;
+PatternMatcher::PatternMatcher(const TextPattern& pattern) : code_(pattern.code_), space_(std::make_unique<Space>()) {
+    space_->data = pcre2_match_data_create(1, nullptr);
+    space_->context = pcre2_match_context_create(nullptr);
+    space_->stack = pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr);
+    if (space_->stack != nullptr) pcre2_jit_stack_assign(space_->context, nullptr, space_->stack);
+}
+
+PatternMatcher::~PatternMatcher() = default;
+
+bool PatternMatcher::may_match(const TextRows& rows) {
+    if (code_ == nullptr) return false;
+    if (code_->joined == nullptr) return true;
     // The rows are UTF-8 made by this program: no need to check them.
-    const int result = pcre2_match(compiled_->joined, reinterpret_cast<PCRE2_SPTR>(rows.text.data()), rows.text.size(),
-                                   0, PCRE2_NO_UTF_CHECK, compiled_->data, compiled_->context);
+    const int result = pcre2_match(code_->joined, reinterpret_cast<PCRE2_SPTR>(rows.text.data()), rows.text.size(), 0,
+                                   PCRE2_NO_UTF_CHECK, space_->data, space_->context);
     return result != PCRE2_ERROR_NOMATCH;
 }
 
-long TextPattern::match_at(std::string_view row, std::size_t offset, std::size_t& end) {
-    if (compiled_ == nullptr || failure_) return -1;
-    const int result = pcre2_match(compiled_->row, reinterpret_cast<PCRE2_SPTR>(row.data()), row.size(), offset,
-                                   PCRE2_NO_UTF_CHECK, compiled_->data, compiled_->context);
+long PatternMatcher::match_at(std::string_view row, std::size_t offset, std::size_t& end) {
+    if (code_ == nullptr || failure_) return -1;
+    const int result = pcre2_match(code_->row, reinterpret_cast<PCRE2_SPTR>(row.data()), row.size(), offset,
+                                   PCRE2_NO_UTF_CHECK, space_->data, space_->context);
     if (result == PCRE2_ERROR_NOMATCH) return -1;
     if (result < 0) {
         PCRE2_UCHAR message[256];
@@ -234,12 +241,12 @@ long TextPattern::match_at(std::string_view row, std::size_t offset, std::size_t
         failure_ = reinterpret_cast<const char*>(message);
         return -1;
     }
-    const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(compiled_->data);
+    const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(space_->data);
     end = std::max(vector[0], vector[1]);  // \K may report an end before the start
     return static_cast<long>(vector[0]);
 }
 
-std::optional<RowMatch> TextPattern::first_match(const TextRows& rows, std::size_t row, int column) {
+std::optional<RowMatch> PatternMatcher::first_match(const TextRows& rows, std::size_t row, int column) {
     for (std::size_t r = row; r < rows.count(); ++r) {
         const std::string_view text = rows.row(r);
         const std::size_t from = r == row ? offset_of_column(text, column) : 0;
@@ -253,7 +260,7 @@ std::optional<RowMatch> TextPattern::first_match(const TextRows& rows, std::size
     return std::nullopt;
 }
 
-std::optional<RowMatch> TextPattern::last_match_before(const TextRows& rows, std::size_t row, int column) {
+std::optional<RowMatch> PatternMatcher::last_match_before(const TextRows& rows, std::size_t row, int column) {
     if (rows.count() == 0) return std::nullopt;
     for (std::size_t r = std::min(row, rows.count() - 1) + 1; r-- > 0;) {
         const std::string_view text = rows.row(r);

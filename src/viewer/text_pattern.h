@@ -28,17 +28,32 @@ struct RowMatch {
 
 class TextPattern {
 public:
-    TextPattern();
-    ~TextPattern();
-    TextPattern(const TextPattern&) = delete;
-    TextPattern& operator=(const TextPattern&) = delete;
-
     // Returns false for a pattern PCRE2 refuses: error_text() and
     // error_offset() (in characters of the pattern) then say why.
     bool compile(std::string_view cp437_pattern);
+    bool compiled() const { return code_ != nullptr; }
     const std::string& error_text() const { return error_text_; }
     int error_offset() const { return error_offset_; }
     bool ignores_case() const { return ignores_case_; }
+
+private:
+    friend class PatternMatcher;
+    struct Code;
+
+    std::shared_ptr<const Code> code_;   // shared by the matchers, read only
+    std::string error_text_;
+    int error_offset_ = 0;
+    bool ignores_case_ = false;
+};
+
+// Matches a compiled pattern; one for each thread that matches, since PCRE2
+// keeps a match's work space apart from the pattern.
+class PatternMatcher {
+public:
+    explicit PatternMatcher(const TextPattern& pattern);
+    ~PatternMatcher();
+    PatternMatcher(const PatternMatcher&) = delete;
+    PatternMatcher& operator=(const PatternMatcher&) = delete;
 
     // False only when no row of `rows` can hold a match: one call over all
     // rows at once, so most texts cost one call of the matcher.
@@ -57,15 +72,13 @@ public:
     const std::optional<std::string>& failure() const { return failure_; }
 
 private:
-    struct Compiled;
+    struct Space;
 
     // -1 no match (or a failure), else the match's start; ends in `end`.
     long match_at(std::string_view row, std::size_t offset, std::size_t& end);
 
-    std::unique_ptr<Compiled> compiled_;
-    std::string error_text_;
-    int error_offset_ = 0;
-    bool ignores_case_ = false;
+    std::shared_ptr<const TextPattern::Code> code_;
+    std::unique_ptr<Space> space_;
     std::optional<std::string> failure_;
 };
 

@@ -68,8 +68,9 @@ TEST_P(PatternMatch, FindsTheFirstMatch) {
     const MatchCase& c = GetParam();
     viewer::TextPattern pattern;
     ASSERT_TRUE(pattern.compile(c.pattern)) << c.name << ": " << pattern.error_text();
+    viewer::PatternMatcher matcher(pattern);
     const viewer::TextRows rows = rows_of(c.text);
-    const std::optional<viewer::RowMatch> match = pattern.first_match(rows, 0, 0);
+    const std::optional<viewer::RowMatch> match = matcher.first_match(rows, 0, 0);
     if (c.row < 0) {
         EXPECT_FALSE(match) << c.name << ": found in row " << match->row;
         return;
@@ -79,7 +80,7 @@ TEST_P(PatternMatch, FindsTheFirstMatch) {
     EXPECT_EQ(match->begin, c.begin) << c.name;
     EXPECT_EQ(match->end, c.end) << c.name;
     // Every text that holds a match passes the quick test over all rows.
-    EXPECT_TRUE(pattern.may_match(rows)) << c.name;
+    EXPECT_TRUE(matcher.may_match(rows)) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, PatternMatch, ::testing::ValuesIn(kMatchCases), [](const auto& info) {
@@ -113,6 +114,7 @@ TEST(TextPattern, BadPatternGivesPcreErrorAndOffsetInCharacters) {
 TEST(TextPattern, NextAndPreviousMatchesByStartColumn) {
     viewer::TextPattern pattern;
     ASSERT_TRUE(pattern.compile("aa"));
+    viewer::PatternMatcher matcher(pattern);
     const viewer::TextRows rows = rows_of("xaaaa\r\nb\r\naa\r\n");
     struct Step {
         std::size_t row;
@@ -123,7 +125,7 @@ TEST(TextPattern, NextAndPreviousMatchesByStartColumn) {
     // Forward: the first match starting at the column or after it; overlapping
     // matches count.
     for (const Step& s : {Step{0, 0, 0, 1}, Step{0, 2, 0, 2}, Step{0, 4, 2, 0}, Step{2, 1, -1, 0}}) {
-        const auto match = pattern.first_match(rows, s.row, s.column);
+        const auto match = matcher.first_match(rows, s.row, s.column);
         ASSERT_EQ(match.has_value(), s.found_row >= 0) << s.row << ":" << s.column;
         if (match) {
             EXPECT_EQ(match->row, static_cast<std::size_t>(s.found_row)) << s.row << ":" << s.column;
@@ -132,7 +134,7 @@ TEST(TextPattern, NextAndPreviousMatchesByStartColumn) {
     }
     // Backward: the last match starting before the column, then earlier rows.
     for (const Step& s : {Step{2, 0, 0, 3}, Step{0, 3, 0, 2}, Step{0, 1, -1, 0}, Step{9, 0, 2, 0}}) {
-        const auto match = pattern.last_match_before(rows, s.row, s.column);
+        const auto match = matcher.last_match_before(rows, s.row, s.column);
         ASSERT_EQ(match.has_value(), s.found_row >= 0) << s.row << ":" << s.column;
         if (match) {
             EXPECT_EQ(match->row, static_cast<std::size_t>(s.found_row)) << s.row << ":" << s.column;
@@ -144,12 +146,13 @@ TEST(TextPattern, NextAndPreviousMatchesByStartColumn) {
 TEST(TextPattern, ColumnsCountCharactersNotBytes) {
     viewer::TextPattern pattern;
     ASSERT_TRUE(pattern.compile("b+"));
+    viewer::PatternMatcher matcher(pattern);
     const viewer::TextRows rows = rows_of("\xc9\xcd\x82" "bb\r\n");  // three glyphs of two or three bytes
-    const auto match = pattern.first_match(rows, 0, 3);
+    const auto match = matcher.first_match(rows, 0, 3);
     ASSERT_TRUE(match);
     EXPECT_EQ(match->begin, 3);
     EXPECT_EQ(match->end, 5);
-    const auto next = pattern.first_match(rows, 0, 4);
+    const auto next = matcher.first_match(rows, 0, 4);
     ASSERT_TRUE(next);
     EXPECT_EQ(next->begin, 4);
     EXPECT_EQ(next->end, 5);
@@ -161,9 +164,10 @@ TEST(TextPattern, EndlessBacktrackingFailsInsteadOfPassingForNoMatch) {
     viewer::TextRows rows;
     rows.text = std::string(40, 'a') + "b\n";
     rows.starts = {0, static_cast<std::uint32_t>(rows.text.size())};
-    EXPECT_FALSE(pattern.first_match(rows, 0, 0));
-    ASSERT_TRUE(pattern.failure());
-    EXPECT_EQ(*pattern.failure(), "match limit exceeded");
+    viewer::PatternMatcher matcher(pattern);
+    EXPECT_FALSE(matcher.first_match(rows, 0, 0));
+    ASSERT_TRUE(matcher.failure());
+    EXPECT_EQ(*matcher.failure(), "match limit exceeded");
 }
 
 TEST(TextPattern, Smartcase) {
@@ -208,12 +212,13 @@ TEST(TextPattern, QuickTestNeverMissesAMatch) {
     for (const std::string& p : patterns) {
         viewer::TextPattern pattern;
         ASSERT_TRUE(pattern.compile(p)) << p;
+        viewer::PatternMatcher matcher(pattern);
         for (int n = 0; n < 400; ++n) {
             std::string text;
             for (int k = length(random); k > 0; --k) text += pieces[pick(random)];
             const viewer::TextRows rows = rows_of(text);
-            if (pattern.first_match(rows, 0, 0)) {
-                ASSERT_TRUE(pattern.may_match(rows)) << p << " in text #" << n;
+            if (matcher.first_match(rows, 0, 0)) {
+                ASSERT_TRUE(matcher.may_match(rows)) << p << " in text #" << n;
             }
         }
     }

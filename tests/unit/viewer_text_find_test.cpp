@@ -1,0 +1,108 @@
+// Finding through the messages of a packet: which message and row a find
+// lands on, forward and backward, alone and with the packet shared out among
+// threads (a stretch of more than 8 MB), and what the stop check does.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "packet/open_packet.h"
+#include "platform/files.h"
+#include "support/packet_builder.h"
+#include "support/temp_dir.h"
+#include "viewer/text_find.h"
+
+namespace {
+
+constexpr int kColumns = 80;
+constexpr int kBufferLines = 50;
+
+class TextFind : public ::testing::Test {
+protected:
+    // `messages` texts of about `text_bytes` each; those in `marked` also
+    // hold "marker M" on their third line (M the message's index).
+    void build(int messages, std::size_t text_bytes, const std::set<int>& marked) {
+        PacketBuilder builder;
+        for (int i = 0; i < messages; ++i) {
+            TestMessage m;
+            m.text.clear();
+            for (int line = 0; m.text.size() < text_bytes; ++line) {
+                m.text += line == 2 && marked.count(i) ? "the \x1b[1mmark\x1b[0mer " + std::to_string(i)
+                                                       : "\x03" "3plain words on line " + std::to_string(line);
+                m.text += "\r\n";
+            }
+            builder.add(m);
+        }
+        const std::string path = dir.file("FIND.PKT");
+        write_bytes(path, builder.bytes());
+        ASSERT_TRUE(packet.file.open(path, platform::File::Mode::read));
+        for (const auto& record : builder.records()) packet.index.push_back({record.record_start, record.text_start, 0});
+        packet.length = static_cast<std::int64_t>(builder.bytes().size());
+    }
+
+    viewer::FindOutcome find(bool forward, std::uint32_t from, const viewer::StopCheck& stop = nullptr) {
+        viewer::TextPattern pattern;
+        EXPECT_TRUE(pattern.compile("marker \\d+"));
+        const viewer::TextRows shown;   // the message shown holds nothing
+        return forward ? viewer::find_forward(packet, buffer, kColumns, pattern, shown, {from, 0, 0}, stop)
+                       : viewer::find_backward(packet, buffer, kColumns, pattern, shown, {from, 0, 0}, stop);
+    }
+
+    TempDir dir;
+    packet::OpenPacket packet;
+    viewer::ScreenBuffer buffer = viewer::ScreenBuffer(static_cast<std::size_t>(kColumns) * kBufferLines, 0);
+};
+
+struct Expect {
+    const char* name;
+    bool forward;
+    std::uint32_t from;
+    int message;   // -1: not found
+};
+
+void check(const Expect& e, const viewer::FindOutcome& outcome) {
+    if (e.message < 0) {
+        EXPECT_EQ(outcome.kind, viewer::FindOutcome::Kind::not_found) << e.name;
+        return;
+    }
+    ASSERT_EQ(outcome.kind, viewer::FindOutcome::Kind::found) << e.name;
+    EXPECT_EQ(outcome.hit.message, static_cast<std::uint32_t>(e.message)) << e.name;
+    EXPECT_EQ(outcome.hit.match.row, 2u) << e.name;
+    EXPECT_EQ(outcome.hit.match.begin, 4) << e.name;
+}
+
+TEST_F(TextFind, EarliestMatchInTheDirectionAlone) {
+    build(200, 600, {3, 50, 51, 199});   // 130 KB: one thread
+    for (const Expect& e : {Expect{"next after the start", true, 0, 3}, Expect{"skips the message shown", true, 3, 50},
+                            Expect{"the neighbour", true, 50, 51}, Expect{"the last message", true, 52, 199},
+                            Expect{"past the last", true, 199, -1}, Expect{"backward", false, 199, 51},
+                            Expect{"backward to the first", false, 50, 3}, Expect{"before the first", false, 3, -1}})
+        check(e, find(e.forward, e.from));
+}
+
+TEST_F(TextFind, EarliestMatchInTheDirectionSharedOut) {
+    // 12,000 texts of 1 KB: 12 MB, pieces of 1 MB among threads. Matches in
+    // several pieces; the one nearest the start in the find's direction wins.
+    build(12000, 1000, {2, 4000, 4001, 9000, 11999});
+    for (const Expect& e : {Expect{"the first piece", true, 0, 2}, Expect{"a middle piece", true, 2, 4000},
+                            Expect{"within one piece", true, 4000, 4001}, Expect{"far on", true, 4001, 9000},
+                            Expect{"the very last", true, 9000, 11999}, Expect{"past the last", true, 11999, -1},
+                            Expect{"backward", false, 11999, 9000}, Expect{"backward far", false, 9000, 4001},
+                            Expect{"backward to the first", false, 4000, 2}, Expect{"before the first", false, 2, -1}})
+        check(e, find(e.forward, e.from));
+}
+
+TEST_F(TextFind, StopCheckEndsAFind) {
+    build(12000, 1000, {11999});
+    int asked = 0;
+    const viewer::FindOutcome shared = find(true, 0, [&] { return ++asked > 0; });
+    EXPECT_EQ(shared.kind, viewer::FindOutcome::Kind::stopped);
+    EXPECT_GE(asked, 1);
+    // Alone (a shorter stretch), the check comes after each megabyte of text.
+    asked = 0;
+    const viewer::FindOutcome alone = find(false, 3000, [&] { return ++asked > 0; });
+    EXPECT_EQ(alone.kind, viewer::FindOutcome::Kind::stopped);
+    EXPECT_EQ(asked, 1);
+}
+
+}  // namespace
