@@ -74,13 +74,14 @@ void write_packet_copy(OpenPacket& packet, ProgressReport& progress) {
         }
         run_start = run_end = kNoRun;
     };
+    // A run is copied in pieces of at most this many bytes, so that the
+    // progress figure, which follows the records decided, is never far ahead
+    // of the bytes copied; one call per piece keeps the copy in the kernel.
+    constexpr std::int64_t kLargestRun = std::int64_t{8} << 20;
     std::int64_t shown = -1;
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::int64_t percent = (static_cast<std::int64_t>(i) + 1) * 100 / count;
-        if (percent != shown) {
-            copy_run();   // the figure tells what is copied
-            progress.advanced(shown = percent);
-        }
+        if (percent != shown) progress.advanced(shown = percent);
         const IndexEntry& entry = packet.index[i];
         if (entry.deleted) {
             copy_run();
@@ -92,6 +93,7 @@ void write_packet_copy(OpenPacket& packet, ProgressReport& progress) {
             run_start = entry.record_start;
         }
         run_end = end;
+        if (run_end - run_start >= kLargestRun) copy_run();
     }
     copy_run();
 
