@@ -3,6 +3,8 @@
 // header row, horizontal steps and an action on Delete.
 #include "screen/list_chooser.h"
 
+#include <algorithm>
+
 #include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/screen_writer.h"
@@ -42,6 +44,14 @@ struct ListWindow {
             sel = initial;
             bar = count - sel - 1 >= rows ? 0 : rows - count + sel;
         }
+    }
+
+    // Back at a place a run left, the bar kept on its row where the window's
+    // invariants allow it (the list or the window may have changed since).
+    void resume(const ChooserPlace& place) {
+        sel = std::clamp<int>(place.selected, 0, count - 1);
+        bar = std::clamp<int>(place.bar, std::max(0, sel - (count - rows)), std::min(sel, rows - 1));
+        if (wide) shift = std::clamp<int>(place.shift, 0, max_shift);
     }
 
     void draw_window() {
@@ -125,7 +135,7 @@ struct ListWindow {
     }
 };
 
-std::int16_t run_chooser(ListWindow& list, std::int16_t initial, int initial_shift) {
+std::int16_t run_chooser(ListWindow& list, std::int16_t initial, int initial_shift, ChooserHandBack* hand_back) {
     const std::uint8_t entry_attribute = writer.attribute;
     writer.attribute = list.normal_attr;
 
@@ -133,6 +143,7 @@ std::int16_t run_chooser(ListWindow& list, std::int16_t initial, int initial_shi
     if (list.count < list.rows) list.rows = list.count;
     if (list.count > 0 && list.rows < 1) list.rows = 1;
     list.place(initial);
+    if (hand_back && hand_back->resume && list.count > 0) list.resume(*hand_back->resume);
 
     std::int16_t result = -1;
     for (;;) {
@@ -148,8 +159,16 @@ std::int16_t run_chooser(ListWindow& list, std::int16_t initial, int initial_shi
             result = static_cast<std::int16_t>(list.sel);
             break;
         }
+        if (hand_back && hand_back->caller_takes && hand_back->caller_takes(key)) {
+            hand_back->key = key;
+            result = kChooserHandedBack;
+            break;
+        }
         if (has_items) list.take(key);
     }
+    if (hand_back)
+        hand_back->place = {static_cast<std::int16_t>(list.sel), static_cast<std::int16_t>(list.bar),
+                            static_cast<std::int16_t>(list.shift)};
 
     writer.attribute = entry_attribute;
     return result;
@@ -159,20 +178,20 @@ std::int16_t run_chooser(ListWindow& list, std::int16_t initial, int initial_shi
 
 std::int16_t choose_from_list(std::int16_t count, std::int16_t column, std::int16_t row, std::int16_t width,
                               std::int16_t rows, std::uint8_t normal_attr, std::uint8_t bar_attr,
-                              std::int16_t initial, const DrawRow& draw_row) {
+                              std::int16_t initial, const DrawRow& draw_row, ChooserHandBack* hand_back) {
     const DrawWideRow draw = [&draw_row](std::int16_t c, std::int16_t r, std::int16_t w, std::int16_t index,
                                          std::uint8_t attribute, std::int16_t) { draw_row(c, r, w, index, attribute); };
     ListWindow list{count, column, row, width, rows, normal_attr, bar_attr, false, 0, draw, nullptr};
-    return run_chooser(list, initial, 0);
+    return run_chooser(list, initial, 0, hand_back);
 }
 
 std::int16_t choose_from_wide_list(std::int16_t count, std::int16_t column, std::int16_t row,
                                    std::int16_t width, std::int16_t rows, std::uint8_t normal_attr,
                                    std::uint8_t bar_attr, std::int16_t initial, std::int16_t initial_shift,
                                    std::int16_t max_shift, const DrawWideRow& draw_row,
-                                   const ActOnItem& act_on_item) {
+                                   const ActOnItem& act_on_item, ChooserHandBack* hand_back) {
     ListWindow list{count, column, row, width, rows, normal_attr, bar_attr, true, max_shift, draw_row, &act_on_item};
-    return run_chooser(list, initial, initial_shift);
+    return run_chooser(list, initial, initial_shift, hand_back);
 }
 
 }  // namespace screen

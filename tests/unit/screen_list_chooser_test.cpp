@@ -282,3 +282,47 @@ TEST_F(ListChooserTest, BasicFormIgnoresLeftRightAndDelete) {
 }
 
 }  // namespace
+
+// A caller's key ends the run with where it stood; entering again at that
+// place keeps the bar on its row where the window allows it.
+TEST_F(ListChooserTest, CallersKeysHandBackThePlaceAndARunResumesThere) {
+    count = 20;
+    const screen::DrawWideRow draw_row = [this](std::int16_t c, std::int16_t r, std::int16_t w, std::int16_t i,
+                                            std::uint8_t a, std::int16_t s) { this->draw(c, r, w, i, a, s); };
+    const screen::ActOnItem act = [](std::int16_t, std::int16_t) {};
+    screen::ChooserHandBack hand_back;
+    hand_back.caller_takes = [](screen::KeyCode key) { return key == 'o'; };
+    console->add_keys({down, down, right, 'o'});
+    EXPECT_EQ(screen::choose_from_wide_list(20, kColumn, kRow, kWidth, 10, kNormal, kBar, 12, 0, 4, draw_row, act,
+                                            &hand_back),
+              screen::kChooserHandedBack);
+    EXPECT_EQ(hand_back.key, 'o');
+    EXPECT_EQ(hand_back.place.selected, 14);
+    EXPECT_EQ(hand_back.place.bar, 4);
+    EXPECT_EQ(hand_back.place.shift, 1);
+
+    struct Case {
+        const char* what;
+        screen::ChooserPlace resume;
+        int bar, shift;   // where the first bar is drawn, the shift it is drawn with
+    };
+    const Case cases[] = {
+        {"the place as left", {14, 4, 1}, 4, 1},
+        {"the bar no lower than the item", {3, 7, 0}, 3, 0},
+        {"the window not past the last item", {18, 2, 0}, 8, 0},
+        {"an item past the end: the last", {25, 0, 0}, 9, 0},
+        {"a shift past the last step: the last", {5, 5, 9}, 5, 4},
+    };
+    for (const Case& c : cases) {
+        calls.clear();
+        hand_back.resume = c.resume;
+        console->add_keys({enter});
+        const int chosen = screen::choose_from_wide_list(20, kColumn, kRow, kWidth, 10, kNormal, kBar, 0, 0, 4,
+                                                         draw_row, act, &hand_back);
+        const int selected = std::clamp<int>(c.resume.selected, 0, 19);
+        EXPECT_EQ(chosen, selected) << c.what;
+        ASSERT_FALSE(bars().empty()) << c.what;
+        EXPECT_EQ(bars().front(), std::make_pair(c.bar, selected)) << c.what;
+        EXPECT_EQ(calls.front().shift, c.shift) << c.what;
+    }
+}
