@@ -191,9 +191,10 @@ bool write_message_record(platform::File& file, const MessageHeader& header, con
     return file.write(block, n);
 }
 
-int read_message_summary(platform::File& file, ListerRecord& summary) {
+int read_message_summary(platform::File& file, ListerRecord& summary, std::int32_t* posted_time) {
     MessageHeader header;
     if (!read_header(file, header)) return 0;
+    if (posted_time != nullptr) *posted_time = header.posted_time;
     if (header.dist_count != 0)
         file.seek_relative(static_cast<std::int64_t>(header.dist_count) * kDistEntrySize);
     AddressBlock address;

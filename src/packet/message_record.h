@@ -77,7 +77,9 @@ int read_message_record(platform::File& file, MessageHeader& header, AddressBloc
 // shorter than the header says.
 bool write_message_record(platform::File& file, const MessageHeader& header, const DistributionList& distribution,
                           const AddressBlock& address);
-int read_message_summary(platform::File& file, ListerRecord& summary);
+// Also gives the record's posted_time when `posted_time` is given (for the
+// lister's order by date).
+int read_message_summary(platform::File& file, ListerRecord& summary, std::int32_t* posted_time = nullptr);
 
 // Copies a NUL-terminated string with its NUL; returns length + 1.
 std::size_t copy_string(char* destination, const char* source);

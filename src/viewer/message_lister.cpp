@@ -21,12 +21,17 @@ constexpr std::uint8_t kBarAttribute = 0x7F;
 constexpr std::uint8_t kNormalAttribute = 0x07;
 constexpr std::int16_t kDeleteAction = 1;
 constexpr std::int16_t kHeaderItem = -1;
+// Code page 437's ▼, in the blank before the sorted column's title.
+constexpr char kSortMark = '\x1F';
+constexpr std::size_t kFirstTextColumn = 14;   // where From starts, after " Num Del Type "
+constexpr std::size_t kTextColumnStep = 41;    // a field of 40 and its blank
 // The longest row and the rest of the screen decide how far the rows shift.
 constexpr int kShiftBase = 179;
 
 bool take_summaries(ListerRows& rows, std::uint32_t count) {
     try {
         rows.summaries.assign(count, packet::ListerRecord{});
+        rows.posted.assign(count, 0);
         rows.order.resize(count);
     } catch (const std::bad_alloc&) {
         return false;
@@ -39,7 +44,7 @@ bool take_summaries(ListerRows& rows, std::uint32_t count) {
 void read_summaries(packet::OpenPacket& packet, ListerRows& rows) {
     for (std::uint32_t i = 0; i < rows.summaries.size(); ++i) {
         if (!packet.file.seek(packet.index[i].record_start) ||
-            packet::read_message_summary(packet.file, rows.summaries[i]) != 1) {
+            packet::read_message_summary(packet.file, rows.summaries[i], &rows.posted[i]) != 1) {
             rows.summaries[i] = packet::ListerRecord{};
             return;
         }
@@ -54,9 +59,18 @@ void show_figure_status(const ViewerContext& context, const char* format, long f
 
 }  // namespace
 
-std::string lister_header_text() {
+std::string lister_header_text(ListerOrder sorted_by) {
     char text[256];
     std::snprintf(text, sizeof text, " Num Del Type %-40s %-40s %-40s %-40s", "From", "To", "Title", "Date");
+    std::size_t title_at = 0;
+    switch (sorted_by) {
+        case ListerOrder::packet: return text;   // as the lister always showed it
+        case ListerOrder::from: title_at = kFirstTextColumn; break;
+        case ListerOrder::to: title_at = kFirstTextColumn + kTextColumnStep; break;
+        case ListerOrder::title: title_at = kFirstTextColumn + 2 * kTextColumnStep; break;
+        case ListerOrder::date: title_at = kFirstTextColumn + 3 * kTextColumnStep; break;
+    }
+    text[title_at - 1] = kSortMark;
     return text;
 }
 
@@ -74,7 +88,7 @@ void draw_lister_row(const ListerRows& rows, const packet::MessageIndex& index, 
                      std::int16_t shift) {
     std::string text;
     if (item == kHeaderItem)
-        text = lister_header_text();
+        text = lister_header_text(rows.sorted_by);
     else if (item >= 0 && static_cast<std::size_t>(item) < rows.order.size())
         text = lister_row_text(rows, index, rows.order[static_cast<std::size_t>(item)]);
     else
@@ -128,12 +142,27 @@ void message_lister(packet::OpenPacket& packet, ViewerContext& context, std::uin
     const screen::ActOnItem act = [&](std::int16_t item, std::int16_t action) {
         lister_key_action(rows, packet, item, action);
     };
+    screen::ChooserHandBack hand_back;
+    hand_back.caller_takes = [](screen::KeyCode key) { return key == 'o' || key == 'O'; };
     // Colour codes in names and titles show as the characters they are.
     screen::writer.colour_codes_enabled = 0;
-    const std::int16_t chosen = screen::choose_from_wide_list(
-        static_cast<std::int16_t>(count), 1, 2, static_cast<std::int16_t>(columns - 2),
-        static_cast<std::int16_t>(screen_rows - 5), kListAttribute, kBarAttribute, static_cast<std::int16_t>(initial),
-        0, static_cast<std::int16_t>(max_shift), draw, act);
+    std::int16_t chosen = screen::kChooserHandedBack;
+    while (chosen == screen::kChooserHandedBack) {
+        chosen = screen::choose_from_wide_list(
+            static_cast<std::int16_t>(count), 1, 2, static_cast<std::int16_t>(columns - 2),
+            static_cast<std::int16_t>(screen_rows - 5), kListAttribute, kBarAttribute,
+            static_cast<std::int16_t>(initial), 0, static_cast<std::int16_t>(max_shift), draw, act, &hand_back);
+        if (chosen != screen::kChooserHandedBack) break;
+        // The next order, with the message under the bar kept there.
+        const std::uint32_t selected = rows.order[static_cast<std::size_t>(hand_back.place.selected)];
+        rows.sorted_by = next_lister_order(rows.sorted_by);
+        rows.order = lister_order_of(rows.summaries, rows.posted, rows.sorted_by);
+        screen::ChooserPlace place = hand_back.place;
+        place.selected = static_cast<std::int16_t>(std::find(rows.order.begin(), rows.order.end(), selected) -
+                                                   rows.order.begin());
+        hand_back.resume = place;
+        show_status(context, (std::string("Order: ") + lister_order_name(rows.sorted_by)).c_str());
+    }
     screen::writer.colour_codes_enabled = 1;
     if (chosen >= 0) current = rows.order[static_cast<std::size_t>(chosen)];
 

@@ -9,6 +9,7 @@
 #include "packet/message_index.h"
 #include "packet/message_record.h"
 #include "packet/open_packet.h"
+#include "viewer/lister_order.h"
 #include "viewer/viewer_context.h"
 
 namespace viewer {
@@ -22,12 +23,16 @@ constexpr int kListerShiftStep = 10;
 // What the rows show: a summary per message and the order of the rows.
 struct ListerRows {
     std::vector<packet::ListerRecord> summaries;   // [i]: message i
+    std::vector<std::int32_t> posted;              // [i]: message i's posting time
     std::vector<std::uint32_t> order;              // row r shows message order[r]
+    ListerOrder sorted_by = ListerOrder::packet;
 };
 
 // The header over the columns, and the row of message `message` (both 177
-// characters while the number fits in 4 columns and the subtype in 5).
-std::string lister_header_text();
+// characters while the number fits in 4 columns and the subtype in 5). In
+// another order than the packet's, the header marks the column the rows are
+// sorted by with a ▼ in the blank before its title.
+std::string lister_header_text(ListerOrder sorted_by = ListerOrder::packet);
 std::string lister_row_text(const ListerRows& rows, const packet::MessageIndex& index, std::uint32_t message);
 
 // The list chooser's row callback: the header for item -1, row `item`
@@ -42,7 +47,8 @@ void lister_key_action(const ListerRows& rows, packet::OpenPacket& packet, std::
 
 // Runs the lister over the whole screen; `current` becomes the message
 // picked with Enter and stays after Esc or when the packet has too many
-// messages for the lister.
+// messages for the lister. `o` (or `O`) shows the rows in the next order,
+// the same message staying under the bar; each lister starts in packet order.
 void message_lister(packet::OpenPacket& packet, ViewerContext& context, std::uint32_t& current);
 
 }  // namespace viewer

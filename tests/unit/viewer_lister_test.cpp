@@ -246,6 +246,104 @@ TEST_F(Lister, ListsUpTo390Messages) {
     }
 }
 
+// Four messages that each order puts differently; ties (ALICE and Alice,
+// Alpha and alpha, two posting times of 100) keep their packet order.
+class ListerOrder : public Lister {
+protected:
+    void SetUp() override {
+        Lister::SetUp();
+        PacketBuilder builder;
+        builder.add({.posted_time = 50, .title = "beta", .from_name = "carol", .to_name = "Dave"});
+        builder.add({.posted_time = 100, .title = "Alpha", .from_name = "Alice", .to_name = "bob"});
+        builder.add({.posted_time = 200, .title = "alpha", .from_name = "bob", .to_name = "alice"});
+        builder.add({.posted_time = 100, .title = "Gamma", .from_name = "ALICE", .to_name = "Carl"});
+        open_packet(builder);
+    }
+
+    struct Look {
+        std::string numbers;   // the Num column, row by row
+        std::string header;
+        std::string status;
+        int bar_row = -1;      // the list row (0-3) in the bar's colours
+    };
+
+    // What the lister shows at each key wait, into `looks`.
+    void watch() {
+        keyboard->before_key = [this] {
+            Look look;
+            for (int r = 2; r <= 5; ++r) {
+                look.numbers += chars(2, r, 1);
+                if (console->attr_at(2, r) == 0x7F) look.bar_row = r - 2;
+            }
+            look.header = chars(1, 1, 78);
+            look.status = row(24).substr(0, 20);
+            looks.push_back(look);
+        };
+    }
+    std::vector<Look> looks;
+};
+
+TEST_F(ListerOrder, OCyclesTheOrdersAndMarksTheSortedColumn) {
+    watch();
+    EXPECT_EQ(run(3, {'o', 'o', 'O', 'o', 'o', 'o', key::enter}), 3u);
+    struct Expected {
+        const char* order;
+        std::string numbers;
+        std::string status;
+        viewer::ListerOrder sorted_by;
+        int bar_row;   // message 4 stays under the bar
+    };
+    const Expected expected[] = {
+        {"packet", "1234", "Choose a message.  (", viewer::ListerOrder::packet, 3},
+        {"date", "1243", "Order: Date         ", viewer::ListerOrder::date, 2},
+        {"From", "2431", "Order: From         ", viewer::ListerOrder::from, 1},
+        {"To", "3241", "Order: To           ", viewer::ListerOrder::to, 2},
+        {"Title", "2314", "Order: Title        ", viewer::ListerOrder::title, 3},
+        {"packet again", "1234", "Order: Packet       ", viewer::ListerOrder::packet, 3},
+        {"date again", "1243", "Order: Date         ", viewer::ListerOrder::date, 2},
+    };
+    ASSERT_EQ(looks.size(), std::size(expected));
+    for (std::size_t i = 0; i < looks.size(); ++i) {
+        const Expected& e = expected[i];
+        EXPECT_EQ(looks[i].numbers, e.numbers) << e.order;
+        EXPECT_EQ(looks[i].status, e.status) << e.order;
+        EXPECT_EQ(looks[i].header, field(viewer::lister_header_text(e.sorted_by), 78)) << e.order;
+        EXPECT_EQ(looks[i].bar_row, e.bar_row) << e.order;
+    }
+    EXPECT_EQ(packet.changed, false);
+}
+
+TEST_F(ListerOrder, EnterAndDelActOnTheMessageUnderTheBar) {
+    // From order: 2 4 3 1. Down twice from message 2 is message 3.
+    EXPECT_EQ(run(0, {'o', 'o', key::home, key::down, key::down, key::enter}), 2u);
+    // Del on the last row (message 1), then back to packet order: the mark is on message 1's row.
+    std::vector<std::string> rows;
+    run(1, {'o', 'o', key::end, key::del, 'o', 'o', 'o', key::esc});
+    EXPECT_EQ(packet.index[0].deleted, 1);
+    EXPECT_EQ(packet.index[1].deleted + packet.index[2].deleted + packet.index[3].deleted, 0);
+    watch_rows(1, 4, rows);
+    EXPECT_EQ(run(2, {key::esc}), 2u) << "Esc keeps the message shown, and the next lister starts in packet order";
+    EXPECT_EQ(rows[1].substr(0, 7), " 1    *");
+}
+
+TEST(ListerHeader, TheSortedColumnIsMarkedBeforeItsTitle) {
+    const std::string plain = viewer::lister_header_text(viewer::ListerOrder::packet);
+    ASSERT_EQ(plain, kHeader) << "packet order: the header as it always was";
+    struct Case {
+        viewer::ListerOrder order;
+        const char* title;
+    };
+    for (const Case& c : {Case{viewer::ListerOrder::date, "Date"}, Case{viewer::ListerOrder::from, "From"},
+                          Case{viewer::ListerOrder::to, "To  "}, Case{viewer::ListerOrder::title, "Title"}}) {
+        const std::string marked = viewer::lister_header_text(c.order);
+        const std::size_t at = plain.find(std::string(" ") + c.title);
+        ASSERT_NE(at, std::string::npos) << c.title;
+        std::string expected = plain;
+        expected[at] = '\x1F';
+        EXPECT_EQ(marked, expected) << c.title;
+    }
+}
+
 TEST(ListerRowText, WideNumbersPushTheLaterColumnsRight) {
     viewer::ListerRows rows;
     rows.summaries.resize(10000);
