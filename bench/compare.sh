@@ -11,7 +11,10 @@
 #   - the save with one message deleted, 10,000 messages, against cp of the
 #     file and an fsync of the copy;
 #   - the bytes sent to the terminal for a line down, a page down, the next
-#     message and the first screen, against less -R on the same texts.
+#     message and the first screen, against less -R on the same texts;
+#   - a find (/) of text that only the last of the 100,000 messages holds,
+#     across the ANSI colours of its line, against grep -c -E of the same
+#     pattern over the packet file.
 # Bytes and times of the terminal figures are read through a pseudo-terminal
 # (bench/tools/pty_bytes.cpp). Prints the median of the pairwise ratios.
 set -euo pipefail
@@ -40,12 +43,20 @@ cd "$packets"
 field() { awk -v name="$2" -v n="$3" -v f="$4" '$1 == name && ++seen == n { print $f }' "$1"; }
 now_ms() { echo "${EPOCHREALTIME/./}" | awk '{ printf "%.1f", $1 / 1000 }'; }
 
-declare -a r_launch r_search r_save r_down r_page r_flip r_first
+# Only the last message holds it; an ANSI reset stands between "Line 1" and " of".
+find_pattern='Line [0-9]+ of message 100000:'
+
+declare -a r_launch r_search r_save r_down r_page r_flip r_first r_find
 for ((run = 1; run <= runs; ++run)); do
   # Ours on the large packet: the first screen, then a To-name search that matches nothing.
   "$bin/pty_bytes" --keys S,enter,str:NOBODY,enter -- "$bin/netloupe" 'C:\WORK\P100K.PKT' >"$work/ours_large"
   "$bin/pty_bytes" -- "$bin/minimal_reader" P100K.PKT NOBODY >"$work/reader"
   # Ours on the smaller packet: three lines down, a page, the next message, then delete it and save.
+  # Ours: the find from the first message, Enter to the found screen drawn.
+  "$bin/pty_bytes" --log "$work/find_log" --keys "str:/,str:$find_pattern,enter" -- "$bin/netloupe" 'C:\WORK\P100K.PKT' >"$work/ours_find"
+  awk '/=== enter/ { f = 1 } f' "$work/find_log" | grep -a -q '(100%)' || { echo "the find did not reach the last message" >&2; exit 1; }
+  start=$(now_ms); grep -c -E "$find_pattern" P100K.PKT >/dev/null || true; end=$(now_ms)
+  grep_ms=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
   cp "$work/P10K.ORIG" P10K.PKT && sync P10K.PKT
   "$bin/pty_bytes" --keys down,down,down,pgdn,right,del,esc,y -- "$bin/netloupe" 'C:\WORK\P10K.PKT' >"$work/ours_small"
   cmp -s P10K.PKT "$work/P10K.ORIG" && { echo "the save did not happen" >&2; exit 1; }
@@ -65,11 +76,13 @@ for ((run = 1; run <= runs; ++run)); do
   r_down+=("$(ratio "$downs" "$js")")
   r_page+=("$(ratio "$(field "$work/ours_small" pgdn 1 2)" "$(field "$work/pager" space 1 2)")")
   r_flip+=("$(ratio "$(field "$work/ours_small" right 1 2)" "$(field "$work/pager" first 1 2)")")
+  r_find+=("$(ratio "$(field "$work/ours_find" enter 1 3)" "$grep_ms")")
   r_first+=("$(ratio "$(field "$work/ours_large" first 1 2)" "$(field "$work/pager" first 1 2)")")
   echo "run $run: launch $(field "$work/ours_large" first 1 3) ms / reader $reader_ms ms," \
        "search $(field "$work/ours_large" enter 2 3) ms, save $(field "$work/ours_small" y 1 3) ms / cp+fsync $cp_ms ms," \
        "bytes down $((downs / 3)) / $((js / 3)), page $(field "$work/ours_small" pgdn 1 2) / $(field "$work/pager" space 1 2)," \
-       "flip $(field "$work/ours_small" right 1 2), first $(field "$work/ours_large" first 1 2) / $(field "$work/pager" first 1 2)"
+       "flip $(field "$work/ours_small" right 1 2), first $(field "$work/ours_large" first 1 2) / $(field "$work/pager" first 1 2)," \
+       "find $(field "$work/ours_find" enter 1 3) ms / grep $grep_ms ms"
 done
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -82,4 +95,5 @@ printf '  %-58s %6s x  (<= %s)\n' \
   "bytes per line down / less -R" "$(median "${r_down[@]}")" 1.2 \
   "bytes per page down / less -R" "$(median "${r_page[@]}")" 1.0 \
   "bytes per message flip / less -R's first screen" "$(median "${r_flip[@]}")" 1.5 \
-  "bytes of the first screen (scan box and viewer) / less -R's" "$(median "${r_first[@]}")" 2.0
+  "bytes of the first screen (scan box and viewer) / less -R's" "$(median "${r_first[@]}")" 2.0 \
+  "find in the last of 100,000 messages / grep -c -E" "$(median "${r_find[@]}")" 1.5

@@ -1,26 +1,22 @@
-// Finding text that only the last message of a packet of 100,000 messages
-// (about 234 MB) holds: every text before it is laid out and matched. The
-// texts carry ANSI colours and colour codes on every line, as board mail does.
-// bench/find_compare.sh sets the same find in the whole program against
-// `grep -c -E` over the packet file.
-//
-//   netloupe_bench --benchmark_filter=Find
+// Finding text that only the last message of the benchmarks' packet of
+// 100,000 messages (about 234 MB, bench_packet.h) holds: every text before it
+// is laid out and matched. The pattern runs across the ANSI colours the
+// texts carry on every line. bench/compare.sh sets the same find in the whole
+// program against `grep -c -E` over the packet file.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "bench_packet.h"
 #include "packet/open_packet.h"
 #include "packet/packet_scan.h"
 #include "platform/files.h"
 #include "platform/headless_console.h"
 #include "screen/screen_writer.h"
-#include "support/packet_builder.h"
 #include "viewer/text_find.h"
 #include "viewer/text_pattern.h"
 #include "viewer/text_rows.h"
@@ -29,35 +25,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kMessages = 100000;
-constexpr std::size_t kTextBytes = 2200;
 constexpr int kColumns = 80;
 constexpr int kBufferLines = 200;
-const char* const kPattern = "needle in the (hay|straw)stack";
 
-std::string message_text(int message) {
-    std::string text;
-    for (int line = 1; text.size() < kTextBytes; ++line) {
-        text += "\x1b[1;3" + std::to_string(1 + (message + line) % 7) + "mLine " + std::to_string(line) +
-                "\x1b[0m of message " + std::to_string(message) + ": words \x03" "5and\x03" "0 text that fill the row\r\n";
-    }
-    if (message == kMessages - 1) text += "the \x1b[1mneedle\x1b[0m in the haystack\r\n";
-    return text;
+// NETLOUPE_BENCH_MESSAGES sets another count, as for the other benchmarks.
+std::uint32_t message_count() {
+    const char* count = std::getenv("NETLOUPE_BENCH_MESSAGES");
+    return count != nullptr && std::atoi(count) > 0 ? static_cast<std::uint32_t>(std::atoi(count)) : 100000;
 }
+const std::uint32_t kMessages = message_count();
 
-void write_packet(const std::string& path) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    for (int i = 0; i < kMessages; ++i) {
-        TestMessage m;
-        m.from_name = "Sender number " + std::to_string(i % 977);
-        m.from_node = std::to_string(1000 + i % 300);
-        m.to_name = "Recipient " + std::to_string(i % 131);
-        m.title = "Re: the weekly report of the network, part " + std::to_string(i);
-        m.text = message_text(i);
-        const Bytes record = message_bytes(m);
-        out.write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(record.size()));
-    }
-}
+// "Line 1" and " of message" are apart in the packet: an ANSI reset stands
+// between them. Only the last message is numbered so.
+const std::string kPattern = "Line [0-9]+ of message " + std::to_string(kMessages) + ":";
 
 class FindPacket {
 public:
@@ -65,7 +45,7 @@ public:
         std::string pattern = (fs::temp_directory_path() / "netloupe-find-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();
         dir_ = pattern;
-        write_packet(path());
+        if (bench::write_bench_packet(path(), kMessages) < 0) std::abort();
     }
     ~FindPacket() { fs::remove_all(dir_); }
     std::string path() const { return (dir_ / "FIND.PKT").string(); }
@@ -124,7 +104,7 @@ BENCHMARK(BM_FindBackwardThroughEverything)->Unit(benchmark::kMillisecond)->UseR
 
 // One message's rows: worked out from the text, and rendered then read back.
 void BM_ProjectOneText(benchmark::State& state) {
-    const std::string text = message_text(7);
+    const std::string text = bench::bench_message_text(7);
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     viewer::TextRows rows;
     for (auto _ : state) {
