@@ -141,6 +141,27 @@ TEST(Projection, AgreesWithTheRendererOnRandomTexts) {
     EXPECT_GT(projected_count, 1000);
 }
 
+// The same for texts of the most common kind, plain lines coloured by colour
+// codes and ESC [ m, which take a quicker way than the rest.
+TEST(Projection, AgreesWithTheRendererOnRandomPlainTexts) {
+    const std::vector<std::string> pieces = {
+        "a", "Bc", "word ", " ", "  ", "\r\n", "\x03" "4", "\x03", "\x1b[1;31m", "\x1b[m", "\x1b[0;1;33;44m",
+        "\x1b[1;2;3;4;5;6;7;8;9m", "\x1b[11;22;33;44;55;66;777m", "\x1b[11;22;33;44;55;66;77m",
+        "\x01", "\x02", "\x07", "\x09", "\x1a", "0123456", "~",
+    };
+    std::mt19937 random(4242);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(0, 25);
+    for (int n = 0; n < 5000; ++n) {
+        std::string text;
+        for (int k = length(random); k > 0; --k) text += pieces[pick(random)];
+        if (n % 3 == 0) text += "\r";   // a last CR without LF
+        viewer::TextRows projected;
+        ASSERT_TRUE(viewer::project_text_rows(bytes_of(text), kColumns, kRows, projected)) << "text #" << n;
+        ASSERT_EQ(joined(rows_list(projected)), joined(rendered_rows(text))) << "text #" << n;
+    }
+}
+
 TEST(Projection, HasAsManyRowsAsTheBufferAtMost) {
     std::string text;
     for (int i = 0; i < 500; ++i) text += "line " + std::to_string(i) + "\r\n";
