@@ -14,7 +14,9 @@
 #     message and the first screen, against less -R on the same texts;
 #   - a find (/) of text that only the last of the 100,000 messages holds,
 #     across the ANSI colours of its line, against grep -c -E of the same
-#     pattern over the packet file.
+#     pattern over the packet file;
+#   - netloupe --list on the 100,000 messages into /dev/null, against
+#     netloupe --show 1 on them (the same open and scan, and one message).
 # Bytes and times of the terminal figures are read through a pseudo-terminal
 # (bench/tools/pty_bytes.cpp). Prints the median of the pairwise ratios.
 set -euo pipefail
@@ -46,7 +48,7 @@ now_ms() { echo "${EPOCHREALTIME/./}" | awk '{ printf "%.1f", $1 / 1000 }'; }
 # Only the last message holds it; an ANSI reset stands between "Line 1" and " of".
 find_pattern='Line [0-9]+ of message 100000:'
 
-declare -a r_launch r_search r_save r_down r_page r_flip r_first r_find
+declare -a r_launch r_search r_save r_down r_page r_flip r_first r_find r_list
 for ((run = 1; run <= runs; ++run)); do
   # Ours on the large packet: the first screen, then a To-name search that matches nothing.
   "$bin/pty_bytes" --keys S,enter,str:NOBODY,enter -- "$bin/netloupe" 'C:\WORK\P100K.PKT' >"$work/ours_large"
@@ -66,8 +68,14 @@ for ((run = 1; run <= runs; ++run)); do
   cp_ms=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
   rm -f COPY.PKT
 
+  start=$(now_ms); "$bin/netloupe" --list P100K.PKT >/dev/null; end=$(now_ms)
+  list_ms=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+  start=$(now_ms); "$bin/netloupe" --show 1 P100K.PKT >/dev/null; end=$(now_ms)
+  scan_ms=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+
   reader_ms=$(field "$work/reader" first 1 3)
   ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+  r_list+=("$(ratio "$list_ms" "$scan_ms")")
   r_launch+=("$(ratio "$(field "$work/ours_large" first 1 3)" "$reader_ms")")
   r_search+=("$(ratio "$(field "$work/ours_large" enter 2 3)" "$reader_ms")")
   r_save+=("$(ratio "$(field "$work/ours_small" y 1 3)" "$cp_ms")")
@@ -82,7 +90,8 @@ for ((run = 1; run <= runs; ++run)); do
        "search $(field "$work/ours_large" enter 2 3) ms, save $(field "$work/ours_small" y 1 3) ms / cp+fsync $cp_ms ms," \
        "bytes down $((downs / 3)) / $((js / 3)), page $(field "$work/ours_small" pgdn 1 2) / $(field "$work/pager" space 1 2)," \
        "flip $(field "$work/ours_small" right 1 2), first $(field "$work/ours_large" first 1 2) / $(field "$work/pager" first 1 2)," \
-       "find $(field "$work/ours_find" enter 1 3) ms / grep $grep_ms ms"
+       "find $(field "$work/ours_find" enter 1 3) ms / grep $grep_ms ms," \
+       "--list $list_ms ms / --show 1 $scan_ms ms"
 done
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -96,4 +105,5 @@ printf '  %-58s %6s x  (<= %s)\n' \
   "bytes per page down / less -R" "$(median "${r_page[@]}")" 1.0 \
   "bytes per message flip / less -R's first screen" "$(median "${r_flip[@]}")" 1.5 \
   "bytes of the first screen (scan box and viewer) / less -R's" "$(median "${r_first[@]}")" 2.0 \
-  "find in the last of 100,000 messages / grep -c -E" "$(median "${r_find[@]}")" 1.5
+  "find in the last of 100,000 messages / grep -c -E" "$(median "${r_find[@]}")" 1.5 \
+  "netloupe --list, 100,000 messages / --show 1 (the scan alone)" "$(median "${r_list[@]}")" 1.5

@@ -1,7 +1,9 @@
 // The packet's hot paths on the benchmarks' packet (100,000 messages, about
 // 234 MB; NETLOUPE_BENCH_MESSAGES sets another count): the scan that builds
-// its index when it is opened, and the save with one message deleted (synced
-// to the disk, in real time). The header search has its own (search_bench.cpp).
+// its index when it is opened, `netloupe --list` (the scan and a line a
+// message, within 1.5 x the scan), and the save with one message deleted
+// (synced to the disk, in real time). The header search has its own
+// (search_bench.cpp).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -10,6 +12,8 @@
 #include <filesystem>
 #include <string>
 
+#include "app/command_line.h"
+#include "app/packet_inspector.h"
 #include "bench_packet.h"
 #include "packet/open_packet.h"
 #include "packet/packet_save.h"
@@ -89,6 +93,27 @@ void BM_ScanPacket(benchmark::State& state) {
     platform::set_console(nullptr);
 }
 BENCHMARK(BM_ScanPacket)->Unit(benchmark::kMillisecond);
+
+// netloupe --list (and --list --json) into /dev/null: the same scan, with each
+// record's line made as the scan reads it.
+void BM_ListPacket(benchmark::State& state) {
+    const LargePacket& large = LargePacket::get();
+    const std::string path = large.path();
+    std::vector<const char*> argv = {"netloupe", "--list", path.c_str()};
+    if (state.range(0) != 0) argv.push_back("--json");
+    const app::CommandLine command = app::read_command_line(static_cast<int>(argv.size()), argv.data());
+    packet::NetworkTable networks;
+    networks.names = {"DIRECTmail", "BENCHNET"};
+    std::FILE* null_output = std::fopen("/dev/null", "w");
+    if (null_output == nullptr) std::abort();
+    const app::InspectorOutput output{null_output, stderr, false, 8};
+    for (auto _ : state)
+        if (app::run_inspector(command, networks, output) != 0) state.SkipWithError("the listing failed");
+    std::fclose(null_output);
+    state.SetBytesProcessed(state.iterations() * large.bytes());
+    state.SetItemsProcessed(state.iterations() * large.messages());
+}
+BENCHMARK(BM_ListPacket)->ArgName("json")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Writes NETLOUPE.TMP without the middle message and syncs it, as a save does
 // before the rename; real time, so that the wait for the disk counts.

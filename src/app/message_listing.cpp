@@ -8,20 +8,49 @@
 
 namespace app {
 
+namespace {
+
+void set_utf8(std::string& field, std::string_view cp437) {
+    field.clear();
+    platform::append_cp437_as_utf8(field, cp437);
+}
+
+// A code page 437 text made UTF-8 where it stands; printable ASCII, the
+// usual case, is UTF-8 already.
+void make_utf8(std::string& text) {
+    for (const char c : text)
+        if (c < 0x20 || c >= 0x7F) {
+            text = platform::cp437_text_to_utf8(text);
+            return;
+        }
+}
+
+}  // namespace
+
+void fill_listed_message(ListedMessage& message, std::uint32_t number, const packet::MessageHeader& header,
+                         const packet::AddressBlock& address, const packet::NetworkTable& networks) {
+    message.number = number;
+    message.subtype = header.subtype;
+    message.from.clear();
+    viewer::append_address_text(message.from, address.from_name, header.from_user, address.from_node,
+                                networks.name_of(header.from_net));
+    make_utf8(message.from);
+    message.to.clear();
+    if (viewer::has_recipient(header, address))
+        viewer::append_address_text(message.to, address.to_name, header.to_user, address.to_node,
+                                    networks.name_of(header.to_net));
+    make_utf8(message.to);
+    set_utf8(message.title, address.title);
+    set_utf8(message.date_text, address.date_text);
+    message.text_length = header.text_length;
+    message.posted.clear();
+    platform::append_utc_iso8601(message.posted, header.posted_time);
+}
+
 ListedMessage listed_message(std::uint32_t number, const packet::MessageHeader& header,
                              const packet::AddressBlock& address, const packet::NetworkTable& networks) {
     ListedMessage message;
-    message.number = number;
-    message.subtype = header.subtype;
-    message.from = platform::cp437_text_to_utf8(viewer::address_text(
-        address.from_name, header.from_user, address.from_node, networks.name_of(header.from_net)));
-    if (viewer::has_recipient(header, address))
-        message.to = platform::cp437_text_to_utf8(viewer::address_text(
-            address.to_name, header.to_user, address.to_node, networks.name_of(header.to_net)));
-    message.title = platform::cp437_text_to_utf8(address.title);
-    message.date_text = platform::cp437_text_to_utf8(address.date_text);
-    message.text_length = header.text_length;
-    message.posted = platform::utc_iso8601(header.posted_time);
+    fill_listed_message(message, number, header, address, networks);
     return message;
 }
 
@@ -42,20 +71,27 @@ void append_tab_line(std::string& out, const ListedMessage& message) {
 
 void append_json_string(std::string& out, std::string_view text) {
     out += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            default:
-                if (byte < 0x20 || byte == 0x7F) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-                    out += escaped;
-                } else {
-                    out += c;
-                }
+    std::size_t i = 0;
+    while (i < text.size()) {
+        // What needs no escape is copied a run at a time.
+        std::size_t run = i;
+        while (run < text.size()) {
+            const auto byte = static_cast<unsigned char>(text[run]);
+            if (byte < 0x20 || byte == 0x7F || byte == '"' || byte == '\\') break;
+            ++run;
         }
+        out.append(text.data() + i, run - i);
+        if (run == text.size()) break;
+        const auto byte = static_cast<unsigned char>(text[run]);
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += static_cast<char>(byte);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            out += escaped;
+        }
+        i = run + 1;
     }
     out += '"';
 }

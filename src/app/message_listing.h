@@ -26,6 +26,10 @@ struct ListedMessage {
 
 ListedMessage listed_message(std::uint32_t number, const packet::MessageHeader& header,
                              const packet::AddressBlock& address, const packet::NetworkTable& networks);
+// The same into `message`, whose strings keep their room from one message to
+// the next (a listing of many messages allocates almost nothing).
+void fill_listed_message(ListedMessage& message, std::uint32_t number, const packet::MessageHeader& header,
+                         const packet::AddressBlock& address, const packet::NetworkTable& networks);
 
 // number, subtype, from, to, title, date text, text length, posting time,
 // separated by tabs, and a line break.

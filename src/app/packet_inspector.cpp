@@ -50,12 +50,12 @@ public:
 
     void record(std::uint32_t number, const packet::IndexEntry&, const packet::MessageHeader& header,
                 const packet::AddressBlock& address) override {
-        const ListedMessage message = listed_message(number + 1, header, address, networks_);
+        fill_listed_message(message_, number + 1, header, address, networks_);
         if (json_) {
             pending_ += number == 0 ? "[\n" : ",\n";
-            append_json_object(pending_, message);
+            append_json_object(pending_, message_);
         } else {
-            append_tab_line(pending_, message);
+            append_tab_line(pending_, message_);
         }
         if (pending_.size() >= kOutputPiece) flush();
     }
@@ -76,6 +76,7 @@ private:
     const InspectorOutput& output_;
     const packet::NetworkTable& networks_;
     bool json_;
+    ListedMessage message_;   // one message's fields, their room reused
     std::string pending_;
     bool ok_ = true;
 };

@@ -78,10 +78,23 @@ char32_t cp437_to_unicode(std::uint8_t byte) { return kGlyphs[byte]; }
 
 const std::string& cp437_to_utf8(std::uint8_t byte) { return utf8_table()[byte]; }
 
+void append_cp437_as_utf8(std::string& out, std::string_view text) {
+    const std::array<std::string, 256>& table = utf8_table();
+    std::size_t i = 0;
+    while (i < text.size()) {
+        // Printable ASCII is its own glyph: copied a run at a time.
+        std::size_t run = i;
+        while (run < text.size() && text[run] >= 0x20 && text[run] < 0x7F) ++run;
+        out.append(text.data() + i, run - i);
+        if (run < text.size()) out += table[static_cast<std::uint8_t>(text[run++])];
+        i = run;
+    }
+}
+
 std::string cp437_text_to_utf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) out += utf8_table()[static_cast<std::uint8_t>(c)];
+    append_cp437_as_utf8(out, text);
     return out;
 }
 

@@ -15,8 +15,9 @@ char32_t cp437_to_unicode(std::uint8_t byte);
 // The glyph as UTF-8 text.
 const std::string& cp437_to_utf8(std::uint8_t byte);
 // A code page 437 text as UTF-8, every byte as its glyph (so no byte stays a
-// control character).
+// control character); the append form adds it to `out`.
 std::string cp437_text_to_utf8(std::string_view text);
+void append_cp437_as_utf8(std::string& out, std::string_view text);
 
 // A plain-ASCII stand-in for terminals without UTF-8: frames become + - |,
 // shades become # or :, other non-ASCII glyphs a near letter or '?'.

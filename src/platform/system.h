@@ -24,8 +24,10 @@ struct LocalDate {
 };
 LocalDate local_date(std::int64_t seconds);
 
-// A time in seconds since 1970 as ISO 8601 in UTC: "1995-03-07T13:05:08Z".
+// A time in seconds since 1970 as ISO 8601 in UTC: "1995-03-07T13:05:08Z"
+// (years 0 to 9999); the append form adds it to `out`.
 std::string utc_iso8601(std::int64_t seconds);
+void append_utc_iso8601(std::string& out, std::int64_t seconds);
 
 // The system's available memory in bytes (MemAvailable).
 std::uint64_t free_memory();

@@ -75,11 +75,27 @@ bool write_extract(const std::string& name, const std::string& bytes, std::int16
 
 }  // namespace
 
+void append_address_text(std::string& out, const char* name, std::uint32_t user, const char* node,
+                         const char* network) {
+    if (name[0] != '\0') {
+        out += name;
+        out += ' ';
+    }
+    if (user != 0) {
+        out += '#';
+        out += std::to_string(user);
+        out += ' ';
+    }
+    out += '@';
+    out += node;
+    out += ' ';
+    out += network;
+}
+
 std::string address_text(const char* name, std::uint32_t user, const char* node, const char* network) {
-    std::string line = name;
-    if (!line.empty()) line += ' ';
-    if (user != 0) line += "#" + std::to_string(user) + " ";
-    return line + "@" + node + " " + network;
+    std::string line;
+    append_address_text(line, name, user, node, network);
+    return line;
 }
 
 bool has_recipient(const packet::MessageHeader& header, const packet::AddressBlock& address) {

@@ -16,6 +16,8 @@ namespace viewer {
 // the command-line listing's From and To): the name and its blank only when
 // there is a name, the user part only for a user number other than 0.
 std::string address_text(const char* name, std::uint32_t user, const char* node, const char* network);
+void append_address_text(std::string& out, const char* name, std::uint32_t user, const char* node,
+                         const char* network);
 
 // Whether the message names a recipient, and so has a To line.
 bool has_recipient(const packet::MessageHeader& header, const packet::AddressBlock& address);
