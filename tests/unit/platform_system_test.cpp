@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -148,4 +150,21 @@ TEST(RunProgram, ChildKilledBySignalReportsAsTheShellDoes) {
     TempDir dir;
     write_script(dir, "SELFKILL", "kill -TERM $$");
     EXPECT_EQ(platform::run_program("SELFKILL", {str(dir)}, {}), 128 + 15);
+}
+
+// The calendar arithmetic against the C library's, across every posting time
+// a packet can hold (32-bit seconds), leap days and the ends included.
+TEST(UtcIso8601, AgreesWithTheCLibraryOverThe32BitRange) {
+    const auto reference = [](std::int64_t seconds) {
+        const std::time_t t = static_cast<std::time_t>(seconds);
+        std::tm parts{};
+        gmtime_r(&t, &parts);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+        return std::string(text);
+    };
+    std::vector<std::int64_t> times = {INT32_MIN, INT32_MAX, 0, -1, 951782400 /* 2000-02-29 */, 951868800,
+                                       4107542399 /* 2100-02-28T23:59:59 */, 68169600 /* 1972-02-29 */};
+    for (std::int64_t t = INT32_MIN; t <= INT32_MAX; t += 86400 * 7 + 3601) times.push_back(t);
+    for (const std::int64_t t : times) EXPECT_EQ(platform::utc_iso8601(t), reference(t)) << t;
 }
