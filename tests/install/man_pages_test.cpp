@@ -42,3 +42,28 @@ TEST(ManualPages, ExamplesShowTheirBackslashesAndQuotes) {
         EXPECT_NE(page.out.find(c.line), std::string::npos) << c.page << " lacks: " << c.line << "\n" << page.out;
     }
 }
+
+// Every key the viewer acts on has its entry under VIEWER KEYS, as the page
+// names it at the start of an entry.
+TEST(ManualPages, ViewerKeysNameEveryKeyOfTheViewer) {
+    const installed::CommandRun page =
+        installed::run({kGroff, "-man", "-Tascii", "-P-cbou", kManDir + "netloupe.1"},
+                       installed::environment_with({"MANWIDTH=80"}));
+    ASSERT_EQ(page.status, 0) << page.err;
+    const std::size_t begin = page.out.find("\nVIEWER KEYS\n");
+    const std::size_t end = page.out.find("\n   Search\n", begin);
+    ASSERT_NE(begin, std::string::npos) << page.out;
+    ASSERT_NE(end, std::string::npos) << page.out;
+    const std::string section = page.out.substr(begin, end - begin);
+    const char* const keys[] = {
+        "Enter, Right", "Left", "Ctrl-Right, Ctrl-Left", "Home, End", "Down, Up", "Page Down, Page Up",
+        "Del", "G, g", "L, l", "S", "s", "/", "n, N", "X, x", "Ctrl-L", "?", "Esc",
+    };
+    for (const char* key : keys) {
+        const std::string entry = std::string("\n       ") + key;
+        const std::size_t at = section.find(entry);
+        const bool found = at != std::string::npos &&
+                           (section[at + entry.size()] == ' ' || section[at + entry.size()] == '\n');
+        EXPECT_TRUE(found) << "no entry for the key " << key << " in:\n" << section;
+    }
+}
