@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include "platform/console.h"
 #include "platform/files.h"
 #include "screen/boxes.h"
 #include "screen/keyboard.h"
@@ -130,6 +131,7 @@ void message_lister(packet::OpenPacket& packet, ViewerContext& context, std::uin
         return;
     }
     show_status(context, "Reading messages...");
+    platform::console().present();   // seen while a slow disk delivers the records
     read_summaries(packet, rows);
     show_figure_status(context, "Choose a message.  (%ld used)", static_cast<long>(need));
 

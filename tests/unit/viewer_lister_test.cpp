@@ -142,6 +142,14 @@ TEST_F(Lister, FramesTheListWithItsHintAndStatus) {
     EXPECT_EQ(screen::writer.colour_codes_enabled, 1);
 }
 
+// The terminal is shown the status while the summaries are read.
+TEST_F(Lister, ShowsReadingMessagesBeforeTheRowsAreRead) {
+    keyboard->status_at_present.clear();
+    run(0, {key::esc});
+    ASSERT_FALSE(keyboard->status_at_present.empty());
+    EXPECT_EQ(keyboard->status_at_present.front().substr(0, 20), "Reading messages... ");
+}
+
 TEST_F(Lister, EnterPicksTheRowEscKeepsTheMessage) {
     struct Case {
         std::uint32_t current;
