@@ -31,6 +31,20 @@ const std::array<bool, 256>& blank_glyphs() {
 
 bool plain_ascii(std::uint8_t byte) { return byte >= 0x20 && byte < 0x7F; }
 
+// The control bytes that a message text drops on their own, with no effect
+// on what follows, as the escape parser reads them.
+bool dropped_alone(std::uint8_t byte) {
+    static const std::array<bool, 0x20> table = [] {
+        std::array<bool, 0x20> dropped{};
+        for (std::uint8_t b = 0; b < 0x20; ++b) {
+            screen::EscapeParser parser;
+            dropped[b] = parser.feed(b, screen::kMessageTextEscapes) == screen::EscapeAction::none && parser.idle();
+        }
+        return dropped;
+    }();
+    return byte < 0x20 && table[byte];
+}
+
 // The length of the run of printable ASCII bytes at `from`, many bytes at a
 // time: most of a message is such runs between a few control bytes.
 #if defined(__SSE2__)
@@ -303,7 +317,6 @@ bool simple_rows(std::span<const std::uint8_t> text, int columns, int buffer_row
                 break;
             }
             case screen::kColourLeadIn: p += end - p >= 2 ? 2 : 1; break;
-            case 1: case 2: case 7: case 9: case 26: ++p; break;  // dropped
             case 13:
                 if (end - p >= 2 && p[1] == 10) {
                     end_row();
@@ -315,7 +328,10 @@ bool simple_rows(std::span<const std::uint8_t> text, int columns, int buffer_row
                     return false;
                 }
                 break;
-            default: return false;
+            default:
+                if (!dropped_alone(*p)) return false;
+                ++p;
+                break;
         }
     }
     if (written > rows.starts.back()) end_row();
