@@ -53,6 +53,8 @@ struct RawZipEntry {
     std::string data;
     std::uint16_t time = 0, date = 0;
     bool descriptor = false;   // sizes and CRC after the data instead of in the local header
+    std::string extra{};           // the local header's extra field
+    std::string central_extra{};   // the central record's
 };
 
 inline std::uint32_t crc32_of(const std::string& data) {
@@ -91,8 +93,9 @@ inline Bytes raw_zip(const std::vector<RawZipEntry>& entries) {
         u32(out, e.descriptor ? 0 : size);
         u32(out, e.descriptor ? 0 : size);
         u16(out, static_cast<std::uint32_t>(e.name.size()));
-        u16(out, 0);
+        u16(out, static_cast<std::uint32_t>(e.extra.size()));
         text(out, e.name);
+        text(out, e.extra);
         text(out, e.data);
         if (e.descriptor) {
             u32(out, 0x08074B50);
@@ -111,13 +114,14 @@ inline Bytes raw_zip(const std::vector<RawZipEntry>& entries) {
         u32(central, size);
         u32(central, size);
         u16(central, static_cast<std::uint32_t>(e.name.size()));
-        u16(central, 0);
+        u16(central, static_cast<std::uint32_t>(e.central_extra.size()));
         u16(central, 0);
         u16(central, 0);
         u16(central, 0);
         u32(central, 0);
         u32(central, offset);
         text(central, e.name);
+        text(central, e.central_extra);
     }
     const std::uint32_t central_offset = static_cast<std::uint32_t>(out.size());
     out.insert(out.end(), central.begin(), central.end());

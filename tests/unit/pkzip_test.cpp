@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "support/network_host.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"
 
@@ -86,6 +87,66 @@ TEST_F(PkzipTest, EntryIsMatchedWithoutRegardToCaseOrFolder) {
         ASSERT_EQ(after.size(), 3u) << stored;
         EXPECT_EQ(after[1].name, "P0000012.345") << stored;
         EXPECT_EQ(after[1].content, "new packet") << stored;
+    }
+}
+
+// Archives written by other programs: local headers with extra fields (as
+// Info-ZIP writes its time and owner fields) and entries streamed with data
+// descriptors. Each other entry's local bytes must come through whole, in
+// their place, whether the packet's entry is replaced or added.
+TEST_F(PkzipTest, OtherEntriesKeepEveryByteWhateverWroteThem) {
+    // Info-ZIP's fields: times in the local header, the modification time
+    // alone in the central record, and the owner in both.
+    const std::string owner =
+        std::string("ux\x0b\x00\x01\x04", 6) + std::string(4, '\0') + "\x04" + std::string(4, '\0');
+    const std::string unix_extra = std::string("UT\x09\x00\x03", 5) + std::string(8, '\x01') + owner;
+    const std::string central_extra = std::string("UT\x05\x00\x03", 5) + std::string(4, '\x01') + owner;
+    const std::uint16_t time = (10 << 11) | (30 << 5), date = (43 << 9) | (11 << 5) | 14;   // 14 Nov 2023 10:30
+    const RawZipEntry a{"A0000012.345", std::string(300, 'a'), time, date, false, unix_extra, central_extra};
+    const RawZipEntry b{"B0000012.345", "streamed", time, date, true};
+    const RawZipEntry c{"C0000012.345", "streamed with extra", time, date, true, unix_extra, central_extra};
+    // What an entry's local part is on its own: header, name, extra, data, descriptor.
+    auto local_bytes = [](const RawZipEntry& e) {
+        const Bytes alone = raw_zip({e});
+        return std::string(alone.begin(), alone.begin() + 30 + e.name.size() + e.extra.size() + e.data.size() +
+                                              (e.descriptor ? 16 : 0));
+    };
+    struct Case {
+        const char* what;
+        std::vector<RawZipEntry> entries;
+        std::vector<std::string> names_after;
+    };
+    const Case cases[] = {
+        {"replaced in the middle",
+         {a, {"p0000012.345", "old packet", time, date, true, unix_extra}, b, c},
+         {"A0000012.345", "P0000012.345", "B0000012.345", "C0000012.345"}},
+        {"added at the end", {a, b, c}, {"A0000012.345", "B0000012.345", "C0000012.345", "P0000012.345"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        write_bytes(archive, raw_zip(k.entries));
+        write_text(packet, "new packet");
+        set_mtime(packet, kEntryTime);
+        const ToolRun run = update(packet);
+        ASSERT_EQ(run.status, 0) << run.output;
+
+        const Bytes after_bytes = read_bytes(archive);
+        const std::string after(after_bytes.begin(), after_bytes.end());
+        std::size_t at = 0;
+        for (const RawZipEntry& e : {a, b, c}) {
+            const std::size_t found = after.find(local_bytes(e), at);
+            EXPECT_NE(found, std::string::npos) << e.name << " changed or moved before the entry ahead of it";
+            if (found != std::string::npos) at = found;
+        }
+        const std::vector<ZipEntryState> listed = zip_contents(archive);
+        std::vector<std::string> names;
+        for (const ZipEntryState& e : listed) names.push_back(e.name);
+        EXPECT_EQ(names, k.names_after);
+        for (const ZipEntryState& e : listed) {
+            if (e.name == "P0000012.345") {
+                EXPECT_EQ(e.content, "new packet");
+            }
+        }
     }
 }
 

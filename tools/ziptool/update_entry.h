@@ -10,9 +10,9 @@ enum class UpdateResult { failed, up_to_date, updated };
 // Puts the file at `file_path` (a DOS path) into the archive at `archive_path`
 // (a DOS path, created when missing) under its name without any directory:
 // it replaces the entry matching that name (see find_entry) when the file is
-// newer than the entry, and is added when there is none. Other entries are
-// left as they are. The archive is replaced in one atomic step, and only once
-// the new one is safely on the disk. `error` gets one line on failure.
+// newer than the entry, and is added when there is none. Every other entry
+// keeps its bytes as they stand. The archive is replaced in one atomic step,
+// and only once the new one is safely on the disk. `error` gets one line on failure.
 UpdateResult update_entry(const std::string& archive_path, const std::string& file_path, std::string& error);
 
 }  // namespace ziptool
