@@ -43,6 +43,11 @@ bool Console::write_rect(int left, int top, int right, int bottom, const std::ui
     return true;
 }
 
+void Console::leave_below_screen() {
+    scroll_rect(0, 0, columns_ - 1, rows_ - 1, true, 0x07);
+    set_cursor_position(0, rows_ - 1);
+}
+
 void Console::scroll_rect(int left, int top, int right, int bottom, bool up, std::uint8_t fill_attribute) {
     if (left < 0) left = 0;
     if (top < 0) top = 0;

@@ -57,6 +57,12 @@ public:
     virtual void suspend_for_child() {}
     virtual void resume_after_child() {}
 
+    // The program ends below its last screen, as when a signal ends it: the
+    // screen moves up one row, box and all, and the cursor goes to the start
+    // of the new last row, which the terminal leaves in its own colours for
+    // the shell. Nothing is drawn after it.
+    virtual void leave_below_screen();
+
 protected:
     // Sets the size; every cell becomes a blank in attribute 7.
     void allocate(int columns, int rows);

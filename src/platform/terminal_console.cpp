@@ -88,7 +88,7 @@ TerminalConsole::TerminalConsole(int columns, int rows, TerminalCapabilities cap
 
 TerminalConsole::~TerminalConsole() {
     present();
-    if (full_screen_) write_out(presenter_.park_cursor(cursor_column_, cursor_row_));
+    if (full_screen_ && !left_below_) write_out(presenter_.park_cursor(cursor_column_, cursor_row_));
     terminal_guard::restore();
     terminal_guard::uninstall();
 }
@@ -153,6 +153,7 @@ void TerminalConsole::write_out(const std::string& bytes) {
 }
 
 void TerminalConsole::present() {
+    if (left_below_) return;
     last_present_ms_ = monotonic_ms();
     const bool resized = terminal_guard::take_resize();
     const bool continued = terminal_guard::take_continue();
@@ -179,6 +180,17 @@ void TerminalConsole::present_throttled() {
 
 void TerminalConsole::repaint_all() {
     if (full_screen_) presenter_.repaint_all();
+}
+
+void TerminalConsole::leave_below_screen() {
+    if (left_below_) return;
+    present();
+    // The same bytes as at a signal: the new line comes from the terminal, in
+    // its own colours, not from the cell array in light grey on black.
+    write_out(full_screen_ ? presenter_.below_screen_sequence() : std::string("\r\n"));
+    Console::leave_below_screen();
+    left_below_ = true;
+    terminal_guard::set_signal_bytes("");
 }
 
 void TerminalConsole::read_input(int timeout_ms) {

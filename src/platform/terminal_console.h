@@ -46,6 +46,8 @@ public:
     void suspend_for_child() override;
     void resume_after_child() override;
 
+    void leave_below_screen() override;
+
 private:
     TerminalConsole(int columns, int rows, TerminalCapabilities caps);
 
@@ -66,6 +68,7 @@ private:
     KeyDecoder decoder_;
     bool utf8_;
     bool full_screen_ = false;
+    bool left_below_ = false;           // the shell's line is below the screen: nothing more is drawn
     bool raw_input_ = false;
     bool after_extended_lead_ = false;   // the last byte read was the zero of an extended key
     int shell_column_ = 0;

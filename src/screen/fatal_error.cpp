@@ -64,14 +64,13 @@ void fatal_error(const char* message, std::int16_t status) {
 
     read_key();
 
-    // The shell goes on below the screen, never inside it: as at the normal
-    // end, the cursor goes to the last row and a new line starts there in the
-    // default colours. The screen moves up one row; the box stays on it.
+    // The shell goes on below the screen, never inside it: as when a signal
+    // ends the program, a new line starts below the last row in the
+    // terminal's own colours. The screen moves up one row; the box stays on it.
     writer.left_margin = 0;
     writer.attribute = 0x07;
-    set_cursor(0, writer.max_row);
-    screen_puts("\r\n");
     platform::console().set_cursor_shape(platform::CursorShape::normal);
+    platform::console().leave_below_screen();
     throw FatalExit{status};
 }
 

@@ -257,8 +257,12 @@ TEST(NetloupeFileMode, FatalErrorLeavesItsBoxAndTheShellBelowTheScreen) {
     EXPECT_TRUE(t.cursor().visible);
     EXPECT_TRUE(t.in_normal_mode());
     t.emulate("$ ");
-    EXPECT_EQ(t.cell(24, 0).background, -1) << "default colours";
-    EXPECT_EQ(t.cell(24, 0).foreground, -1);
+    // The whole line is the terminal's, as after a signal: the shell's text
+    // and the rest of the row after it.
+    for (int column : {0, 2, 40, 79}) {
+        EXPECT_EQ(t.cell(24, column).background, -1) << "default colours in column " << column;
+        EXPECT_EQ(t.cell(24, column).foreground, -1) << "default colours in column " << column;
+    }
 }
 
 // 80 x 24, the usual size of a terminal window, is enough: the viewer's last
