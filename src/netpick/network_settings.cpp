@@ -17,7 +17,8 @@ constexpr std::size_t kPieceLength = 79;
 constexpr std::size_t kKeyLength = 7;
 
 // The file's bytes as a DOS text stream gives them: CR LF (and a CR at the
-// very end) arrive as the line end alone.
+// very end) arrive as the line end alone, and a Ctrl-Z ends the text, as DOS
+// editors and COPY mark a text file's end with one.
 class TextReader {
 public:
     explicit TextReader(platform::File& file) : file_(file) {}
@@ -25,16 +26,24 @@ public:
     // The next character, or -1 at the end of the file.
     int get() {
         int c = raw();
+        if (c == kEndOfText) return end_text();
         if (c == '\r') {
             const int next = raw();
             if (next == '\n' || next == -1) return next;
+            if (next == kEndOfText) return end_text();
             pushed_ = next;
         }
         return c;
     }
 
 private:
+    int end_text() {
+        ended_ = true;
+        return -1;
+    }
+
     int raw() {
+        if (ended_) return -1;
         if (pushed_ != kNone) {
             const int c = pushed_;
             pushed_ = kNone;
@@ -49,6 +58,8 @@ private:
     }
 
     static constexpr int kNone = -2;
+    static constexpr int kEndOfText = 0x1A;   // Ctrl-Z
+    bool ended_ = false;
     platform::File& file_;
     char buffer_[4096];
     std::size_t at_ = 0, filled_ = 0;

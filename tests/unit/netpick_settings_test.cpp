@@ -107,6 +107,10 @@ TEST_F(NetworkSettingsTest, LinesThatCount) {
         {"the last NETDIR= wins", "NETDIR=C:\\FIRST\nNETDIR=C:\\SECOND\n", "C:\\SECOND", {}},
         {"value taken as it is", "NETDIR= C:\\NET \t\n", " C:\\NET \t", {}},
         {"a CR inside a line is kept", "NETDIR=C:\\A\rB\n", "C:\\A\rB", {}},
+        // A DOS text file may end with a Ctrl-Z, after or without a last line end.
+        {"Ctrl-Z ends the text", "NETDIR=C:\\NET\r\nSERVER=1\r\n\x1a\r\nCLIENT=2\r\n", "C:\\NET", {1}},
+        {"Ctrl-Z right after the value", "CLIENT=3\r\nNETDIR=C:\\NET\x1a", "C:\\NET", {3}},
+        {"Ctrl-Z after a CR", "NETDIR=C:\\NET\r\x1a", "C:\\NET", {}},
         {"digits then words; nothing is 0", "NETDIR=N\nSERVER=12 hub\nCLIENT=\n", "N", {12, 0}},
         {"blanks before the key", "  NETDIR=C:\\NO\nNETDIR=C:\\YES\n SERVER=1\n", "C:\\YES", {}},
         {"other keys", "NETNAME=CircuitNet\nNODE=2040\nNETDIR=N\nSERVERS=1\n", "N", {}},
