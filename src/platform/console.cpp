@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform {
@@ -12,13 +13,24 @@ Console& console() { return *current_console; }
 void set_console(Console* c) { current_console = c; }
 
 void Console::allocate(int columns, int rows) {
-    columns_ = columns;
-    rows_ = rows;
+    columns_ = pending_columns_ = columns;
+    rows_ = pending_rows_ = rows;
     cells_.assign(static_cast<std::size_t>(columns) * rows * 2, 0);
     for (std::size_t i = 0; i < cells_.size(); i += 2) {
         cells_[i] = ' ';
         cells_[i + 1] = 0x07;
     }
+}
+
+void Console::take_pending_size() {
+    if (!resize_pending()) return;
+    std::vector<std::uint8_t> old = std::move(cells_);
+    const int old_columns = columns_, old_rows = rows_;
+    allocate(pending_columns_, pending_rows_);
+    const int columns = std::min(old_columns, columns_), rows = std::min(old_rows, rows_);
+    for (int r = 0; r < rows; ++r)
+        std::memcpy(&cells_[static_cast<std::size_t>(r) * columns_ * 2], &old[static_cast<std::size_t>(r) * old_columns * 2],
+                    static_cast<std::size_t>(columns) * 2);
 }
 
 bool Console::read_rect(int left, int top, int right, int bottom, std::uint8_t* dest) const {

@@ -13,6 +13,10 @@ namespace platform {
 
 enum class CursorShape { hidden, normal, solid };
 
+// The smallest screen every layout fits on.
+inline constexpr int kMinimumColumns = 80;
+inline constexpr int kMinimumRows = 24;   // every layout is computed from the size
+
 class Console {
 public:
     virtual ~Console() = default;
@@ -45,6 +49,20 @@ public:
     virtual bool key_waiting() = 0;
     virtual std::uint8_t read_key_byte() = 0;  // blocks until a byte is there
 
+    // The terminal's size can change while the program runs. The cell array
+    // keeps its size until the screens take the new one up, at a point of
+    // their choosing (a screen waiting for a key in a box keeps its size until
+    // the box is closed); until then the old cells are shown, cut or with
+    // blanks around them.
+    bool resize_pending() const { return pending_columns_ != columns_ || pending_rows_ != rows_; }
+    int pending_columns() const { return pending_columns_; }
+    int pending_rows() const { return pending_rows_; }
+    // Blocks until a key byte is there (true) or a resize is pending (false).
+    virtual bool wait_for_key_or_resize() = 0;
+    // Gives the cell array the terminal's size: the cells both sizes share
+    // keep what they hold, new ones are blanks in attribute 7.
+    virtual void take_pending_size();
+
     // Puts the cell array on the real screen. `present` always does;
     // `present_throttled` at most every 30 ms, for progress during long work.
     virtual void present() {}
@@ -66,9 +84,16 @@ public:
 protected:
     // Sets the size; every cell becomes a blank in attribute 7.
     void allocate(int columns, int rows);
+    // The backends tell of the terminal's size when they learn it.
+    void note_terminal_size(int columns, int rows) {
+        pending_columns_ = columns;
+        pending_rows_ = rows;
+    }
 
     int columns_ = 0;
     int rows_ = 0;
+    int pending_columns_ = 0;
+    int pending_rows_ = 0;
     std::vector<std::uint8_t> cells_;
     int cursor_column_ = 0;
     int cursor_row_ = 0;

@@ -8,10 +8,10 @@ HeadlessConsole::HeadlessConsole(int columns, int rows) { allocate(columns, rows
 
 void HeadlessConsole::add_key(int key_code) {
     if (key_code < 0) {
-        bytes_.push_back(0);
-        bytes_.push_back(static_cast<std::uint8_t>(-key_code));
+        input_.push_back({0});
+        input_.push_back({static_cast<std::uint8_t>(-key_code)});
     } else {
-        bytes_.push_back(static_cast<std::uint8_t>(key_code));
+        input_.push_back({static_cast<std::uint8_t>(key_code)});
     }
 }
 
@@ -20,14 +20,36 @@ void HeadlessConsole::add_keys(std::initializer_list<int> key_codes) {
 }
 
 void HeadlessConsole::add_text(const std::string& typed) {
-    for (unsigned char c : typed) bytes_.push_back(c);
+    for (unsigned char c : typed) input_.push_back({c});
+}
+
+void HeadlessConsole::add_resize(int columns, int rows) { input_.push_back({0, columns, rows}); }
+
+void HeadlessConsole::take_resizes() {
+    while (!input_.empty() && input_.front().columns != 0) {
+        note_terminal_size(input_.front().columns, input_.front().rows);
+        input_.pop_front();
+    }
+}
+
+bool HeadlessConsole::key_waiting() {
+    take_resizes();
+    return !input_.empty();
 }
 
 std::uint8_t HeadlessConsole::read_key_byte() {
-    if (bytes_.empty()) throw KeyScriptExhausted();
-    std::uint8_t b = bytes_.front();
-    bytes_.pop_front();
+    take_resizes();
+    if (input_.empty()) throw KeyScriptExhausted();
+    const std::uint8_t b = input_.front().byte;
+    input_.pop_front();
     return b;
+}
+
+bool HeadlessConsole::wait_for_key_or_resize() {
+    take_resizes();
+    // An empty script is left to read_key_byte, which a test console may
+    // override to add keys as the code waits.
+    return !resize_pending();
 }
 
 std::string HeadlessConsole::line(int row) const {

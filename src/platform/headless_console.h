@@ -28,10 +28,13 @@ public:
     void add_keys(std::initializer_list<int> key_codes);
     void add_key(int key_code);
     void add_text(const std::string& typed);   // each byte as one key
-    std::size_t keys_left() const { return bytes_.size(); }
+    // The terminal takes this size when the script gets here.
+    void add_resize(int columns, int rows);
+    std::size_t keys_left() const { return input_.size(); }
 
-    bool key_waiting() override { return !bytes_.empty(); }
+    bool key_waiting() override;
     std::uint8_t read_key_byte() override;
+    bool wait_for_key_or_resize() override;
 
     void present() override { ++present_count; }
     void present_throttled() override { ++present_count; }
@@ -56,7 +59,14 @@ public:
     int repaint_requests = 0;
 
 private:
-    std::deque<std::uint8_t> bytes_;
+    struct Input {
+        std::uint8_t byte = 0;
+        int columns = 0, rows = 0;   // a resize, when columns is not 0
+    };
+    // Resizes at the front of the script take effect.
+    void take_resizes();
+
+    std::deque<Input> input_;
 };
 
 }  // namespace platform

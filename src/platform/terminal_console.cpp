@@ -101,9 +101,8 @@ void TerminalConsole::set_cursor_shape(CursorShape shape) {
 void TerminalConsole::enter_full_screen() {
     present();  // what line mode still holds goes out as text first
     enter_raw_input();
-    terminal_guard::set_restore_bytes(presenter_.restore_sequence());
-    terminal_guard::set_signal_bytes(presenter_.below_screen_sequence());
     full_screen_ = true;
+    update_leaving_bytes();
     // The terminal is cleared once; the cell array starts out as blank as it is
     // (in place: the screen writer holds on to the array).
     for (std::size_t i = 0; i < cells_.size(); i += 2) {
@@ -152,26 +151,45 @@ void TerminalConsole::write_out(const std::string& bytes) {
     }
 }
 
+void TerminalConsole::take_terminal_events() {
+    const bool resized = terminal_guard::take_resize();
+    const bool continued = terminal_guard::take_continue();
+    if (!full_screen_ || left_below_ || !(resized || continued)) return;
+    // After a stop the shell has written on the screen: all of it is redrawn.
+    // A new size is shown at once with the cells as they are; the screens
+    // take it up when they choose to.
+    int columns = columns_, rows = rows_;
+    terminal_size(columns, rows);
+    note_terminal_size(columns, rows);
+    presenter_.set_terminal_size(columns, rows);
+    presenter_.repaint_all();
+    update_leaving_bytes();
+}
+
 void TerminalConsole::present() {
     if (left_below_) return;
     last_present_ms_ = monotonic_ms();
-    const bool resized = terminal_guard::take_resize();
-    const bool continued = terminal_guard::take_continue();
     if (!full_screen_) {
+        terminal_guard::take_resize();
+        terminal_guard::take_continue();
         write_out(take_line_mode_text(
             {cells_.data(), columns_, rows_, cursor_column_, cursor_row_, shell_column_}, utf8_));
         return;
     }
-    // After a stop the shell has written on the screen: all of it is redrawn.
-    if (resized || continued) {
-        int columns = columns_, rows = rows_;
-        terminal_size(columns, rows);
-        presenter_.set_terminal_size(columns, rows);
-        presenter_.repaint_all();
-        terminal_guard::set_restore_bytes(presenter_.restore_sequence());
-        terminal_guard::set_signal_bytes(presenter_.below_screen_sequence());
-    }
+    take_terminal_events();
     write_out(presenter_.render(cells_.data(), cursor_column_, cursor_row_, cursor_shape_));
+}
+
+void TerminalConsole::update_leaving_bytes() {
+    terminal_guard::set_restore_bytes(presenter_.restore_sequence());
+    terminal_guard::set_signal_bytes(presenter_.below_screen_sequence());
+}
+
+void TerminalConsole::take_pending_size() {
+    if (!resize_pending()) return;
+    Console::take_pending_size();
+    presenter_.set_screen_size(columns_, rows_);
+    update_leaving_bytes();
 }
 
 void TerminalConsole::present_throttled() {
@@ -231,21 +249,35 @@ bool TerminalConsole::key_waiting() {
     return decoder_.has_bytes();
 }
 
-std::uint8_t TerminalConsole::read_key_byte() {
+bool TerminalConsole::wait_for_input(bool or_resize) {
     if (!decoder_.has_bytes()) {
         enter_raw_input();
         present();
     }
     do {
         while (!decoder_.has_bytes()) {
+            if (or_resize && resize_pending()) return false;
             read_input(decoder_.ms_until_expiry(monotonic_ms()));
             decoder_.expire(monotonic_ms());
         }
     } while (take_suspend_key());
+    return true;
+}
+
+std::uint8_t TerminalConsole::read_key_byte() {
+    wait_for_input(false);
     const std::uint8_t byte = decoder_.pop_byte();
     // The byte after a zero is a scan code, never a key of its own.
     after_extended_lead_ = !after_extended_lead_ && byte == 0;
     return byte;
+}
+
+bool TerminalConsole::wait_for_key_or_resize() {
+    // A resize that came while a box waited for its keys goes first: the keys
+    // typed since were typed on the screen at its new size.
+    take_terminal_events();
+    if (resize_pending()) return false;
+    return wait_for_input(true);
 }
 
 void TerminalConsole::suspend_for_child() {

@@ -18,8 +18,8 @@ namespace platform {
 
 class TerminalConsole : public Console {
 public:
-    static constexpr int kMinimumColumns = 80;
-    static constexpr int kMinimumRows = 24;   // every layout is computed from the size
+    static constexpr int kMinimumColumns = platform::kMinimumColumns;
+    static constexpr int kMinimumRows = platform::kMinimumRows;
     static constexpr int kThrottleMs = 30;
 
     // The console on the terminal the program runs in, its size that of the
@@ -38,6 +38,8 @@ public:
 
     bool key_waiting() override;
     std::uint8_t read_key_byte() override;
+    bool wait_for_key_or_resize() override;
+    void take_pending_size() override;
 
     void present() override;
     void present_throttled() override;
@@ -57,6 +59,13 @@ private:
     // Reads what the terminal has sent, waiting at most `timeout_ms` (-1: no limit).
     void read_input(int timeout_ms);
     void write_out(const std::string& bytes);
+    // Waits until a key byte is there or, with `or_resize`, a resize is
+    // pending; true for a key byte.
+    bool wait_for_input(bool or_resize);
+    // A resize or a continue after a stop, noted and shown at the next present.
+    void take_terminal_events();
+    // The bytes that hand the terminal back, for the current sizes.
+    void update_leaving_bytes();
     // Ctrl-Z (byte 26, which no key table uses) stops the program as the
     // terminal's suspend key would, when a shell with job control can take it
     // back; it is then not delivered as a key. True when one was taken.

@@ -59,6 +59,14 @@ void TerminalPresenter::set_terminal_size(int columns, int rows) {
     shown_.region_top = shown_.region_bottom = -1;
 }
 
+void TerminalPresenter::set_screen_size(int columns, int rows) {
+    columns_ = columns;
+    rows_ = rows;
+    wanted_.assign(static_cast<std::size_t>(columns) * rows, kUnknown);
+    shown_.cells.assign(wanted_.size(), kUnknown);
+    repaint_all();
+}
+
 void TerminalPresenter::repaint_all() {
     clear_pending_ = true;
     std::fill(shown_.cells.begin(), shown_.cells.end(), kUnknown);

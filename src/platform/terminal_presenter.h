@@ -30,6 +30,10 @@ public:
     // The terminal's present size; cells beyond it are left out.
     void set_terminal_size(int columns, int rows);
 
+    // The cell array's new size, once the screens took up a resize; the next
+    // render draws everything again.
+    void set_screen_size(int columns, int rows);
+
     // Forget what the terminal shows: the next render clears it and draws
     // every cell and the cursor again.
     void repaint_all();
