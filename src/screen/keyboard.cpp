@@ -15,4 +15,9 @@ KeyCode read_key() {
     return static_cast<KeyCode>(-read_raw_key());  // an extended key: minus its scan code
 }
 
+KeyCode read_key_or_resize() {
+    if (!platform::console().wait_for_key_or_resize()) return key::resize;
+    return read_key();
+}
+
 }  // namespace screen

@@ -145,13 +145,16 @@ std::int16_t run_chooser(ListWindow& list, std::int16_t initial, int initial_shi
     list.place(initial);
     if (hand_back && hand_back->resume && list.count > 0) list.resume(*hand_back->resume);
 
+    // A caller that takes key::resize lays out its screen again at a new size;
+    // for the others (a list in a dialog box) the screen keeps its size.
+    const bool resize_events = hand_back && hand_back->caller_takes && hand_back->caller_takes(key::resize);
     std::int16_t result = -1;
     for (;;) {
         if (list.redraw_all) list.draw_window();
         // An empty list has no row to highlight and nothing to choose.
         const bool has_items = list.count > 0;
         if (has_items) list.draw(list.row + list.bar, list.sel, list.bar_attr);
-        const KeyCode key = read_key();
+        const KeyCode key = resize_events ? read_key_or_resize() : read_key();
         if (has_items) list.draw(list.row + list.bar, list.sel, list.normal_attr);
         if (key == key::esc) break;
         if (key == key::enter) {

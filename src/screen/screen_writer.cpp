@@ -2,6 +2,8 @@
 // (screen_interpreter.cpp).
 #include "screen/screen_writer.h"
 
+#include <algorithm>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -48,6 +50,21 @@ std::int16_t screen_init() {
     writer.saved_row = 0;
     writer.attribute = 7;
     return 0;
+}
+
+void screen_size_changed() {
+    platform::Console& console = platform::console();
+    writer.cells = console.cells();
+    writer.max_column = static_cast<std::int16_t>(console.columns() - 1);
+    writer.max_row = static_cast<std::int16_t>(console.rows() - 1);
+    writer.row_bytes = static_cast<std::int16_t>((writer.max_column + 1) * 2);
+    writer.column = std::min(writer.column, writer.max_column);
+    writer.row = std::min(writer.row, writer.max_row);
+    writer.left_margin = std::min(writer.left_margin, writer.max_column);
+    int column = 0, row = 0;
+    console.get_cursor_position(column, row);
+    console.set_cursor_position(std::min(column, static_cast<int>(writer.max_column)),
+                                std::min(row, static_cast<int>(writer.max_row)));
 }
 
 void put_cell(std::int16_t column, std::int16_t row, std::uint8_t character) {

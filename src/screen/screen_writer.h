@@ -29,6 +29,9 @@ struct ScreenWriter {
 extern ScreenWriter writer;
 
 std::int16_t screen_init();
+// Takes the console's cell array and size again after a resize was taken up
+// (screen/screen_size.h); positions are kept on the screen.
+void screen_size_changed();
 void screen_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void screen_printf_at(std::int16_t column, std::int16_t row, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
