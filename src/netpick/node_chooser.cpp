@@ -5,6 +5,7 @@
 #include "netpick/day_number.h"
 #include "screen/boxes.h"
 #include "screen/list_chooser.h"
+#include "screen/screen_size.h"
 #include "screen/screen_writer.h"
 
 namespace netpick {
@@ -62,20 +63,28 @@ void draw_node_row(const NodeTable& table, std::int32_t today, std::int16_t colu
 }
 
 std::int16_t choose_node(const NodeTable& table, std::int32_t today, std::int16_t initial) {
-    screen::SavedRegion region;
-    std::int16_t column = -1, row = -1;
-    char title[] = "Choose a node";
-    screen::open_box(column, row, kBoxWidth, kBoxHeight, kBoxAttribute, &region, title);
-    screen::writer.attribute = kHeaderAttribute;
-    screen::screen_printf("Node        Pending  # Packets     Last         Total: Sent   Received");
-    const std::int16_t chosen = screen::choose_from_list(
-        static_cast<std::int16_t>(table.size()), static_cast<std::int16_t>(column + 1),
-        static_cast<std::int16_t>(row + 2), kBoxWidth - 2, kListRows, kBoxAttribute, kBarAttribute, initial,
-        [&](std::int16_t c, std::int16_t r, std::int16_t w, std::int16_t i, std::uint8_t a) {
-            draw_node_row(table, today, c, r, w, i, a);
-        });
-    screen::restorescreen(region);
-    return chosen;
+    screen::ChooserHandBack hand_back;
+    hand_back.caller_takes = [](screen::KeyCode key) { return key == screen::key::resize; };
+    for (;;) {
+        screen::SavedRegion region;
+        std::int16_t column = -1, row = -1;
+        char title[] = "Choose a node";
+        screen::open_box(column, row, kBoxWidth, kBoxHeight, kBoxAttribute, &region, title);
+        screen::writer.attribute = kHeaderAttribute;
+        screen::screen_printf("Node        Pending  # Packets     Last         Total: Sent   Received");
+        const std::int16_t chosen = screen::choose_from_list(
+            static_cast<std::int16_t>(table.size()), static_cast<std::int16_t>(column + 1),
+            static_cast<std::int16_t>(row + 2), kBoxWidth - 2, kListRows, kBoxAttribute, kBarAttribute, initial,
+            [&](std::int16_t c, std::int16_t r, std::int16_t w, std::int16_t i, std::uint8_t a) {
+                draw_node_row(table, today, c, r, w, i, a);
+            },
+            &hand_back);
+        screen::restorescreen(region);
+        if (chosen != screen::kChooserHandedBack) return chosen;
+        // A new size: the box again in the middle, the bar where it was.
+        if (screen::take_new_size()) return -1;
+        hand_back.resume = hand_back.place;
+    }
 }
 
 }  // namespace netpick

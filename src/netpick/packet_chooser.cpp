@@ -12,6 +12,7 @@
 #include "screen/fatal_error.h"
 #include "screen/keyboard.h"
 #include "screen/list_chooser.h"
+#include "screen/screen_size.h"
 #include "screen/screen_writer.h"
 
 namespace netpick {
@@ -94,6 +95,8 @@ void draw_packet_row(const NodeEntry& node, std::int16_t column, std::int16_t ro
 
 void choose_packet(const NodeEntry& node, const NetworkSettings& settings, std::int16_t& last_packet,
                    const OpenPacketFn& open_packet) {
+    screen::ChooserHandBack hand_back;
+    hand_back.caller_takes = [](screen::KeyCode key) { return key == screen::key::resize; };
     for (;;) {
         screen::SavedRegion region;
         std::int16_t column = -1, row = -1;
@@ -113,8 +116,17 @@ void choose_packet(const NodeEntry& node, const NetworkSettings& settings, std::
             kBoxWidth - 2, kListRows, kListAttribute, kBarAttribute, last_packet,
             [&](std::int16_t c, std::int16_t r, std::int16_t w, std::int16_t i, std::uint8_t a) {
                 draw_packet_row(node, c, r, w, i, a);
-            });
+            },
+            &hand_back);
         screen::restorescreen(region);
+        if (last_packet == screen::kChooserHandedBack) {
+            // A new size: the box again in the middle, the bar where it was.
+            last_packet = hand_back.place.selected;
+            hand_back.resume = hand_back.place;
+            if (!screen::take_new_size()) continue;
+            last_packet = -1;   // Esc while the terminal was too small
+        }
+        hand_back.resume.reset();
         if (last_packet < 0) return;
 
         const PacketEntry& packet = node.packets[static_cast<std::size_t>(last_packet)];

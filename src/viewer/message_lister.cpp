@@ -9,6 +9,7 @@
 #include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/list_chooser.h"
+#include "screen/screen_size.h"
 #include "screen/screen_writer.h"
 #include "viewer/viewer.h"
 
@@ -52,10 +53,35 @@ void read_summaries(packet::OpenPacket& packet, ListerRows& rows) {
     }
 }
 
-void show_figure_status(const ViewerContext& context, const char* format, long figure) {
+std::string figure_text(const char* format, long figure) {
     char text[64];
     std::snprintf(text, sizeof text, format, figure);
-    show_status(context, text);
+    return text;
+}
+
+void show_figure_status(const ViewerContext& context, const char* format, long figure) {
+    show_status(context, figure_text(format, figure).c_str());
+}
+
+// The hint row and the framed box over the whole screen but its last two
+// rows, at the screen's present size.
+struct ListerFrame {
+    screen::SavedRegion region;
+    std::int16_t columns = 0;
+    std::int16_t rows = 0;
+};
+
+void open_frame(ListerFrame& frame) {
+    frame.columns = static_cast<std::int16_t>(screen::writer.max_column + 1);
+    frame.rows = static_cast<std::int16_t>(screen::writer.max_row + 1);
+    screen::writer.attribute = kHintAttribute;
+    screen::screen_printf_eol(0, static_cast<std::int16_t>(frame.rows - 2),
+                              "Use cursor keys/home/end/pgup/pgdn to move, Enter to select, del to delete.");
+    screen::writer.attribute = kListAttribute;
+    std::int16_t column = 0, row = 0;
+    char title[] = "Message Lister";
+    screen::open_box(column, row, frame.columns, static_cast<std::int16_t>(frame.rows - 2), kListAttribute,
+                     &frame.region, title);
 }
 
 }  // namespace
@@ -108,17 +134,8 @@ void lister_key_action(const ListerRows& rows, packet::OpenPacket& packet, std::
 }
 
 void message_lister(packet::OpenPacket& packet, ViewerContext& context, std::uint32_t& current) {
-    const std::int16_t columns = static_cast<std::int16_t>(screen::writer.max_column + 1);
-    const std::int16_t screen_rows = static_cast<std::int16_t>(screen::writer.max_row + 1);
-
-    screen::writer.attribute = kHintAttribute;
-    screen::screen_printf_eol(0, static_cast<std::int16_t>(screen_rows - 2),
-                              "Use cursor keys/home/end/pgup/pgdn to move, Enter to select, del to delete.");
-    screen::writer.attribute = kListAttribute;
-    screen::SavedRegion region;
-    std::int16_t column = 0, row = 0;
-    char title[] = "Message Lister";
-    screen::open_box(column, row, columns, static_cast<std::int16_t>(screen_rows - 2), kListAttribute, &region, title);
+    ListerFrame frame;
+    open_frame(frame);
 
     const std::uint32_t count = packet.message_count();
     const std::int64_t need = std::int64_t{count} * kListerRecordBytes;
@@ -126,17 +143,17 @@ void message_lister(packet::OpenPacket& packet, ViewerContext& context, std::uin
     if (need >= kListerBlockLimit || !take_summaries(rows, count)) {
         show_figure_status(context, "Not enough memory! (%ld needed)  Press a key.", static_cast<long>(need));
         screen::read_key();
-        screen::restorescreen(region);
+        screen::restorescreen(frame.region);
         screen::writer.attribute = kNormalAttribute;
         return;
     }
     show_status(context, "Reading messages...");
     platform::console().present();   // seen while a slow disk delivers the records
     read_summaries(packet, rows);
-    show_figure_status(context, "Choose a message.  (%ld used)", static_cast<long>(need));
+    std::string status = figure_text("Choose a message.  (%ld used)", static_cast<long>(need));
+    show_status(context, status.c_str());
 
     const auto initial = std::find(rows.order.begin(), rows.order.end(), current) - rows.order.begin();
-    const int max_shift = std::max(0, (kShiftBase - columns) / kListerShiftStep + 1);
     const screen::DrawWideRow draw = [&](std::int16_t c, std::int16_t r, std::int16_t w, std::int16_t item,
                                          std::uint8_t attribute, std::int16_t shift) {
         draw_lister_row(rows, packet.index, c, r, w, item, attribute, shift);
@@ -145,30 +162,43 @@ void message_lister(packet::OpenPacket& packet, ViewerContext& context, std::uin
         lister_key_action(rows, packet, item, action);
     };
     screen::ChooserHandBack hand_back;
-    hand_back.caller_takes = [](screen::KeyCode key) { return key == 'o' || key == 'O'; };
+    hand_back.caller_takes = [](screen::KeyCode key) {
+        return key == 'o' || key == 'O' || key == screen::key::resize;
+    };
     // Colour codes in names and titles show as the characters they are.
     screen::writer.colour_codes_enabled = 0;
     std::int16_t chosen = screen::kChooserHandedBack;
     while (chosen == screen::kChooserHandedBack) {
+        const int max_shift = std::max(0, (kShiftBase - frame.columns) / kListerShiftStep + 1);
         chosen = screen::choose_from_wide_list(
-            static_cast<std::int16_t>(count), 1, 2, static_cast<std::int16_t>(columns - 2),
-            static_cast<std::int16_t>(screen_rows - 5), kListAttribute, kBarAttribute,
+            static_cast<std::int16_t>(count), 1, 2, static_cast<std::int16_t>(frame.columns - 2),
+            static_cast<std::int16_t>(frame.rows - 5), kListAttribute, kBarAttribute,
             static_cast<std::int16_t>(initial), 0, static_cast<std::int16_t>(max_shift), draw, act, &hand_back);
         if (chosen != screen::kChooserHandedBack) break;
-        // The next order, with the message under the bar kept there.
-        const std::uint32_t selected = rows.order[static_cast<std::size_t>(hand_back.place.selected)];
-        rows.sorted_by = next_lister_order(rows.sorted_by);
-        rows.order = lister_order_of(rows.summaries, rows.posted, rows.sorted_by);
         screen::ChooserPlace place = hand_back.place;
-        place.selected = static_cast<std::int16_t>(std::find(rows.order.begin(), rows.order.end(), selected) -
-                                                   rows.order.begin());
+        if (hand_back.key == screen::key::resize) {
+            // The frame again at the new size, over the screen it covered.
+            screen::restorescreen(frame.region);
+            const bool esc = screen::take_new_size();
+            open_frame(frame);
+            show_status(context, status.c_str());
+            if (esc) chosen = -1;
+        } else {
+            // The next order, with the message under the bar kept there.
+            const std::uint32_t selected = rows.order[static_cast<std::size_t>(place.selected)];
+            rows.sorted_by = next_lister_order(rows.sorted_by);
+            rows.order = lister_order_of(rows.summaries, rows.posted, rows.sorted_by);
+            place.selected = static_cast<std::int16_t>(std::find(rows.order.begin(), rows.order.end(), selected) -
+                                                       rows.order.begin());
+            status = std::string("Order: ") + lister_order_name(rows.sorted_by);
+            show_status(context, status.c_str());
+        }
         hand_back.resume = place;
-        show_status(context, (std::string("Order: ") + lister_order_name(rows.sorted_by)).c_str());
     }
     screen::writer.colour_codes_enabled = 1;
     if (chosen >= 0) current = rows.order[static_cast<std::size_t>(chosen)];
 
-    screen::restorescreen(region);
+    screen::restorescreen(frame.region);
     screen::writer.attribute = kNormalAttribute;
 }
 

@@ -20,9 +20,15 @@ public:
         fill(0, end_);
     }
 
-    void render(std::span<const std::uint8_t> text) {
-        for (const std::uint8_t byte : text) {
+    // With `row_starts` (one entry a row), notes where each row begins.
+    void render(std::span<const std::uint8_t> text, std::vector<std::size_t>* row_starts = nullptr) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const std::uint8_t byte = text[i];
             if (finished_) return;
+            if (row_starts != nullptr) {
+                const std::size_t row = position_ / width_;
+                if (row < row_starts->size() && (*row_starts)[row] == kNoRowStart) (*row_starts)[row] = i;
+            }
             switch (parser_.feed(byte, screen::kMessageTextEscapes)) {
                 case screen::EscapeAction::none:
                 case screen::EscapeAction::tab:  // dropped by these options
@@ -117,6 +123,15 @@ int render_message_text(ScreenBuffer& buffer, int columns, std::span<const std::
     TextLayout layout(buffer, columns);
     layout.render(text);
     return layout.line_count();
+}
+
+std::vector<std::size_t> rendered_row_starts(std::span<const std::uint8_t> text, int columns, int rows) {
+    std::vector<std::size_t> starts(static_cast<std::size_t>(std::max(rows, 0)), kNoRowStart);
+    if (columns <= 0 || rows <= 0) return starts;
+    ScreenBuffer scratch(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
+    TextLayout layout(scratch, columns);
+    layout.render(text, &starts);
+    return starts;
 }
 
 }  // namespace viewer

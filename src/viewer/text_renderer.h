@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "viewer/viewer_context.h"
 
@@ -19,5 +20,12 @@ namespace viewer {
 // `text` and returns the line count: the row of the write position when
 // rendering ended, at most the buffer's row count.
 int render_message_text(ScreenBuffer& buffer, int columns, std::span<const std::uint8_t> text);
+
+// Where each of `rows` rows of that layout begins in `text`: the offset of
+// the first byte read while the write position was on the row, or
+// kNoRowStart for a row the text never reached. The viewer keeps the first
+// line shown at the top through a change of the screen's width with it.
+constexpr std::size_t kNoRowStart = static_cast<std::size_t>(-1);
+std::vector<std::size_t> rendered_row_starts(std::span<const std::uint8_t> text, int columns, int rows);
 
 }  // namespace viewer

@@ -12,6 +12,7 @@
 #include "screen/fatal_error.h"
 #include "screen/keyboard.h"
 #include "screen/screen_interpreter.h"
+#include "screen/screen_size.h"
 #include "screen/screen_writer.h"
 #include "screen/text_fields.h"
 #include "viewer/extract.h"
@@ -57,6 +58,17 @@ bool read_current_record(packet::OpenPacket& packet, ViewerState& state) {
     return read;
 }
 
+// The buffer's rows are as wide as the screen, which a resize may change.
+void fit_buffer(ViewerContext& context) {
+    const std::size_t cells = static_cast<std::size_t>(screen_columns()) * static_cast<std::size_t>(context.buffer_lines);
+    if (context.buffer.size() == cells) return;
+    try {
+        context.buffer.assign(cells, 0);
+    } catch (const std::bad_alloc&) {
+        screen::fatal_error("Not enough memory for screen buf", 255);
+    }
+}
+
 // Reads the text (as far as the packet holds it) and lays it out once.
 void load_text(packet::OpenPacket& packet, ViewerContext& context, ViewerState& state, bool record_read) {
     const std::size_t length = record_read ? state.header.text_length : 0;
@@ -67,6 +79,7 @@ void load_text(packet::OpenPacket& packet, ViewerContext& context, ViewerState& 
         screen::fatal_error("Not enough mem for read buf", 255);
     }
     if (length != 0) state.text.resize(packet.file.read(state.text.data(), length));
+    fit_buffer(context);
     state.lines = render_message_text(context.buffer, screen_columns(), state.text);
 }
 
@@ -86,6 +99,35 @@ void draw_screen(const packet::OpenPacket& packet, const ViewerContext& context,
     state.visible = std::max(0, (screen_rows() - 1) - state.area_row);
     state.top = 0;
     place_text_area(context, state);
+}
+
+// Where in the text the first line shown begins, in the layout at the
+// screen's present width.
+std::size_t offset_at_top(const ViewerContext& context, const ViewerState& state) {
+    const std::vector<std::size_t> starts = rendered_row_starts(state.text, screen_columns(), context.buffer_lines);
+    for (int row = std::min(state.top, static_cast<int>(starts.size()) - 1); row >= 0; --row)
+        if (starts[static_cast<std::size_t>(row)] != kNoRowStart) return starts[static_cast<std::size_t>(row)];
+    return 0;
+}
+
+// The row of the present layout that shows the text at `offset`, as far down
+// as the text area can be scrolled.
+int top_for_offset(const ViewerContext& context, const ViewerState& state, std::size_t offset) {
+    const std::vector<std::size_t> starts = rendered_row_starts(state.text, screen_columns(), context.buffer_lines);
+    int top = 0;
+    for (std::size_t row = 0; row < starts.size(); ++row)
+        if (starts[row] != kNoRowStart && starts[row] <= offset) top = static_cast<int>(row);
+    return std::min(top, std::max(0, state.lines - state.visible));
+}
+
+// The screen's new size: the text is laid out again for the new width and the
+// screen drawn again, the first line shown staying at the top.
+void take_resize(const ViewerContext& context, ViewerState& state) {
+    state.keep_at_top = offset_at_top(context, state);
+    state.esc_after_layout = screen::take_new_size();
+    state.found.reset();   // its row and column belong to the old layout
+    state.reload = true;
+    state.redraw = true;
 }
 
 void show_message(ViewerState& state, std::uint32_t index) {
@@ -175,6 +217,7 @@ void handle_key(packet::OpenPacket& packet, ViewerContext& context, ViewerState&
             state.quit = true;
             state.redraw = true;
             break;
+        case key_code::resize: take_resize(context, state); break;
         default:
             break;
     }
@@ -190,10 +233,18 @@ void view_messages(packet::OpenPacket& packet, ViewerContext& context) {
         const bool record_read = read_current_record(packet, state);
         if (state.reload) load_text(packet, context, state, record_read);
         draw_screen(packet, context, state);
+        if (state.keep_at_top) {
+            scroll_to(context, state, top_for_offset(context, state, *state.keep_at_top));
+            state.keep_at_top.reset();
+        }
         show_found_text(context, state);
         state.reload = false;
         state.redraw = false;
-        while (!state.redraw) handle_key(packet, context, state, screen::read_key());
+        if (state.esc_after_layout) {
+            state.esc_after_layout = false;
+            handle_key(packet, context, state, screen::key::esc);
+        }
+        while (!state.redraw) handle_key(packet, context, state, screen::read_key_or_resize());
     }
 }
 

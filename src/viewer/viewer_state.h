@@ -28,6 +28,11 @@ struct ViewerState {
     int area_row = 0;   // screen row where the text area starts
     std::optional<FindHit> found;  // the last match a find went to
     bool show_found = false;       // scroll to it and show it reversed after the next redraw
+    // After a resize: where in the text the first line shown began, to show
+    // that line at the top again once the text is laid out at the new width;
+    // and an Esc pressed while the terminal was too small, to act on then.
+    std::optional<std::size_t> keep_at_top;
+    bool esc_after_layout = false;
 };
 
 }  // namespace viewer

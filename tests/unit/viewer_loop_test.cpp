@@ -394,3 +394,55 @@ TEST_F(StatusLine, ShowsTheTextWholeAndStopsShortOfTheLastColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The size changes while the viewer waits for a key: the screen is laid out
+// again for the new size, the first line shown staying at the top.
+TEST_F(Viewer, ANewSizeLaysTheScreenOutAgain) {
+    std::vector<std::string> seen;
+    keyboard->before_key = [&] {
+        if (keyboard->keys_left() == 1) seen = console->picture();   // at the Esc's wait
+    };
+    keyboard->add_keys({key::right, key::down, key::down, key::down});
+    keyboard->add_resize(100, 30);
+    run({});
+    ASSERT_EQ(seen.size(), 30u);
+    EXPECT_EQ(seen[0].rfind("Msg number: 2 of 12", 0), 0u) << seen[0];
+    EXPECT_EQ(seen[kAreaRow], line_text(2, 4)) << "the first line shown stays at the top";
+    EXPECT_EQ(seen[28], line_text(2, 4 + 22)) << "the text area down to the row above the status line";
+    EXPECT_EQ(seen[29].rfind(" Press ? for help... (TEST.PKT)", 0), 0u) << seen[29];
+    EXPECT_EQ(console->columns(), 100);
+    EXPECT_EQ(viewing.buffer.size(), 100u * kBufferLines) << "the rendering buffer as wide as the screen";
+}
+
+TEST_F(Viewer, AResizeDuringTheHelpBoxWaitsForTheBoxToClose) {
+    std::vector<std::string> in_box, after;
+    keyboard->before_key = [&] {
+        if (keyboard->keys_left() == 5) in_box = console->picture();   // the help box's key, the resize before it
+        if (keyboard->keys_left() == 1) after = console->picture();    // the Esc's wait
+    };
+    keyboard->add_key('?');
+    keyboard->add_resize(90, 28);
+    keyboard->add_keys({'x', key::down});
+    run({});
+    ASSERT_EQ(in_box.size(), 25u) << "the old size while the box waits";
+    EXPECT_NE(in_box[4].find("NETLOUPE version 2.0"), std::string::npos);
+    ASSERT_EQ(after.size(), 28u) << "laid out again once the box closed";
+    EXPECT_EQ(after[27].rfind(" Press ? for help...", 0), 0u) << after[27];
+    EXPECT_EQ(after[kAreaRow], line_text(1, 2)) << "the key after the box still counts";
+}
+
+TEST_F(Viewer, EscWhileTheTerminalIsTooSmallLeavesOnceItIsBack) {
+    keyboard->add_resize(40, 10);
+    keyboard->add_keys({key::down, key::esc, key::right});
+    keyboard->add_resize(80, 24);
+    viewer::view_messages(open, viewing.context);
+    EXPECT_EQ(keyboard->keys_left(), 0u);
+    EXPECT_EQ(console->rows(), 24);
+    EXPECT_EQ(shown_message(), 1) << "Right was dropped";
+    EXPECT_EQ(row(kAreaRow), line_text(1, 1)) << "Down was dropped";
+    EXPECT_EQ(row(23).rfind(" Press ? for help...", 0), 0u) << "the viewer laid out at the size it ended on";
+}
+
+}  // namespace

@@ -199,3 +199,29 @@ TEST(Renderer, SurvivesArbitraryBytes) {
 }
 
 }  // namespace
+
+// Where the rows of a layout begin in the text, for keeping a line at the top
+// through a change of width.
+TEST(RenderedRowStarts, EachRowFromTheFirstByteReadOnIt) {
+    constexpr std::size_t none = viewer::kNoRowStart;
+    struct Case {
+        const char* name;
+        std::string text;
+        int columns;
+        std::vector<std::size_t> starts;   // the first rows
+    };
+    const Case cases[] = {
+        {"lines", "ab\r\ncd\r\n", 80, {0, 4, none}},
+        {"a line wrapped", std::string(25, 'x') + "\r\nz", 10, {0, 10, 20, 27, none}},
+        {"a colour code costs no row", "\x03" "4ab\r\ncd", 80, {0, 6, none}},
+        {"a move down skips rows", "a\x1b[3Bb", 80, {0, none, none, 5, none}},
+        {"empty", "", 80, {none, none}},
+    };
+    for (const Case& c : cases) {
+        const std::span<const std::uint8_t> text(reinterpret_cast<const std::uint8_t*>(c.text.data()), c.text.size());
+        const std::vector<std::size_t> starts = viewer::rendered_row_starts(text, c.columns, 10);
+        ASSERT_EQ(starts.size(), 10u) << c.name;
+        EXPECT_EQ(std::vector<std::size_t>(starts.begin(), starts.begin() + static_cast<long>(c.starts.size())), c.starts)
+            << c.name;
+    }
+}
