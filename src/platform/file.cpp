@@ -25,8 +25,11 @@ const char* fopen_mode(File::Mode mode) {
 
 FileStamp stamp_of(const struct stat& st) {
     FileStamp stamp;
+    stamp.device = static_cast<std::uint64_t>(st.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(st.st_ino);
     stamp.size = st.st_size;
     stamp.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    stamp.changed_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
     stamp.read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     return stamp;
 }
@@ -67,6 +70,25 @@ bool File::open(const std::string& path, Mode mode, std::size_t buffer_size) {
     mode_ = mode;
     return true;
 }
+
+bool File::open_descriptor(int fd, Mode mode, const std::string& path, std::size_t buffer_size) {
+    close();
+    const char* fdopen_mode = mode == Mode::read ? "rb" : mode == Mode::read_write ? "r+b" : mode == Mode::append ? "ab" : "wb";
+    std::FILE* stream = ::fdopen(fd, fdopen_mode);
+    if (stream == nullptr) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return false;
+    }
+    if (buffer_size > 0) std::setvbuf(stream, nullptr, _IOFBF, buffer_size);
+    stream_ = stream;
+    path_ = path;
+    mode_ = mode;
+    return true;
+}
+
+int File::descriptor() const { return stream_ == nullptr ? -1 : ::fileno(stream_); }
 
 bool File::close() {
     if (stream_ == nullptr) return true;

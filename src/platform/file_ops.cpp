@@ -17,6 +17,21 @@ bool file_exists(const std::string& path) {
 
 bool remove_file(const std::string& path) { return ::unlink(resolve_path(path).c_str()) == 0; }
 
+NameKind name_kind(const std::string& path) {
+    struct stat st;
+    if (::lstat(resolve_path(path).c_str(), &st) != 0) return NameKind::none;
+    if (S_ISREG(st.st_mode)) return NameKind::regular_file;
+    if (S_ISLNK(st.st_mode)) return NameKind::symbolic_link;
+    if (S_ISDIR(st.st_mode)) return NameKind::directory;
+    return NameKind::other;
+}
+
+bool name_is_file(const std::string& path, const FileStamp& stamp) {
+    struct stat st;
+    return ::lstat(resolve_path(path).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           static_cast<std::uint64_t>(st.st_dev) == stamp.device && static_cast<std::uint64_t>(st.st_ino) == stamp.inode;
+}
+
 std::string link_target_path(const std::string& path) {
     const std::string linux_path = resolve_path(path);
     char* target = ::realpath(linux_path.c_str(), nullptr);

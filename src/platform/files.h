@@ -19,15 +19,24 @@ namespace platform {
 // regard to case; the rest are kept as given (so new files get the given name).
 std::string resolve_path(const std::string& dos_path);
 
-// Size and modification time, to tell whether another program changed a file.
+// What tells whether another program changed a file: which file it is
+// (device and inode), its size, and its modification and change times. The
+// change time moves with every write and every touch of the other times, so
+// an edit that puts the modification time back is still seen.
 struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     std::int64_t size = 0;
     std::int64_t modified_ns = 0;
+    std::int64_t changed_ns = 0;
     bool read_only = false;   // no write permission bit at all, as DOS's read-only attribute
     bool operator==(const FileStamp&) const = default;
-    // Whether the content may differ: size or modification time changed.
-    bool same_content_as(const FileStamp& other) const {
-        return size == other.size && modified_ns == other.modified_ns;
+    bool same_file_as(const FileStamp& other) const { return device == other.device && inode == other.inode; }
+    // Whether it is still the same file with the same content: another file
+    // renamed into its place, or any write to it, gives false.
+    bool unchanged_since(const FileStamp& other) const {
+        return same_file_as(other) && size == other.size && modified_ns == other.modified_ns &&
+               changed_ns == other.changed_ns;
     }
 };
 
@@ -62,7 +71,12 @@ public:
     // `path` is a DOS path (resolved as above). Returns false and leaves the
     // file closed on failure; errno tells why.
     bool open(const std::string& path, Mode mode, std::size_t buffer_size = 512);
+    // Takes over an open descriptor (closed with the file; closed at once on
+    // failure); `path` is the name it goes by in messages.
+    bool open_descriptor(int fd, Mode mode, const std::string& path, std::size_t buffer_size = 512);
     bool is_open() const { return stream_ != nullptr; }
+    // The descriptor, for the platform layer's own work on the file; -1 when closed.
+    int descriptor() const;
     // Returns false when buffered data could not be written out.
     bool close();
 
@@ -98,6 +112,12 @@ std::optional<FileStamp> file_stamp(const std::string& path);
 
 bool file_exists(const std::string& path);
 bool remove_file(const std::string& path);
+
+// What a name stands for itself, a symbolic link not followed.
+enum class NameKind { none, regular_file, symbolic_link, directory, other };
+NameKind name_kind(const std::string& path);
+// Whether `path` is itself (not through a link) the file `stamp` was taken of.
+bool name_is_file(const std::string& path, const FileStamp& stamp);
 
 // Whether `path` could be deleted or replaced: it is not read-only and its
 // directory may be written. Read-only is judged from the file's permission bits

@@ -13,4 +13,10 @@ inline std::string directory_of(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// The last component of a Linux path.
+inline std::string base_name_of(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace platform

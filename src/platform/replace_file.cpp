@@ -9,6 +9,7 @@
 
 #include "platform/disk_sync.h"
 #include "platform/files.h"
+#include "platform/new_file.h"
 #include "platform/path_parts.h"
 
 namespace platform {
@@ -41,47 +42,24 @@ bool copy_contents(int from_fd, int to_fd) {
     }
 }
 
-// rename() cannot cross file systems: copy `from` into a temporary file beside
-// `to`, make it durable, and rename that over `to`. (The directory syncs here
-// and below are best effort: by then the rename cannot be taken back.)
+// rename() cannot cross file systems: copy `from` into a new file beside `to`
+// that has no name until it is complete and synced (so that a kill during
+// the copy leaves nothing there), and rename that over `to`. (The directory
+// syncs below are best effort: by then the rename cannot be taken back.)
 bool replace_across_file_systems(const std::string& from, const std::string& to) {
     const int from_fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (from_fd < 0) return false;
     struct stat st;
-    if (::fstat(from_fd, &st) != 0) {
-        const int saved = errno;
-        ::close(from_fd);
-        errno = saved;
-        return false;
-    }
-
-    std::string temp = to + ".XXXXXX";
-    const int temp_fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (temp_fd < 0) {
-        const int saved = errno;
-        ::close(from_fd);
-        errno = saved;
-        return false;
-    }
-
-    bool ok = copy_contents(from_fd, temp_fd) && ::fchmod(temp_fd, st.st_mode & 07777) == 0 &&
-              sync_file_data(temp_fd);
-    int saved = errno;
+    NewFile copy;
+    bool ok = ::fstat(from_fd, &st) == 0 && copy.create_in(directory_of(to), base_name_of(to)) &&
+              copy_contents(from_fd, copy.file().descriptor()) &&
+              ::fchmod(copy.file().descriptor(), st.st_mode & 07777) == 0 && copy.replace(to);
+    const int saved = errno;
     ::close(from_fd);
-    if (::close(temp_fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    if (ok && ::rename(temp.c_str(), to.c_str()) != 0) {
-        ok = false;
-        saved = errno;
-    }
     if (!ok) {
-        ::unlink(temp.c_str());
         errno = saved;
         return false;
     }
-    sync_directory(directory_of(to));
     // `to` holds the new content now; a source left behind is only clutter.
     ::unlink(from.c_str());
     sync_directory(directory_of(from));

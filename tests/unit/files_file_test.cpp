@@ -187,7 +187,7 @@ TEST(FileStampTest, TellsSizeTimeAndReadOnly) {
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     auto after = platform::file_stamp(path);
     ASSERT_TRUE(after);
-    EXPECT_FALSE(after->same_content_as(*before));
+    EXPECT_FALSE(after->unchanged_since(*before));
 
     ::chmod(path.c_str(), 0444);
     EXPECT_TRUE(platform::file_stamp(path)->read_only);

@@ -1,0 +1,119 @@
+#include "platform/new_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+
+#include "platform/disk_sync.h"
+#include "platform/path_parts.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kNameAttempts = 100;
+
+std::string random_suffix() {
+    static std::mt19937 random(std::random_device{}());
+    return "." + std::to_string(random() % 1000000) + ".tmp";
+}
+
+// An unnamed file's descriptor as a path that link() can take. linkat with
+// AT_EMPTY_PATH would need a privilege; /proc gives the same without one.
+std::string descriptor_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+bool link_descriptor(int fd, const std::string& path) {
+    if (::linkat(AT_FDCWD, descriptor_path(fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno == EEXIST) return false;
+    const int saved = errno;
+    if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (errno != EEXIST) errno = saved;
+    return false;
+}
+
+}  // namespace
+
+NewFile::~NewFile() { abandon(); }
+
+bool NewFile::create_in(const std::string& directory, const std::string& shown_name, std::size_t buffer_size) {
+    abandon();
+    // Mode 0666 lets the umask decide, as for any file the user creates.
+    int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // No unnamed files on this file system: a private name instead.
+        for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
+            const std::string candidate = directory + "/" + shown_name + random_suffix();
+            fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd >= 0) private_name_ = candidate;
+            else if (errno != EEXIST) break;
+        }
+    }
+    if (fd < 0) return false;
+    synced_ = false;
+    if (!file_.open_descriptor(fd, File::Mode::create, shown_name, buffer_size)) {
+        const int saved = errno;
+        abandon();
+        errno = saved;
+        return false;
+    }
+    return true;
+}
+
+bool NewFile::sync() {
+    synced_ = file_.sync();
+    return synced_;
+}
+
+bool NewFile::link_as(const std::string& path) {
+    if (!file_.is_open() || !(synced_ || sync())) return false;
+    if (private_name_.empty()) {
+        if (!link_descriptor(file_.descriptor(), path)) return false;
+    } else {
+        if (::link(private_name_.c_str(), path.c_str()) != 0) return false;
+        ::unlink(private_name_.c_str());
+        private_name_.clear();
+    }
+    file_.close();
+    return true;
+}
+
+bool NewFile::link_privately(const std::string& near, std::string& name) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        name = near + random_suffix();
+        if (link_descriptor(file_.descriptor(), name)) return true;
+        if (errno != EEXIST) return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+bool NewFile::replace(const std::string& path) {
+    if (!file_.is_open() || !(synced_ || sync())) return false;
+    // A rename is the one atomic replacement; an unnamed file gets a name of
+    // its own for the moment before it, complete and synced by then.
+    std::string name = private_name_;
+    if (name.empty() && !link_privately(path, name)) return false;
+    if (::rename(name.c_str(), path.c_str()) != 0) {
+        const int saved = errno;
+        ::unlink(name.c_str());
+        private_name_.clear();
+        errno = saved;
+        return false;
+    }
+    private_name_.clear();
+    sync_directory(directory_of(path));
+    file_.close();
+    return true;
+}
+
+void NewFile::abandon() {
+    file_.close();
+    if (!private_name_.empty()) {
+        ::unlink(private_name_.c_str());
+        private_name_.clear();
+    }
+}
+
+}  // namespace platform
