@@ -7,50 +7,104 @@
 #include <cstring>
 
 #include "packet/message_record.h"
+#include "platform/directory_lock.h"
 #include "platform/file_metadata.h"
 #include "platform/files.h"
+#include "platform/new_file.h"
 #include "screen/fatal_error.h"
 
 namespace packet {
 
 namespace {
 
+// How long a save waits for another program saving from the same directory
+// (a save of 30 MB takes well under a second).
+constexpr int kCopyLockWaitMs = 10000;
+
 [[noreturn]] void fail(const char* format, const std::string& path) {
     screen::fatal_error(screen::format_message(format, path.c_str()), 255);
 }
 
-// An incomplete copy is no packet: it goes, and the old packet stays as it was.
-[[noreturn]] void abandon_copy(platform::File& copy, const char* format, const std::string& what) {
+[[noreturn]] void cannot_open_copy(const char* reason) {
+    screen::fatal_error(screen::format_message("Unable to open NETLOUPE.TMP (%s)", reason), 255);
+}
+
+// Whether the packet is still the file that was opened, with the content it
+// had: the file under its path (another file renamed over it is seen), and
+// the open file itself (a write to it under any name is seen).
+bool packet_unchanged(const OpenPacket& packet, const std::string& packet_path) {
+    const auto named = platform::file_stamp(packet_path);
+    if (!named || !named->unchanged_since(packet.opened)) return false;
+    const auto open = packet.file.stamp();
+    return !open || open->unchanged_since(packet.opened);
+}
+
+// Two programs saving from the same directory would mix their copies under
+// the one name: the second waits for the first.
+void lock_copy_directory(platform::DirectoryLock& lock) {
+    if (lock.lock("", kCopyLockWaitMs)) return;
+    if (errno == EWOULDBLOCK)
+        screen::fatal_error("NETLOUPE.TMP is in use by another program, changes aborted.", 255);
+    cannot_open_copy(std::strerror(errno));
+}
+
+// NETLOUPE.TMP may be absent or an earlier copy (a regular file, which the
+// new copy replaces; it is never written into, so other names of it keep
+// their content). A symbolic link, a directory or another kind of file is
+// refused, and so is the packet itself under that name, whose copy cannot be
+// put in its own place.
+void check_copy_name(const OpenPacket& packet) {
+    switch (platform::name_kind(kPacketCopyName)) {
+        case platform::NameKind::none: return;
+        case platform::NameKind::regular_file: break;
+        case platform::NameKind::symbolic_link: cannot_open_copy("Is a symbolic link");
+        case platform::NameKind::directory: cannot_open_copy(std::strerror(EISDIR));
+        case platform::NameKind::other: cannot_open_copy("Not a regular file");
+    }
+    if (packet.file.is_same_file(kPacketCopyName)) cannot_open_copy("Is the packet being saved");
+}
+
+// The complete copy takes the name NETLOUPE.TMP.
+void name_copy(const OpenPacket& packet, platform::NewFile& copy) {
+    check_copy_name(packet);
+    platform::remove_file(kPacketCopyName);   // an earlier copy
+    if (!copy.link_as(platform::resolve_path(kPacketCopyName))) cannot_open_copy(std::strerror(errno));
+}
+
+// An incomplete copy is no packet: it goes, and the old packet stays as it
+// was. A packet that can no longer be read as far as it was scanned was
+// shortened by another program.
+[[noreturn]] void abandon_copy(const OpenPacket& packet, platform::NewFile& copy, const char* format,
+                               const std::string& what) {
     const std::string reason = std::strerror(errno);
-    copy.close();
-    platform::remove_file(kPacketCopyName);
+    copy.abandon();
+    if (!packet_unchanged(packet, platform::link_target_path(packet.file.path())))
+        fail("Packet %s was changed by another program, changes aborted.", packet.path);
     screen::fatal_error(screen::format_message(format, what.c_str(), reason.c_str()), 255);
 }
 
 // Where the last record ends: its text's end, or the end of the file when the
 // text runs past it (its header, read again, gives the text's length).
-std::int64_t last_record_end(OpenPacket& packet, platform::File& copy) {
+std::int64_t last_record_end(OpenPacket& packet, platform::NewFile& copy) {
     const IndexEntry& last = packet.index.back();
     std::uint8_t header_bytes[kHeaderSize];
     errno = 0;
     if (packet.file.read_at(last.record_start, header_bytes, kHeaderSize) != kHeaderSize) {
         if (errno == 0) errno = EIO;
-        abandon_copy(copy, "Can't read %s (%s), changes aborted.", packet.file.path());
+        abandon_copy(packet, copy, "Can't read %s (%s), changes aborted.", packet.file.path());
     }
     MessageHeader header;
     decode_header(header_bytes, header);
     return std::min<std::int64_t>(last.text_start + header.text_length, packet.length);
 }
 
-}  // namespace
-
-void write_packet_copy(OpenPacket& packet, ProgressReport& progress) {
+// Writes the kept records into `new_copy`, a file without a name until it is
+// complete, in the current directory; synced at the end.
+void write_copy(OpenPacket& packet, ProgressReport& progress, platform::NewFile& new_copy) {
     platform::File& file = packet.file;
-    // When the packet itself is NETLOUPE.TMP (the copy an aborted save left,
-    // or a link to the packet), creating the copy would empty the packet.
-    platform::File copy;
-    if (file.is_same_file(kPacketCopyName) || !copy.open(kPacketCopyName, platform::File::Mode::create))
-        screen::fatal_error("Unable to open NETLOUPE.TMP", 255);
+    check_copy_name(packet);
+    if (!new_copy.create_in(".", kPacketCopyName)) cannot_open_copy(std::strerror(errno));
+    platform::File& copy = new_copy.file();
 
     progress.started();
     // Records are copied byte for byte as they stand, from a record's first
@@ -67,9 +121,9 @@ void write_packet_copy(OpenPacket& packet, ProgressReport& progress) {
                 case platform::CopyFailure::none:
                     break;
                 case platform::CopyFailure::read:
-                    abandon_copy(copy, "Can't read %s (%s), changes aborted.", file.path());
+                    abandon_copy(packet, new_copy, "Can't read %s (%s), changes aborted.", file.path());
                 case platform::CopyFailure::write:
-                    abandon_copy(copy, "Can't write %s (%s), changes aborted.", kPacketCopyName);
+                    abandon_copy(packet, new_copy, "Can't write %s (%s), changes aborted.", kPacketCopyName);
             }
         }
         run_start = run_end = kNoRun;
@@ -87,7 +141,7 @@ void write_packet_copy(OpenPacket& packet, ProgressReport& progress) {
             copy_run();
             continue;
         }
-        const std::int64_t end = i + 1 < count ? packet.index[i + 1].record_start : last_record_end(packet, copy);
+        const std::int64_t end = i + 1 < count ? packet.index[i + 1].record_start : last_record_end(packet, new_copy);
         if (run_end != entry.record_start) {
             copy_run();
             run_start = entry.record_start;
@@ -99,30 +153,49 @@ void write_packet_copy(OpenPacket& packet, ProgressReport& progress) {
 
     progress.finished();
     // The copy must be on the disk before it may take the packet's place.
-    if (!copy.sync() || !copy.close())
-        abandon_copy(copy, "Can't write %s (%s), changes aborted.", kPacketCopyName);
+    if (!new_copy.sync()) abandon_copy(packet, new_copy, "Can't write %s (%s), changes aborted.", kPacketCopyName);
 }
 
-// Nothing is replaced when another program changed the packet since it was
-// opened, or when the packet may not be replaced (read-only, or a directory
-// the user may not write); in the second case the full copy stays in
-// NETLOUPE.TMP.
+}  // namespace
+
+void write_packet_copy(OpenPacket& packet, ProgressReport& progress) {
+    platform::DirectoryLock lock;
+    lock_copy_directory(lock);
+    platform::NewFile copy;
+    write_copy(packet, progress, copy);
+    name_copy(packet, copy);
+}
+
+// The copy is written without a name and named NETLOUPE.TMP once complete, so
+// that a file under either name is always whole. Nothing is replaced when
+// another program changed the packet since it was opened (looked at just
+// before the replacement), or when the packet may not be replaced (read-only,
+// or a directory the user may not write); in the second case the full copy
+// stays in NETLOUPE.TMP.
 void save_packet(OpenPacket& packet, ProgressReport& progress) {
     const std::string& shown_path = packet.path;
-    write_packet_copy(packet, progress);
+    platform::DirectoryLock lock;
+    lock_copy_directory(lock);
+    platform::NewFile copy;
+    write_copy(packet, progress, copy);
+    const std::optional<platform::FileStamp> copy_file = copy.stamp();
+    name_copy(packet, copy);
+
     // A packet opened through a symbolic link is saved into the file it points to.
     const std::string packet_path = platform::link_target_path(packet.file.path());
-    packet.file.close();
+    if (!platform::can_replace(packet_path)) fail("Can't delete %s, changes aborted.", shown_path);
+    // The new packet keeps the old one's permissions, as a rewrite in place would.
+    platform::copy_permissions(packet_path, kPacketCopyName);
 
-    const auto now = platform::file_stamp(packet_path);
-    if (!now || !now->same_content_as(packet.opened)) {
+    // NETLOUPE.TMP must still be the copy itself, never a link put there meanwhile.
+    if (!copy_file || !platform::name_is_file(kPacketCopyName, *copy_file))
+        cannot_open_copy("Replaced by another program");
+    if (!packet_unchanged(packet, packet_path)) {
         // The copy may mix old and new content: it is no packet to keep.
         platform::remove_file(kPacketCopyName);
         fail("Packet %s was changed by another program, changes aborted.", shown_path);
     }
-    if (!platform::can_replace(packet_path)) fail("Can't delete %s, changes aborted.", shown_path);
-    // The new packet keeps the old one's permissions, as a rewrite in place would.
-    platform::copy_permissions(packet_path, kPacketCopyName);
+    packet.file.close();
     if (!platform::replace_file(kPacketCopyName, packet_path)) {
         if (errno == EACCES || errno == EPERM || errno == EROFS || errno == EBUSY)
             fail("Can't delete %s, changes aborted.", shown_path);

@@ -10,8 +10,10 @@ namespace packet {
 constexpr char kPacketCopyName[] = "NETLOUPE.TMP";
 
 // Writes every record not marked deleted into NETLOUPE.TMP, byte for byte, and
-// syncs it. Ends the program through fatal_error when the copy cannot be made
-// (the partial copy is removed; the packet is untouched).
+// syncs it; the file gets the name only when it is complete. Ends the program
+// through fatal_error when the copy cannot be made (nothing is left of it; the
+// packet is untouched). Another program saving from the same directory is
+// waited for.
 void write_packet_copy(OpenPacket& packet, ProgressReport& progress);
 
 // Writes the copy and puts it in the packet's place in one rename; the packet

@@ -1,10 +1,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <thread>
 #include <filesystem>
 #include <set>
 
@@ -441,32 +448,235 @@ TEST_F(ProcessPacketTest, SameSizeButNewerIsAChangeToo) {
     EXPECT_EQ(read_bytes(kPacket), packet.bytes());
 }
 
-TEST_F(ProcessPacketTest, FullDiskWhileWritingTheCopyLeavesThePacket) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+// Changes that keep the size and the modification time: another file renamed
+// into the packet's place, an edit with the time put back, and a packet cut
+// shorter while it is open (which must not be taken for a read error).
+TEST_F(ProcessPacketTest, ChangesThatKeepSizeAndTimeAreSeenToo) {
     const PacketBuilder packet = three_records();
+    Bytes edited = packet.bytes();
+    edited.back() ^= 0x20;   // one byte of the last text, in another case
+    const Bytes shortened(packet.bytes().begin(), packet.bytes().end() - 3);
+    const auto modified_time = [](const char* path) {
+        const auto stamp = platform::file_stamp(path);
+        return timespec{static_cast<time_t>(stamp->modified_ns / 1'000'000'000), stamp->modified_ns % 1'000'000'000};
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        Bytes theirs;
+    };
+    const Case cases[] = {
+        {"another file renamed over it, same size and time",
+         [&] {
+             write_bytes("OTHER", edited);
+             const timespec times[2] = {{0, UTIME_OMIT}, modified_time(kPacket)};
+             ::utimensat(AT_FDCWD, "OTHER", times, 0);
+             fs::rename("OTHER", kPacket);
+         },
+         edited},
+        {"edited in place, the time put back",
+         [&] {
+             const timespec times[2] = {{0, UTIME_OMIT}, modified_time(kPacket)};
+             // The change time moves in steps of the kernel's clock tick: the
+             // edit comes a few of them after the packet was written.
+             ::poll(nullptr, 0, 30);
+             const int fd = ::open(kPacket, O_WRONLY);
+             ASSERT_EQ(::pwrite(fd, &edited.back(), 1, static_cast<off_t>(edited.size() - 1)), 1);
+             ::close(fd);
+             ::utimensat(AT_FDCWD, kPacket, times, 0);
+         },
+         edited},
+        {"cut shorter while open",
+         [&] { ASSERT_EQ(::truncate(kPacket, static_cast<off_t>(shortened.size())), 0); },
+         shortened},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_screen(80, 25);
+        write_bytes(kPacket, packet.bytes());
+        user_flips({0});
+        during_view = c.change;
+        console->add_key('Y');
+
+        EXPECT_FATAL(console, process(kPacket));
+
+        EXPECT_TRUE(screen_shows("Packet P0000012.345 was changed by another program, changes aborted."))
+            << console->text();
+        EXPECT_EQ(read_bytes(kPacket), c.theirs);
+        EXPECT_EQ(files_here(), std::set<std::string>{kPacket});
+    }
+}
+
+TEST_F(ProcessPacketTest, FullDiskWhileWritingTheCopyLeavesThePacket) {
+    SmallDisk disk("size=64k");
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+    PacketBuilder packet;
+    for (char c : {'a', 'b', 'c'}) packet.add(TestMessage{.text = std::string(12000, c)});
     write_bytes(kPacket, packet.bytes());
-    fs::create_symlink("/dev/full", "NETLOUPE.TMP");   // every write to the copy fails
+    const std::string path = fs::absolute(kPacket);
+    write_bytes(disk.file("FILLER"), Bytes(50000, 0));   // leaves less room than the copy needs
     user_flips({1});
     console->add_key('Y');
-
-    EXPECT_FATAL(console, process(kPacket));
+    {
+        ScopedCurrentDir on_the_small_disk(disk.file(""));   // where NETLOUPE.TMP goes
+        EXPECT_FATAL(console, process(path));
+    }
 
     EXPECT_TRUE(screen_shows("Can't write NETLOUPE.TMP (No space left on device), changes aborted."));
     EXPECT_EQ(read_bytes(kPacket), packet.bytes());
     EXPECT_EQ(files_here(), std::set<std::string>{kPacket});
+    EXPECT_FALSE(fs::exists(disk.file("NETLOUPE.TMP")));
 }
 
+// The copy cannot be made: the system's reason is told.
 TEST_F(ProcessPacketTest, CopyThatCannotBeCreated) {
+    struct Case {
+        const char* what;
+        const char* mount_options;   // a small file system of its own as the current directory, or none
+        std::function<void()> prepare;
+        bool read_only;              // that file system made read-only afterwards
+        const char* message;
+    };
+    const auto nothing = [] {};
+    const Case cases[] = {
+        {"a directory of that name", nullptr, [] { fs::create_directory("NETLOUPE.TMP"); }, false,
+         "Unable to open NETLOUPE.TMP (Is a directory)"},
+        {"a read-only file system", "size=64k", nothing, true, "Unable to open NETLOUPE.TMP (Read-only file system)"},
+        {"no inodes left", "size=64k,nr_inodes=2", [] { write_bytes("FILLER", Bytes(1, 0)); }, false,
+         "Unable to open NETLOUPE.TMP (No space left on device)"},
+    };
     const PacketBuilder packet = three_records();
     write_bytes(kPacket, packet.bytes());
-    fs::create_directory("NETLOUPE.TMP");
+    const std::string path = fs::absolute(kPacket);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_screen(80, 25);
+        std::optional<SmallDisk> disk;
+        std::optional<ScopedCurrentDir> in_disk;
+        if (c.mount_options != nullptr) {
+            disk.emplace(c.mount_options);
+            if (!disk->mounted()) {
+                std::cout << "cannot mount a small file system here: " << c.what << " not tried\n";
+                continue;
+            }
+            in_disk.emplace(disk->file(""));
+        }
+        c.prepare();
+        if (c.read_only) {
+            ASSERT_EQ(::mount(nullptr, disk->file("").c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+        }
+        user_flips({1});
+        console->add_key('Y');
+
+        EXPECT_FATAL(console, process(path));
+
+        EXPECT_TRUE(screen_shows(c.message)) << console->text();
+        EXPECT_EQ(read_bytes(path), packet.bytes());
+    }
+}
+
+// NETLOUPE.TMP planted as a link to another file: the save never writes
+// through it and never puts a link in the packet's place. A symbolic link is
+// refused; a hard link is an ordinary earlier copy, replaced by the new one
+// while the file it shares keeps its content.
+TEST_F(ProcessPacketTest, NetloupeTmpLinkedToAnotherFileIsNeverWrittenThrough) {
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"symbolic link to a file", [] { fs::create_symlink("OTHER", "NETLOUPE.TMP"); }, true},
+        {"symbolic link to nothing yet", [] { fs::create_symlink("CREATED", "NETLOUPE.TMP"); }, true},
+        {"hard link to a file", [] { fs::create_hard_link("OTHER", "NETLOUPE.TMP"); }, false},
+    };
+    const PacketBuilder packet = three_records();
+    const Bytes others = {'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(dir.path())) fs::remove_all(entry.path());
+        reset_screen(80, 25);
+        write_bytes(kPacket, packet.bytes());
+        write_bytes("OTHER", others);
+        c.plant();
+        user_flips({1});
+        console->add_key('Y');
+
+        if (c.refused) {
+            EXPECT_FATAL(console, process(kPacket));
+            EXPECT_TRUE(screen_shows("Unable to open NETLOUPE.TMP (Is a symbolic link)")) << console->text();
+            EXPECT_EQ(read_bytes(kPacket), packet.bytes());
+        } else {
+            process(kPacket);
+            EXPECT_EQ(read_bytes(kPacket), join({packet.record_bytes(0), packet.record_bytes(2)}));
+            EXPECT_FALSE(fs::exists("NETLOUPE.TMP"));
+        }
+        EXPECT_EQ(fs::symlink_status(kPacket).type(), fs::file_type::regular);
+        EXPECT_EQ(read_bytes("OTHER"), others);
+        EXPECT_FALSE(fs::exists("CREATED"));
+    }
+}
+
+// While the copy is written it has no name, here or beside the packet in
+// another directory: a program killed then leaves no partial file. It is
+// named only when complete.
+TEST_F(ProcessPacketTest, CopyHasNoNameUntilItIsComplete) {
+    class ListingProgress : public packet::ProgressReport {
+    public:
+        explicit ListingProgress(std::function<void()> look) : look_(std::move(look)) {}
+        void advanced(std::int64_t) override { look_(); }
+
+    private:
+        std::function<void()> look_;
+    };
+    fs::create_directory("queue");
+    PacketBuilder packet;
+    for (int i = 0; i < 50; ++i) packet.add(TestMessage{.text = std::string(1000, static_cast<char>('a' + i % 26))});
+    const std::string path = "queue/P0000012.345";
+    write_bytes(path, packet.bytes());
+
+    packet::OpenPacket open;
+    ASSERT_TRUE(open.file.open(path, platform::File::Mode::read));
+    open.path = path;
+    open.opened = *open.file.stamp();
+    open.length = open.opened.size;
+    packet::ProgressReport silent;
+    packet::scan_packet(open, silent);
+    open.index[7].deleted = 1;
+    int looks = 0;
+    ListingProgress progress([&] {
+        ++looks;
+        EXPECT_EQ(files_here(), std::set<std::string>{"queue"});
+        EXPECT_EQ(std::distance(fs::directory_iterator("queue"), fs::directory_iterator()), 1);
+    });
+    packet::save_packet(open, progress);
+
+    EXPECT_EQ(looks, 50);
+    EXPECT_EQ(files_here(), std::set<std::string>{"queue"});
+    EXPECT_EQ(fs::file_size(path), packet.bytes().size() - packet.record_bytes(7).size());
+}
+
+// Two programs saving from the same directory take turns with the one name
+// NETLOUPE.TMP: while another holds the directory's lock the save waits.
+TEST_F(ProcessPacketTest, SaveWaitsForAnotherSavingFromTheSameDirectory) {
+    const PacketBuilder packet = three_records();
+    write_bytes(kPacket, packet.bytes());
+    const int other = ::open(".", O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    std::atomic<bool> untouched_while_held{false};
+    std::thread other_program([&] {
+        ::poll(nullptr, 0, 300);
+        untouched_while_held = read_bytes(kPacket) == packet.bytes() && !fs::exists("NETLOUPE.TMP");
+        ::close(other);   // lets go of the lock
+    });
     user_flips({1});
     console->add_key('Y');
 
-    EXPECT_FATAL(console, process(kPacket));
+    process(kPacket);
+    other_program.join();
 
-    EXPECT_TRUE(screen_shows("Unable to open NETLOUPE.TMP"));
-    EXPECT_EQ(read_bytes(kPacket), packet.bytes());
+    EXPECT_TRUE(untouched_while_held);
+    EXPECT_EQ(read_bytes(kPacket), join({packet.record_bytes(0), packet.record_bytes(2)}));
 }
 
 TEST_F(ProcessPacketTest, PacketThatIsItselfNetloupeTmpIsNotEmptied) {
