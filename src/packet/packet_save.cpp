@@ -103,7 +103,7 @@ std::int64_t last_record_end(OpenPacket& packet, platform::NewFile& copy) {
 void write_copy(OpenPacket& packet, ProgressReport& progress, platform::NewFile& new_copy) {
     platform::File& file = packet.file;
     check_copy_name(packet);
-    if (!new_copy.create_in(".", kPacketCopyName)) cannot_open_copy(std::strerror(errno));
+    if (!new_copy.create_beside(platform::resolve_path(kPacketCopyName))) cannot_open_copy(std::strerror(errno));
     platform::File& copy = new_copy.file();
 
     progress.started();

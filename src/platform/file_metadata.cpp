@@ -26,4 +26,19 @@ bool copy_permissions(const std::string& from, const std::string& to) {
     return ::chmod(target.c_str(), st.st_mode & 07777) == 0;
 }
 
+bool copy_permissions(const std::string& from, File& to) {
+    struct stat st {};
+    if (::stat(resolve_path(from).c_str(), &st) != 0 || !to.is_open()) return false;
+    [[maybe_unused]] const int owner_kept = ::fchown(to.descriptor(), st.st_uid, st.st_gid);
+    return ::fchmod(to.descriptor(), st.st_mode & 07777) == 0;
+}
+
+bool set_modified_time(File& file, std::int64_t seconds) {
+    struct timespec times[2] = {};
+    times[0].tv_sec = static_cast<time_t>(seconds);
+    times[1].tv_sec = static_cast<time_t>(seconds);
+    // Written data still in the stream would move the time again when flushed.
+    return file.is_open() && file.sync() && ::futimens(file.descriptor(), times) == 0;
+}
+
 }  // namespace platform

@@ -6,6 +6,8 @@
 
 namespace platform {
 
+class File;
+
 // Sets the modification (and access) time of `path` (a DOS path) to `seconds`
 // since 1970. False with errno set on failure.
 bool set_modified_time(const std::string& path, std::int64_t seconds);
@@ -14,5 +16,8 @@ bool set_modified_time(const std::string& path, std::int64_t seconds);
 // and group where the process may, so that a file replaced through a
 // temporary copy keeps them. False with errno set on failure.
 bool copy_permissions(const std::string& from, const std::string& to);
+// The same for an open file (a new file that has no name yet).
+bool copy_permissions(const std::string& from, File& to);
+bool set_modified_time(File& file, std::int64_t seconds);
 
 }  // namespace platform

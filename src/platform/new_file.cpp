@@ -37,8 +37,10 @@ bool link_descriptor(int fd, const std::string& path) {
 
 NewFile::~NewFile() { abandon(); }
 
-bool NewFile::create_in(const std::string& directory, const std::string& shown_name, std::size_t buffer_size) {
+bool NewFile::create_beside(const std::string& path, std::size_t buffer_size) {
     abandon();
+    const std::string directory = directory_of(path);
+    const std::string shown_name = base_name_of(path);
     // Mode 0666 lets the umask decide, as for any file the user creates.
     int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {

@@ -20,9 +20,10 @@ public:
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
 
-    // Creates the file in `directory` (a Linux path), to go by `shown_name` in
+    // Creates the file in the directory of `path` (a Linux path), where it is
+    // to take that name or another's; it goes by the name of `path` in
     // messages. False with errno set.
-    bool create_in(const std::string& directory, const std::string& shown_name, std::size_t buffer_size = 512);
+    bool create_beside(const std::string& path, std::size_t buffer_size = 512);
     bool is_open() const { return file_.is_open(); }
     // For the writes; sync() after the last one, or let link_as or replace do it.
     File& file() {

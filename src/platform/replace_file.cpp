@@ -51,7 +51,7 @@ bool replace_across_file_systems(const std::string& from, const std::string& to)
     if (from_fd < 0) return false;
     struct stat st;
     NewFile copy;
-    bool ok = ::fstat(from_fd, &st) == 0 && copy.create_in(directory_of(to), base_name_of(to)) &&
+    bool ok = ::fstat(from_fd, &st) == 0 && copy.create_beside(to) &&
               copy_contents(from_fd, copy.file().descriptor()) &&
               ::fchmod(copy.file().descriptor(), st.st_mode & 07777) == 0 && copy.replace(to);
     const int saved = errno;

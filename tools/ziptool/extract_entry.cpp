@@ -9,7 +9,7 @@
 
 #include "platform/file_metadata.h"
 #include "platform/files.h"
-#include "platform/temp_file.h"
+#include "platform/new_file.h"
 #include "ziptool/entry_lookup.h"
 #include "ziptool/zip_handles.h"
 
@@ -64,35 +64,25 @@ bool extract_entry(const std::string& archive_path, const std::string& name, std
         return false;
     }
 
-    // Written beside the target and renamed over it at the end, so that a
-    // failure never leaves half a file under the name.
+    // Written without a name beside the target and renamed over it once
+    // complete, so that neither a failure nor a kill leaves half a file.
     const std::string target = "./" + name;
-    const std::string temp = platform::create_temp_file_beside(target);
-    if (temp.empty()) {
+    platform::NewFile out;
+    if (!out.create_beside(target, 64 * 1024)) {
         error = "can't create a file in the current directory: " + std::string(std::strerror(errno));
         return false;
     }
-    platform::File out;
-    bool ok = out.open(temp, platform::File::Mode::create);
-    std::string why = ok ? "" : std::strerror(errno);
-    if (ok) ok = copy_entry(archive.get(), index, out, why);
-    if (ok && !(out.sync() && out.close())) {
+    std::string why;
+    bool ok = copy_entry(archive.get(), index, out.file(), why);
+    if (ok && (stat.valid & ZIP_STAT_MTIME) && !platform::set_modified_time(out.file(), stat.mtime)) {
         ok = false;
         why = std::strerror(errno);
     }
-    if (ok && (stat.valid & ZIP_STAT_MTIME) && !platform::set_modified_time(temp, stat.mtime)) {
+    if (ok && !out.replace(target)) {
         ok = false;
         why = std::strerror(errno);
     }
-    if (ok && !platform::replace_file(temp, target)) {
-        ok = false;
-        why = std::strerror(errno);
-    }
-    if (!ok) {
-        out.close();
-        platform::remove_file(temp);
-        error = "can't extract " + name + " from " + archive_path + ": " + why;
-    }
+    if (!ok) error = "can't extract " + name + " from " + archive_path + ": " + why;
     return ok;
 }
 

@@ -9,7 +9,7 @@
 
 #include "platform/file_metadata.h"
 #include "platform/files.h"
-#include "platform/temp_file.h"
+#include "platform/new_file.h"
 #include "ziptool/archive_splice.h"
 #include "ziptool/dos_time.h"
 #include "ziptool/entry_lookup.h"
@@ -20,23 +20,6 @@ namespace ziptool {
 namespace {
 
 std::string system_error() { return std::strerror(errno); }
-
-bool copy_file(const std::string& from, const std::string& to) {
-    platform::File in, out;
-    if (!in.open(from, platform::File::Mode::read) || !out.open(to, platform::File::Mode::create)) return false;
-    std::vector<char> buffer(64 * 1024);
-    for (;;) {
-        const std::size_t got = in.read(buffer.data(), buffer.size());
-        if (got == 0) break;
-        if (!out.write(buffer.data(), got)) return false;
-    }
-    return out.close();
-}
-
-bool sync_file(const std::string& path) {
-    platform::File file;
-    return file.open(path, platform::File::Mode::read) && file.sync();
-}
 
 // Puts the file into the opened archive: replaced, renamed to `name` if it
 // was stored otherwise, or added. False when it is up to date (`error` empty)
@@ -86,27 +69,6 @@ bool put_file(zip_t* archive, const std::string& file, const std::string& name, 
     return true;
 }
 
-// Builds the new archive in `temp`, a copy of the old one, and commits it there.
-UpdateResult update_copy(const std::string& temp, bool archive_exists, const std::string& file,
-                         const std::string& name, std::int64_t file_seconds, std::string& error) {
-    std::string why;
-    ZipArchive archive = open_archive(temp, archive_exists ? 0 : ZIP_CREATE | ZIP_TRUNCATE, why);
-    if (!archive) {
-        error = "not a usable zip archive: " + why;
-        return UpdateResult::failed;
-    }
-    if (!put_file(archive.get(), file, name, file_seconds, why)) {
-        if (why.empty()) return UpdateResult::up_to_date;
-        error = "can't add " + name + ": " + why;
-        return UpdateResult::failed;
-    }
-    if (!commit_archive(archive, why)) {
-        error = "can't write: " + why;
-        return UpdateResult::failed;
-    }
-    return UpdateResult::updated;
-}
-
 // The whole of a file, or nothing with errno set.
 std::optional<std::string> read_whole(const std::string& path) {
     platform::File in;
@@ -122,21 +84,19 @@ std::optional<std::string> read_whole(const std::string& path) {
     return bytes;
 }
 
-bool write_whole(const std::string& path, const std::string& bytes) {
-    platform::File out;
-    return out.open(path, platform::File::Mode::create) && out.write(bytes.data(), bytes.size()) && out.close();
-}
-
-// The file as an archive of its one entry, as the archive library writes
-// one, built in memory.
-std::optional<std::string> one_entry_archive(const std::string& file, const std::string& name,
+// The archive `old_bytes` (a new one when `archive_exists` is false) with the
+// file put in, as the archive library rewrites it, built in memory. Nothing
+// when the file is not newer than its entry (`error` empty) or on failure.
+std::optional<std::string> rewritten_archive(const std::string& old_bytes, bool archive_exists,
+                                             const std::string& file, const std::string& name,
                                              std::int64_t file_seconds, std::string& error) {
     zip_error_t code;
     zip_error_init(&code);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &code);
-    zip_t* opened = buffer != nullptr ? zip_open_from_source(buffer, ZIP_TRUNCATE, &code) : nullptr;
+    zip_source_t* buffer = zip_source_buffer_create(old_bytes.data(), old_bytes.size(), 0, &code);
+    zip_t* opened =
+        buffer != nullptr ? zip_open_from_source(buffer, archive_exists ? 0 : ZIP_CREATE | ZIP_TRUNCATE, &code) : nullptr;
     if (opened == nullptr) {
-        error = zip_error_strerror(&code);
+        error = std::string(archive_exists ? "not a usable zip archive: " : "") + zip_error_strerror(&code);
         zip_error_fini(&code);
         if (buffer != nullptr) zip_source_free(buffer);
         return std::nullopt;
@@ -145,24 +105,31 @@ std::optional<std::string> one_entry_archive(const std::string& file, const std:
     zip_source_keep(buffer);   // still ours once the archive is closed
     ZipArchive archive(opened);
     std::optional<std::string> bytes;
-    if (put_file(archive.get(), file, name, file_seconds, error) && commit_archive(archive, error) &&
-        zip_source_open(buffer) == 0) {
-        std::string data;
-        char chunk[64 * 1024];
-        zip_int64_t got;
-        while ((got = zip_source_read(buffer, chunk, sizeof chunk)) > 0)
-            data.append(chunk, static_cast<std::size_t>(got));
-        if (got == 0)
-            bytes = std::move(data);
-        else
+    if (put_file(archive.get(), file, name, file_seconds, error)) {
+        if (commit_archive(archive, error) && zip_source_open(buffer) == 0) {
+            std::string data;
+            char chunk[64 * 1024];
+            zip_int64_t got;
+            while ((got = zip_source_read(buffer, chunk, sizeof chunk)) > 0)
+                data.append(chunk, static_cast<std::size_t>(got));
+            if (got == 0)
+                bytes = std::move(data);
+            else
+                error = zip_error_strerror(zip_source_error(buffer));
+            zip_source_close(buffer);
+        } else if (error.empty()) {
             error = zip_error_strerror(zip_source_error(buffer));
-        zip_source_close(buffer);
-    } else if (error.empty()) {
-        error = zip_error_strerror(zip_source_error(buffer));
+        }
     }
     archive.reset();
     zip_source_free(buffer);
     return bytes;
+}
+
+// The file as an archive of its one entry, as the archive library writes one.
+std::optional<std::string> one_entry_archive(const std::string& file, const std::string& name,
+                                             std::int64_t file_seconds, std::string& error) {
+    return rewritten_archive("", false, file, name, file_seconds, error);
 }
 
 // The archive with the file put in, every other entry's bytes kept, when the
@@ -224,32 +191,35 @@ UpdateResult update_entry(const std::string& archive_path, const std::string& fi
         }
     }
 
-    // The work is done on a copy beside the archive, which takes the
-    // archive's name only when it is complete and synced.
-    const std::string temp = platform::create_temp_file_beside(archive);
-    if (temp.empty()) {
-        error = "can't create a file beside " + archive_path + ": " + system_error();
+    // The new archive is made in memory, spliced or rewritten by the archive
+    // library, and written beside the old one as a file without a name that
+    // takes the archive's name in one rename only when complete and synced:
+    // a kill at any moment leaves the old archive or the new one, nothing else.
+    std::string new_bytes;
+    if (spliced) {
+        new_bytes = std::move(*spliced);
+    } else {
+        std::optional<std::string> old_bytes = archive_exists ? read_whole(archive) : std::string();
+        if (!old_bytes) {
+            error = "can't read " + archive_path + ": " + system_error();
+            return UpdateResult::failed;
+        }
+        std::optional<std::string> rewritten =
+            rewritten_archive(*old_bytes, archive_exists, file, name, file_seconds, why);
+        if (!rewritten) {
+            if (why.empty()) return UpdateResult::up_to_date;
+            error = archive_path + ": can't add " + name + ": " + why;
+            return UpdateResult::failed;
+        }
+        new_bytes = std::move(*rewritten);
+    }
+    platform::NewFile out;
+    if (!(out.create_beside(archive) && out.file().write(new_bytes.data(), new_bytes.size()) &&
+          (!archive_exists || platform::copy_permissions(archive, out.file())) && out.replace(archive))) {
+        error = "can't replace " + archive_path + ": " + system_error();
         return UpdateResult::failed;
     }
-    UpdateResult result = UpdateResult::updated;
-    if (spliced) {
-        if (!write_whole(temp, *spliced) || !platform::copy_permissions(archive, temp)) {
-            error = "can't write beside " + archive_path + ": " + system_error();
-            result = UpdateResult::failed;
-        }
-    } else if (archive_exists && !(copy_file(archive, temp) && platform::copy_permissions(archive, temp))) {
-        error = "can't copy " + archive_path + ": " + system_error();
-        result = UpdateResult::failed;
-    } else {
-        result = update_copy(temp, archive_exists, file, name, file_seconds, why);
-        if (result == UpdateResult::failed) error = archive_path + ": " + why;
-    }
-    if (result == UpdateResult::updated && !(sync_file(temp) && platform::replace_file(temp, archive))) {
-        error = "can't replace " + archive_path + ": " + system_error();
-        result = UpdateResult::failed;
-    }
-    if (result != UpdateResult::updated) platform::remove_file(temp);
-    return result;
+    return UpdateResult::updated;
 }
 
 }  // namespace ziptool
