@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Crash-consistency trials: saves and archive updates killed with SIGKILL at
+# random moments, then the packet and the archive checked to be exactly the
+# old or the new content with no partial file left (bench/tools/crash_saves.cpp).
+#
+#   bash bench/crash.sh [--trials N] [--size MB] [--seed S] [save|save-across|pkzip|network...]
+#
+# Defaults: 100 trials of every case, with a packet of 32 MB. BUILD=dir for
+# another build directory.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${BUILD:-build}
+cmake -S . -B "$build" -G Ninja >/dev/null
+cmake --build "$build" --target netloupe pkzip pkunzip make_demo_tree crash_saves >/dev/null
+"$build/bin/crash_saves" "$@"

@@ -1,0 +1,477 @@
+// crash_saves: crash-consistency trials. Each trial starts a save, or an
+// update of a node's archive, and kills the program (its whole process group,
+// archivers included) with SIGKILL at a random moment of it. Afterwards the
+// packet or the archive must hold exactly its old or its new content, and no
+// other file may be left than a complete NETLOUPE.TMP (and, in network mode,
+// the complete unpacked packet).
+//
+//   crash_saves [--trials N] [--size MB] [--seed S] [CASE...]
+//
+// Cases (all by default):
+//   save          netloupe saves a packet of about MB megabytes (default 32)
+//                 in the current directory
+//   save-across   the same with the packet on another file system (/dev/shm)
+//   pkzip         PKZIP.EXE -u puts a packet of that size into an archive
+//   network       network mode on the demo tree: a message of a zipped packet
+//                 deleted, the packet saved and put back into the node's archive
+// The moments are spread evenly over the time an uninterrupted run of the
+// same work takes, measured first. Prints a line per case; exits 1 when any
+// trial failed.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bench_packet.h"
+#include "e2e/vterm_terminal.h"
+#include "packet/message_record.h"
+#include "platform/files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBin = NETLOUPE_BIN_DIR;
+constexpr const char* kPacketName = "P0000001.001";
+constexpr const char* kCopyName = "NETLOUPE.TMP";
+constexpr int kWaitMs = 60000;
+
+using Clock = std::chrono::steady_clock;
+
+std::int64_t ms_since(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::set<std::string> names_in(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+    return names;
+}
+
+void empty_directory(const fs::path& dir) {
+    for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
+}
+
+fs::path make_scratch(const char* base) {
+    std::string pattern = std::string(base) + "/netloupe-crash-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::perror(pattern.c_str());
+        std::exit(2);
+    }
+    return pattern;
+}
+
+bool is_regular_file_itself(const fs::path& path) { return fs::symlink_status(path).type() == fs::file_type::regular; }
+
+// An archive's entries by name with their content; nothing when libzip
+// cannot read it whole (CRCs checked).
+std::optional<std::map<std::string, std::string>> zip_entries(const fs::path& path) {
+    int code = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (archive == nullptr) return std::nullopt;
+    std::map<std::string, std::string> entries;
+    bool ok = true;
+    for (zip_int64_t i = 0; ok && i < zip_get_num_entries(archive, 0); ++i) {
+        const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+        if (name == nullptr || file == nullptr) {
+            ok = false;
+            break;
+        }
+        std::string content;
+        char buffer[65536];
+        zip_int64_t got;
+        while ((got = zip_fread(file, buffer, sizeof buffer)) > 0) content.append(buffer, static_cast<std::size_t>(got));
+        ok = got == 0;
+        zip_fclose(file);
+        entries[name] = content;
+    }
+    zip_discard(archive);
+    if (!ok) return std::nullopt;
+    return entries;
+}
+
+std::string zip_bytes(const fs::path& scratch, const std::map<std::string, std::string>& entries, time_t mtime) {
+    const fs::path path = scratch / "reference.zip";
+    int code = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    for (const auto& [name, content] : entries) {
+        zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
+        const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_RAW);
+        zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), mtime, 0);
+    }
+    if (zip_close(archive) != 0) {
+        std::fprintf(stderr, "cannot build the reference archive\n");
+        std::exit(2);
+    }
+    const std::string bytes = read_file(path);
+    fs::remove(path);
+    return bytes;
+}
+
+// One case: how to run its work (until `kill_after_ms`, or to its end when
+// negative), and how to judge what is left. A judge returns "old", "new", or
+// a description of what is wrong.
+struct Case {
+    std::string name;
+    std::function<void()> prepare;
+    std::function<bool(std::int64_t kill_after_ms, std::int64_t& work_ms)> run;
+    std::function<std::string()> judge;
+};
+
+struct Tally {
+    int old_content = 0, new_content = 0, failures = 0;
+};
+
+// Runs the work to its end once, to know how long it takes and that it gives
+// the new content, then the trials with their kills.
+Tally run_case(const Case& c, int trials, std::mt19937& random, std::int64_t& full_ms) {
+    Tally tally;
+    c.prepare();
+    if (!c.run(-1, full_ms) || c.judge() != "new") {
+        std::fprintf(stderr, "%s: an uninterrupted run did not give the new content: %s\n", c.name.c_str(),
+                     c.judge().c_str());
+        tally.failures = trials;
+        return tally;
+    }
+    std::uniform_int_distribution<std::int64_t> moment(0, full_ms + full_ms / 10 + 1);
+    for (int trial = 0; trial < trials; ++trial) {
+        c.prepare();
+        std::int64_t ignored = 0;
+        const std::int64_t kill_after = moment(random);
+        if (!c.run(kill_after, ignored)) {
+            std::fprintf(stderr, "%s trial %d: the work could not be started\n", c.name.c_str(), trial);
+            ++tally.failures;
+            continue;
+        }
+        const std::string verdict = c.judge();
+        if (verdict == "old") {
+            ++tally.old_content;
+        } else if (verdict == "new") {
+            ++tally.new_content;
+        } else {
+            ++tally.failures;
+            std::fprintf(stderr, "%s trial %d (killed after %lld ms): %s\n", c.name.c_str(), trial,
+                         static_cast<long long>(kill_after), verdict.c_str());
+        }
+    }
+    return tally;
+}
+
+// Waits while reading the terminal, then kills the program's process group.
+void kill_after(e2e::VtermTerminal& t, std::int64_t ms) {
+    t.wait_until([] { return false; }, static_cast<int>(ms));
+    if (t.running()) ::kill(-t.pid(), SIGKILL);
+    t.wait_exit(kWaitMs);
+}
+
+// The environment that runs netloupe on the demo host tree at `drive_c`.
+std::vector<std::string> host_environment(const fs::path& drive_c) {
+    auto env = e2e::default_environment();
+    env.push_back("VBBS=C:\\VBBS");
+    env.push_back("NETLOUPE_DRIVE_C=" + drive_c.string());
+    return env;
+}
+
+// netloupe on `packet` from `cwd` with the host configuration of the demo
+// tree at `drive_c`: its first message deleted, Esc, Y.
+bool run_save(const fs::path& drive_c, const fs::path& packet, const fs::path& cwd, std::int64_t kill_after_ms,
+              std::int64_t& work_ms) {
+    e2e::VtermTerminal t;
+    if (!t.run({kBin + "/netloupe", packet.string()}, host_environment(drive_c), cwd.string())) return false;
+    if (!t.wait_for_text("Msg number: 1 of", kWaitMs)) return false;
+    t.send("\x1b[3~");
+    if (!t.wait_for_text("Deleted", kWaitMs)) return false;
+    t.send("\x1b");
+    if (!t.wait_for_text("Save changes [Y/n]?", kWaitMs)) return false;
+    t.send("Y");
+    const Clock::time_point start = Clock::now();
+    if (kill_after_ms >= 0) {
+        kill_after(t, kill_after_ms);
+        return true;
+    }
+    const bool ended = t.wait_exit(kWaitMs) == 0;
+    work_ms = ms_since(start);
+    return ended;
+}
+
+// What a save leaves: the packet old or new, a regular file; beside it and
+// in the current directory nothing but a complete NETLOUPE.TMP.
+std::string judge_save(const fs::path& packet, const fs::path& cwd, const std::string& old_bytes,
+                       const std::string& new_bytes) {
+    if (!is_regular_file_itself(packet)) return "the packet is no regular file";
+    const std::string now = read_file(packet);
+    const std::string verdict = now == old_bytes ? "old" : now == new_bytes ? "new" : "";
+    if (verdict.empty()) return "the packet is neither the old nor the new one (" + std::to_string(now.size()) + " bytes)";
+    for (const fs::path& dir : {cwd, packet.parent_path()}) {
+        for (const std::string& name : names_in(dir)) {
+            if (name == packet.filename()) continue;
+            if (dir == cwd && name == kCopyName) {
+                if (read_file(cwd / kCopyName) != new_bytes) return "NETLOUPE.TMP is left incomplete";
+                continue;
+            }
+            return "a file is left: " + (dir / name).string();
+        }
+    }
+    return verdict;
+}
+
+// Where each record of a packet starts, read with the program's own reader.
+std::vector<std::int64_t> record_starts(const fs::path& path) {
+    platform::File file;
+    std::vector<std::int64_t> starts;
+    if (!file.open(path.string(), platform::File::Mode::read)) return starts;
+    packet::MessageHeader header;
+    packet::AddressBlock address;
+    for (;;) {
+        const std::int64_t start = file.tell();
+        if (!packet::read_message_record(file, header, address)) break;
+        starts.push_back(start);
+        file.seek_relative(header.text_length);
+    }
+    return starts;
+}
+
+std::string packet_without_first(const PacketBuilder& packet) {
+    const Bytes& all = packet.bytes();
+    return std::string(all.begin() + packet.records()[1].record_start, all.end());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int trials = 100;
+    int size_mb = 32;
+    unsigned seed = std::random_device{}();
+    std::vector<std::string> wanted;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--trials" && i + 1 < argc) trials = std::atoi(argv[++i]);
+        else if (arg == "--size" && i + 1 < argc) size_mb = std::atoi(argv[++i]);
+        else if (arg == "--seed" && i + 1 < argc) seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+        else if (arg.rfind("--", 0) == 0) {
+            std::fprintf(stderr, "usage: crash_saves [--trials N] [--size MB] [--seed S] [save|save-across|pkzip|network...]\n");
+            return 2;
+        } else wanted.push_back(arg);
+    }
+    std::mt19937 random(seed);
+
+    const char* tmp = std::getenv("TMPDIR");
+    const fs::path root = make_scratch(tmp != nullptr ? tmp : "/tmp");
+    std::optional<fs::path> shm_root;
+    struct stat root_st {}, shm_st {};
+    if (::stat("/dev/shm", &shm_st) == 0 && ::stat(root.c_str(), &root_st) == 0 && shm_st.st_dev != root_st.st_dev)
+        shm_root = make_scratch("/dev/shm");
+
+    // The large packet, and what a save with its first message deleted makes of it.
+    PacketBuilder large;
+    const std::size_t messages = std::max<std::size_t>(2, static_cast<std::size_t>(size_mb) * 1024 * 1024 / 2340);
+    for (std::size_t i = 0; i < messages; ++i) large.add(bench::bench_message(static_cast<int>(i)));
+    const std::string old_packet(large.bytes().begin(), large.bytes().end());
+    const std::string new_packet = packet_without_first(large);
+
+    // The demo host tree: its configuration for file mode, its network for network mode.
+    const fs::path pristine = root / "demo";
+    const std::string build_demo = kBin + "/make_demo_tree --force " + pristine.string() + " >/dev/null";
+    if (std::system(build_demo.c_str()) != 0) {
+        std::fprintf(stderr, "cannot build the demo tree\n");
+        return 2;
+    }
+    std::vector<Case> cases;
+    const fs::path work = root / "work";
+    fs::create_directories(work);
+    cases.push_back({"save", [&] { empty_directory(work); write_file(work / kPacketName, old_packet); },
+                     [&](std::int64_t kill, std::int64_t& ms) {
+                         return run_save(pristine / "C", work / kPacketName, work, kill, ms);
+                     },
+                     [&] { return judge_save(work / kPacketName, work, old_packet, new_packet); }});
+    if (shm_root) {
+        const fs::path there = *shm_root / "queue";
+        fs::create_directories(there);
+        cases.push_back({"save-across",
+                         [&, there] {
+                             empty_directory(work);
+                             empty_directory(there);
+                             write_file(there / kPacketName, old_packet);
+                         },
+                         [&, there](std::int64_t kill, std::int64_t& ms) {
+                             return run_save(pristine / "C", there / kPacketName, work, kill, ms);
+                         },
+                         [&, there] { return judge_save(there / kPacketName, work, old_packet, new_packet); }});
+    }
+
+    // PKZIP.EXE -u: the archive holds the old packet and another entry; the
+    // new packet file is newer.
+    const time_t entry_time = 820'000'000;
+    const std::string old_archive = zip_bytes(root, {{kPacketName, old_packet}, {"OTHER.TXT", "other entry"}}, entry_time);
+    cases.push_back({"pkzip",
+                     [&] {
+                         empty_directory(work);
+                         write_file(work / "Z0000001.001", old_archive);
+                         write_file(work / kPacketName, new_packet);
+                         const utimbuf newer{entry_time + 1000, entry_time + 1000};
+                         ::utime((work / kPacketName).c_str(), &newer);
+                     },
+                     [&](std::int64_t kill, std::int64_t& ms) {
+                         const Clock::time_point start = Clock::now();
+                         const pid_t child = ::fork();
+                         if (child == 0) {
+                             if (::chdir(work.c_str()) != 0) ::_exit(126);
+                             ::execl((kBin + "/PKZIP.EXE").c_str(), "PKZIP.EXE", "-u", "Z0000001.001", kPacketName,
+                                     static_cast<char*>(nullptr));
+                             ::_exit(127);
+                         }
+                         if (child < 0) return false;
+                         int status = 0;
+                         if (kill >= 0) {
+                             while (ms_since(start) < kill && ::waitpid(child, &status, WNOHANG) == 0) ::usleep(200);
+                             ::kill(child, SIGKILL);
+                         }
+                         ::waitpid(child, &status, 0);
+                         ms = ms_since(start);
+                         return kill >= 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                     },
+                     [&]() -> std::string {
+                         if (names_in(work) != std::set<std::string>{"Z0000001.001", kPacketName})
+                             return "files other than the archive and the packet are left";
+                         if (!is_regular_file_itself(work / "Z0000001.001")) return "the archive is no regular file";
+                         const auto entries = zip_entries(work / "Z0000001.001");
+                         if (!entries) return "the archive cannot be read whole";
+                         if (entries->size() != 2 || entries->at("OTHER.TXT") != "other entry")
+                             return "the archive's other entry changed";
+                         const std::string& packet = entries->at(kPacketName);
+                         return packet == old_packet ? "old" : packet == new_packet ? "new" : "the packet entry is neither";
+                     }});
+
+    // Network mode on the demo tree: node 1001's zipped packet A0000001.001.
+    const fs::path tree = root / "tree";
+    const fs::path archive = tree / "C" / "VBBS" / "NET" / "CIRCUIT" / "Z0000001.001";
+    const auto demo_entries = zip_entries(pristine / "C" / "VBBS" / "NET" / "CIRCUIT" / "Z0000001.001");
+    if (!demo_entries || !demo_entries->count("A0000001.001")) {
+        std::fprintf(stderr, "the demo archive is not as expected\n");
+        return 2;
+    }
+    const std::string demo_old = demo_entries->at("A0000001.001");
+    std::string demo_new;
+    {
+        // The zipped packet without its first record.
+        const fs::path unpacked = root / "A0000001.001";
+        write_file(unpacked, demo_old);
+        const std::vector<std::int64_t> starts = record_starts(unpacked);
+        fs::remove(unpacked);
+        if (starts.size() < 2) {
+            std::fprintf(stderr, "the demo's zipped packet has too few messages\n");
+            return 2;
+        }
+        demo_new = demo_old.substr(static_cast<std::size_t>(starts[1]));
+    }
+    const auto circuit_names = names_in(pristine / "C" / "VBBS" / "NET" / "CIRCUIT");
+    cases.push_back(
+        {"network",
+         [&] {
+             fs::remove_all(tree);
+             fs::copy(pristine, tree, fs::copy_options::recursive);
+         },
+         [&](std::int64_t kill, std::int64_t& ms) {
+             e2e::VtermTerminal t;
+             if (!t.run({kBin + "/netloupe", "NETWORKID=1"}, host_environment(tree / "C"), (tree / "C" / "WORK").string()))
+                 return false;
+             if (!t.wait_for_text("Choose a node", kWaitMs)) return false;
+             t.send("\r");
+             if (!t.wait_for_text("Packets for 1001", kWaitMs)) return false;
+             t.send("\x1b[B\r");
+             if (!t.wait_for_text("(A0000001.001)", kWaitMs)) return false;
+             t.send("\x1b[3~");
+             if (!t.wait_for_text("Deleted", kWaitMs)) return false;
+             t.send("\x1b");
+             if (!t.wait_for_text("Save changes [Y/n]?", kWaitMs)) return false;
+             t.send("Y");
+             const Clock::time_point start = Clock::now();
+             if (kill >= 0) {
+                 kill_after(t, kill);
+                 return true;
+             }
+             // Back in the packet list once the archive is updated and the unpacked copy gone.
+             const bool back = t.wait_until(
+                 [&] {
+                     const std::string screen = t.screen_text();
+                     return screen.find("Packets for 1001") != std::string::npos &&
+                            screen.find("Save changes") == std::string::npos &&
+                            !fs::exists(tree / "C" / "WORK" / "A0000001.001");
+                 },
+                 kWaitMs);
+             ms = ms_since(start);
+             return back;
+         },
+         [&]() -> std::string {
+             if (names_in(archive.parent_path()) != circuit_names) return "a file is left beside the archive";
+             if (!is_regular_file_itself(archive)) return "the archive is no regular file";
+             const auto entries = zip_entries(archive);
+             if (!entries) return "the archive cannot be read whole";
+             for (const auto& [name, content] : *demo_entries)
+                 if (name != "A0000001.001" && (!entries->count(name) || entries->at(name) != content))
+                     return "the archive's entry " + name + " changed";
+             if (entries->size() != demo_entries->size()) return "the archive has other entries";
+             const std::string& packet = entries->at("A0000001.001");
+             const std::string verdict = packet == demo_old ? "old" : packet == demo_new ? "new" : "";
+             if (verdict.empty()) return "the packet entry is neither the old nor the new one";
+             // In the current directory: the demo packet, and at most the
+             // complete unpacked packet and a complete NETLOUPE.TMP.
+             const fs::path cwd = tree / "C" / "WORK";
+             for (const std::string& name : names_in(cwd)) {
+                 if (name == "DEMO.PKT") continue;
+                 const std::string content = read_file(cwd / name);
+                 if (name == "A0000001.001" && (content == demo_old || content == demo_new)) continue;
+                 if (name == kCopyName && content == demo_new) continue;
+                 return "a file is left in the current directory: " + name;
+             }
+             return verdict;
+         }});
+
+    int failures = 0;
+    std::printf("%-12s %7s %7s %7s %9s %s\n", "case", "trials", "old", "new", "failures", "(uninterrupted run)");
+    for (const Case& c : cases) {
+        if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), c.name) == wanted.end()) continue;
+        std::int64_t full_ms = 0;
+        const Tally tally = run_case(c, trials, random, full_ms);
+        std::printf("%-12s %7d %7d %7d %9d (%lld ms)\n", c.name.c_str(), trials, tally.old_content, tally.new_content,
+                    tally.failures, static_cast<long long>(full_ms));
+        std::fflush(stdout);
+        failures += tally.failures;
+    }
+    if (!shm_root && (wanted.empty() || std::find(wanted.begin(), wanted.end(), "save-across") != wanted.end()))
+        std::printf("save-across: not tried, /dev/shm is not another file system here\n");
+    std::printf("seed %u, packet of %zu bytes\n", seed, old_packet.size());
+
+    fs::remove_all(root);
+    if (shm_root) fs::remove_all(*shm_root);
+    return failures == 0 ? 0 : 1;
+}
