@@ -21,3 +21,6 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 # A short run of every fuzz target from its seeds (fuzz/run.sh runs them longer).
 bash fuzz/run.sh --time 2 --jobs 4 --fresh
+
+# A short run of the crash-consistency trials (bench/crash.sh runs 100 of each).
+bash bench/crash.sh --trials 5 --size 4
