@@ -52,7 +52,9 @@ declare -a r_launch r_search r_save r_down r_page r_flip r_first r_find r_list
 for ((run = 1; run <= runs; ++run)); do
   # Ours on the large packet: the first screen, then a To-name search that matches nothing.
   "$bin/pty_bytes" --keys S,enter,str:NOBODY,enter -- "$bin/netloupe" 'C:\WORK\P100K.PKT' >"$work/ours_large"
-  "$bin/pty_bytes" -- "$bin/minimal_reader" P100K.PKT NOBODY >"$work/reader"
+  # The reader needs no terminal: its whole run, start to exit, is its figure.
+  start=$(now_ms); "$bin/minimal_reader" P100K.PKT NOBODY >/dev/null; end=$(now_ms)
+  reader_ms=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
   # Ours on the smaller packet: three lines down, a page, the next message, then delete it and save.
   # Ours: the find from the first message, Enter to the found screen drawn.
   "$bin/pty_bytes" --log "$work/find_log" --keys "str:/,str:$find_pattern,enter" -- "$bin/netloupe" 'C:\WORK\P100K.PKT' >"$work/ours_find"
@@ -60,7 +62,8 @@ for ((run = 1; run <= runs; ++run)); do
   start=$(now_ms); grep -c -E "$find_pattern" P100K.PKT >/dev/null || true; end=$(now_ms)
   grep_ms=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
   cp "$work/P10K.ORIG" P10K.PKT && sync P10K.PKT
-  "$bin/pty_bytes" --keys down,down,down,pgdn,right,del,esc,y -- "$bin/netloupe" 'C:\WORK\P10K.PKT' >"$work/ours_small"
+  # The save ends the program; its figure runs to the program's last byte.
+  "$bin/pty_bytes" --until-exit --keys down,down,down,pgdn,right,del,esc,y -- "$bin/netloupe" 'C:\WORK\P10K.PKT' >"$work/ours_small"
   cmp -s P10K.PKT "$work/P10K.ORIG" && { echo "the save did not happen" >&2; exit 1; }
   "$bin/pty_bytes" --keys j,j,j,space -- less -R "$work/pager.txt" >"$work/pager"
   rm -f COPY.PKT
@@ -73,7 +76,6 @@ for ((run = 1; run <= runs; ++run)); do
   start=$(now_ms); "$bin/netloupe" --show 1 P100K.PKT >/dev/null; end=$(now_ms)
   scan_ms=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
 
-  reader_ms=$(field "$work/reader" first 1 3)
   ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
   r_list+=("$(ratio "$list_ms" "$scan_ms")")
   r_launch+=("$(ratio "$(field "$work/ours_large" first 1 3)" "$reader_ms")")

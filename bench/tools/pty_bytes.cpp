@@ -1,7 +1,8 @@
 // pty_bytes: runs a program on a pseudo-terminal and counts the bytes it
 // writes to the terminal: for its first screen, then for each key sent.
 //
-//   pty_bytes [--size 80x25] [--quiet MS] [--keys down,pgdn,right,...] [--log FILE] -- PROGRAM ARGS...
+//   pty_bytes [--size 80x25] [--quiet MS] [--keys down,pgdn,right,...] [--until-exit] [--log FILE]
+//             -- PROGRAM ARGS...
 //
 // A screen counts as done when the program has written nothing for the quiet
 // time (default 300 ms). Prints one line per figure: "first BYTES MS", then
@@ -11,6 +12,9 @@
 // str:TEXT for typed text. The program is ended (SIGTERM, then SIGKILL)
 // afterwards.
 // --log keeps every byte written, each screen's after a line "=== KEY".
+// --until-exit: the last key ends the program (a save, say, that may go
+// quiet for longer than the quiet time while it syncs): its figure runs to
+// the program's last byte before it exits, however long the pauses.
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -80,7 +84,8 @@ long long drain(int fd, int quiet_ms, bool& closed) {
 
 [[noreturn]] void usage() {
     std::fprintf(stderr,
-                 "usage: pty_bytes [--size COLSxROWS] [--quiet MS] [--keys K,K,...] [--log FILE] -- PROGRAM ARGS...\n");
+                 "usage: pty_bytes [--size COLSxROWS] [--quiet MS] [--keys K,K,...] [--until-exit] [--log FILE]"
+                 " -- PROGRAM ARGS...\n");
     std::exit(2);
 }
 
@@ -88,6 +93,7 @@ long long drain(int fd, int quiet_ms, bool& closed) {
 
 int main(int argc, char** argv) {
     int columns = 80, rows = 25, quiet_ms = 300;
+    bool until_exit = false;
     std::vector<std::pair<std::string, std::string>> keys;   // name, bytes
     int i = 1;
     for (; i < argc; ++i) {
@@ -95,6 +101,10 @@ int main(int argc, char** argv) {
         if (arg == "--") {
             ++i;
             break;
+        }
+        if (arg == "--until-exit") {
+            until_exit = true;
+            continue;
         }
         if (i + 1 >= argc) usage();
         if (arg == "--size") {
@@ -158,7 +168,11 @@ int main(int argc, char** argv) {
         const long long sent_us = now_us();
         last_byte_us = sent_us;
         if (write(master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) break;
-        const long long got = drain(master, quiet_ms, closed);
+        long long got = drain(master, quiet_ms, closed);
+        if (until_exit && &bytes == &keys.back().second) {
+            const long long deadline = now_ms() + 60000;
+            while (!closed && now_ms() < deadline) got += drain(master, quiet_ms, closed);
+        }
         std::printf("%s %lld %.1f\n", name.c_str(), got, (last_byte_us - sent_us) / 1000.0);
     }
     std::fflush(stdout);
