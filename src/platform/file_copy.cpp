@@ -1,5 +1,6 @@
 // Copying a run of bytes from one file to another: in the kernel where it can,
 // else through a large buffer (never through the streams' small ones).
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,7 +62,12 @@ CopyFailure copy_file_bytes(File& from, std::int64_t offset, std::int64_t length
         }
         left -= n;
     }
-    if (left == 0) return CopyFailure::none;
+    if (left == 0) {
+        // The disk starts on the copied bytes now, while the copy goes on,
+        // so that the sync that ends the copy has less left to wait for.
+        ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
+        return CopyFailure::none;
+    }
 
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min<std::int64_t>(left, kCopyBuffer)));
     while (left > 0) {
