@@ -4,9 +4,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
 #include "support/network_host.h"
+#include "support/packet_builder.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -148,6 +155,74 @@ TEST_F(PkzipTest, OtherEntriesKeepEveryByteWhateverWroteThem) {
             }
         }
     }
+}
+
+// An archive the splice does not take (bytes after its end record, as some
+// tools leave them) is rewritten by the archive library from a copy held in
+// memory, whether the file replaces an entry or is added.
+TEST_F(PkzipTest, ArchiveOfAnotherFormIsRewrittenWhole) {
+    struct Case {
+        const char* file;
+        std::size_t entries;
+    };
+    for (const Case& c : {Case{"P0000012.345", 3}, Case{"N0000012.345", 4}}) {
+        SCOPED_TRACE(c.file);
+        set_up("P0000012.345", kEntryTime + 60);
+        std::ofstream(archive, std::ios::binary | std::ios::app) << "bytes after the end record";
+        const std::string file = store.file(c.file);
+        if (file != packet) fs::rename(packet, file);
+
+        const ToolRun run = update(file);
+        ASSERT_EQ(run.status, 0) << run.output;
+
+        const std::vector<ZipEntryState> after = zip_contents(archive);
+        ASSERT_EQ(after.size(), c.entries);
+        EXPECT_EQ(after[0].content, std::string(3000, 'a'));
+        EXPECT_EQ(after[2].content, "stored, not deflated");
+        EXPECT_EQ(after[c.entries == 3 ? 1 : 3].content, "new packet");
+        EXPECT_EQ(directory_listing(store.path()), (std::vector<std::string>{c.file, "Z0000012.345"}));
+        fs::remove(file);
+    }
+}
+
+// A damaged archive that the archive library still opens: the first entry's
+// local header broken, and its central record's name cut to three bytes
+// with the rest of it taken for a comment. PKZIP.EXE adds the file or says
+// in one line why not; it is never ended by a signal (the library freed a
+// buffer it had been lent after such a rewrite).
+TEST_F(PkzipTest, DamagedArchiveIsUpdatedOrRefusedInOneLine) {
+    const Bytes demo = message_bytes(TestMessage{.text = "zipped\r\n"});
+    make_zip(archive, {{"p0000001.001", "lower", kEntryTime},
+                       {"DEMO.PKT", std::string(demo.begin(), demo.end()), kEntryTime},
+                       {"../ESCAPE", "out", kEntryTime}});
+    Bytes damaged = read_bytes(archive);
+    damaged[2] = 0x06;   // "PK\3\4" no more
+    const std::string central_signature = "PK\1\2";
+    const auto central = std::search(damaged.begin(), damaged.end(), central_signature.begin(), central_signature.end());
+    ASSERT_NE(central, damaged.end());
+    central[28] = 3;   // name length: 12 -> 3
+    central[32] = 9;   // comment length: 0 -> 9
+    write_bytes(archive, damaged);
+    write_text(packet, "new packet");
+    set_mtime(packet, kEntryTime + 60);
+
+    const ToolRun run = update(packet);
+    ASSERT_LT(run.status, 128) << "ended by a signal: " << run.output;
+    if (run.status == 0) {
+        // The damage stays (the library keeps the entries it was not asked to
+        // change as they are); the file is there to be read back.
+        int error = 0;
+        zip_t* updated = zip_open(archive.c_str(), ZIP_RDONLY, &error);
+        ASSERT_NE(updated, nullptr);
+        const zip_int64_t index = zip_name_locate(updated, "P0000012.345", 0);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(read_entry(updated, static_cast<zip_uint64_t>(index), 0), "new packet");
+        zip_discard(updated);
+    } else {
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+        EXPECT_EQ(read_bytes(archive), damaged);
+    }
+    EXPECT_EQ(directory_listing(store.path()), (std::vector<std::string>{"P0000012.345", "Z0000012.345"}));
 }
 
 TEST_F(PkzipTest, FileWithoutAnEntryIsAdded) {

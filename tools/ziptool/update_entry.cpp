@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -92,7 +93,16 @@ std::optional<std::string> rewritten_archive(const std::string& old_bytes, bool 
                                              std::int64_t file_seconds, std::string& error) {
     zip_error_t code;
     zip_error_init(&code);
-    zip_source_t* buffer = zip_source_buffer_create(old_bytes.data(), old_bytes.size(), 0, &code);
+    // The library is given a copy of its own to free: when it appends to an
+    // archive in a buffer it may free the buffer it was handed, whoever owns it.
+    void* copy = old_bytes.empty() ? nullptr : std::malloc(old_bytes.size());
+    if (!old_bytes.empty() && copy == nullptr) {
+        error = std::strerror(ENOMEM);
+        return std::nullopt;
+    }
+    if (copy != nullptr) std::memcpy(copy, old_bytes.data(), old_bytes.size());
+    zip_source_t* buffer = zip_source_buffer_create(copy, old_bytes.size(), 1, &code);
+    if (buffer == nullptr) std::free(copy);
     zip_t* opened =
         buffer != nullptr ? zip_open_from_source(buffer, archive_exists ? 0 : ZIP_CREATE | ZIP_TRUNCATE, &code) : nullptr;
     if (opened == nullptr) {
