@@ -68,7 +68,7 @@ void open_and_scan(packet::OpenPacket& packet, const std::string& path) {
 void return_to_archive(const packet::OpenPacket& packet, bool saved) {
     const std::string& archive = packet.zip->archive_path;
     if (packet.changed) {
-        screen::writer.attribute = 0x07;
+        screen::writer.attribute = screen::kNormalAttribute;
         screen::screen_putch(kFormFeed);
         const int status = runner::spawn_program("PKZIP.EXE", {"-u", archive, packet.path});
         if (status == -1) fail("Error running PKZIP (%s)", std::strerror(errno));

@@ -70,7 +70,7 @@ void exit_sequence() {
     auto& console = platform::console();
     screen::set_cursor(0, screen::writer.max_row);
     screen::writer.left_margin = 0;
-    screen::writer.attribute = 0x07;
+    screen::writer.attribute = screen::kNormalAttribute;
     console.set_cursor_shape(platform::CursorShape::normal);
     screen::screen_printf("\r\n\r\n\r\n\r\n");
     screen::screen_printf("\r\n\x03" "UNETLOUPE\x03" "0 version %s - packet viewer for VBBS\r\n",

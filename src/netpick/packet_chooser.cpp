@@ -50,7 +50,7 @@ void open_zipped(const NodeEntry& node, const PacketEntry& packet, const Network
                                              name.c_str()));
         return;
     }
-    screen::writer.attribute = 0x07;
+    screen::writer.attribute = screen::kNormalAttribute;
     screen::screen_putch(kFormFeed);
     screen::screen_printf("Swapping...\r\n");
     const int status = runner::spawn_program("PKUNZIP.EXE", {zip_path, name});

@@ -68,7 +68,7 @@ void fatal_error(const char* message, std::int16_t status) {
     // ends the program, a new line starts below the last row in the
     // terminal's own colours. The screen moves up one row; the box stays on it.
     writer.left_margin = 0;
-    writer.attribute = 0x07;
+    writer.attribute = kNormalAttribute;
     platform::console().set_cursor_shape(platform::CursorShape::normal);
     platform::console().leave_below_screen();
     throw FatalExit{status};

@@ -12,7 +12,6 @@ namespace screen {
 
 namespace {
 
-constexpr std::uint8_t kNormalAttribute = 0x07;
 
 bool big_enough() {
     return writer.max_column + 1 >= platform::kMinimumColumns && writer.max_row + 1 >= platform::kMinimumRows;

@@ -48,7 +48,7 @@ std::int16_t screen_init() {
     writer.escape = EscapeParser{};
     writer.saved_column = 0;
     writer.saved_row = 0;
-    writer.attribute = 7;
+    writer.attribute = kNormalAttribute;
     return 0;
 }
 

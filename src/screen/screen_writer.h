@@ -11,10 +11,14 @@
 
 namespace screen {
 
+// Light grey on black: the attribute of a cleared screen, and the one each
+// dialog sets again when it closes.
+constexpr std::uint8_t kNormalAttribute = 0x07;
+
 struct ScreenWriter {
     std::int16_t column = 0;           // drawing position
     std::int16_t row = 0;
-    std::uint8_t attribute = 7;        // given to every cell written or blanked
+    std::uint8_t attribute = kNormalAttribute;   // given to every cell written or blanked
     std::int16_t left_margin = 0;      // where CR and the line wrap return to
     std::int16_t max_column = 79;
     std::int16_t max_row = 24;

@@ -15,7 +15,6 @@ namespace {
 constexpr std::int16_t kBoxWidth = 70;
 constexpr std::int16_t kBoxHeight = 4;
 constexpr std::uint8_t kBoxAttribute = 0x5F;   // bright white on magenta
-constexpr std::uint8_t kNormalAttribute = 0x07;
 constexpr std::uint16_t kNameLength = 68;
 constexpr int kInnerWidth = kBoxWidth - 2;
 
@@ -138,7 +137,7 @@ bool extract_message(const packet::MessageHeader& header, const packet::AddressB
         name[0] != '\0' && write_extract(name, extract_file_bytes(header, address, text, networks), column, row);
 
     screen::restorescreen(region);
-    screen::writer.attribute = kNormalAttribute;
+    screen::writer.attribute = screen::kNormalAttribute;
     return written;
 }
 

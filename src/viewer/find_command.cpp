@@ -20,7 +20,6 @@ namespace viewer {
 namespace {
 
 constexpr std::uint8_t kBoxAttribute = 0x3F;   // bright white on cyan, as the search boxes
-constexpr std::uint8_t kNormalAttribute = 0x07;
 constexpr std::int16_t kBoxWidth = 62, kBoxHeight = 5;
 constexpr std::uint16_t kPatternLength = 60;
 constexpr int kErrorWidth = 60;
@@ -76,7 +75,7 @@ bool ask_find_pattern(FindMemory& memory, TextPattern& pattern) {
                                  error_line(pattern).c_str());
     }
     screen::restorescreen(region);
-    screen::writer.attribute = kNormalAttribute;
+    screen::writer.attribute = screen::kNormalAttribute;
     return compiled;
 }
 

@@ -13,7 +13,6 @@ namespace {
 constexpr std::int16_t kBoxWidth = 33;
 constexpr std::int16_t kBoxHeight = 3;
 constexpr std::uint8_t kBoxAttribute = 0x4F;   // bright white on red
-constexpr std::uint8_t kNormalAttribute = 0x07;
 constexpr std::uint16_t kFieldLength = 10;
 
 }  // namespace
@@ -26,7 +25,7 @@ std::uint32_t goto_message(std::uint32_t current, std::uint32_t message_count) {
     char field[kFieldLength + 1] = "";
     screen::edit_line(-1, -1, kFieldLength, field, 0);
     screen::restorescreen(region);
-    screen::writer.attribute = kNormalAttribute;
+    screen::writer.attribute = screen::kNormalAttribute;
 
     const auto number = read_decimal_number(field);
     if (!number || *number < 1 || static_cast<std::uint32_t>(*number) > message_count) return current;

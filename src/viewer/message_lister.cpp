@@ -20,7 +20,6 @@ namespace {
 constexpr std::uint8_t kHintAttribute = 0x1F;
 constexpr std::uint8_t kListAttribute = 0x30;
 constexpr std::uint8_t kBarAttribute = 0x7F;
-constexpr std::uint8_t kNormalAttribute = 0x07;
 constexpr std::int16_t kDeleteAction = 1;
 constexpr std::int16_t kHeaderItem = -1;
 // Code page 437's ▼, in the blank before the sorted column's title.
@@ -144,7 +143,7 @@ void message_lister(packet::OpenPacket& packet, ViewerContext& context, std::uin
         show_figure_status(context, "Not enough memory! (%ld needed)  Press a key.", static_cast<long>(need));
         screen::read_key();
         screen::restorescreen(frame.region);
-        screen::writer.attribute = kNormalAttribute;
+        screen::writer.attribute = screen::kNormalAttribute;
         return;
     }
     show_status(context, "Reading messages...");
@@ -199,7 +198,7 @@ void message_lister(packet::OpenPacket& packet, ViewerContext& context, std::uin
     if (chosen >= 0) current = rows.order[static_cast<std::size_t>(chosen)];
 
     screen::restorescreen(frame.region);
-    screen::writer.attribute = kNormalAttribute;
+    screen::writer.attribute = screen::kNormalAttribute;
 }
 
 }  // namespace viewer

@@ -25,7 +25,6 @@ constexpr std::array<const char*, kSearchFieldCount> kFieldNames = {
 
 constexpr std::uint8_t kBoxAttribute = 0x3F;   // bright white on cyan
 constexpr std::uint8_t kMenuHighlight = 0x70;
-constexpr std::uint8_t kNormalAttribute = 0x07;
 constexpr std::int16_t kMenuBoxWidth = 22, kMenuBoxHeight = 9;
 constexpr std::int16_t kMenuWidth = 20;
 constexpr int kMenuRows = 6;
@@ -92,7 +91,7 @@ std::optional<SearchRequest> choose_search_field(SearchMemory& memory) {
     if (chosen < 0) {
         memory.field = 0;
         screen::restorescreen(menu_region);
-        screen::writer.attribute = kNormalAttribute;
+        screen::writer.attribute = screen::kNormalAttribute;
         return std::nullopt;
     }
     memory.field = chosen;
@@ -109,7 +108,7 @@ std::optional<SearchRequest> choose_search_field(SearchMemory& memory) {
 
     screen::restorescreen(string_region);
     screen::restorescreen(menu_region);
-    screen::writer.attribute = kNormalAttribute;
+    screen::writer.attribute = screen::kNormalAttribute;
     return SearchRequest{static_cast<SearchField>(chosen + 1), memory.text};
 }
 

@@ -29,7 +29,6 @@ namespace viewer {
 
 namespace {
 
-constexpr std::uint8_t kNormalAttribute = 0x07;
 constexpr std::uint8_t kFormFeed = 12;
 constexpr std::uint32_t kBigStep = 10;
 
@@ -228,7 +227,7 @@ void handle_key(packet::OpenPacket& packet, ViewerContext& context, ViewerState&
 void view_messages(packet::OpenPacket& packet, ViewerContext& context) {
     if (packet.message_count() == 0) return;
     ViewerState state;
-    screen::writer.attribute = kNormalAttribute;
+    screen::writer.attribute = screen::kNormalAttribute;
     while (!state.quit) {
         const bool record_read = read_current_record(packet, state);
         if (state.reload) load_text(packet, context, state, record_read);
