@@ -39,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int key_count = in.take_byte() % 16;
     platform::HeadlessConsole& console = fuzz::fresh_screen();
     for (int i = 0; i < key_count; ++i) console.add_key(kKeys[in.take_byte() % (sizeof kKeys / sizeof kKeys[0])]);
-    console.add_key(screen::key::esc);
+    // Esc leaves the viewer, or a box first and then the viewer; the ones
+    // left over would answer a fatal error's box, which then shows as FatalExit.
+    for (int i = 0; i < 4; ++i) console.add_key(screen::key::esc);
     input.set(in.rest(), in.rest_size());
 
     packet::OpenPacket packet;
@@ -73,9 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         viewer::view_messages(packet, context);
     } catch (const platform::KeyScriptExhausted&) {
-        // A box still waits for a key: the run ends there, unless it is the
-        // fatal error's.
-        FUZZ_CHECK(console.text().find("An error has occured:") == std::string::npos);
+        // A box still waits for a key: the run ends there.
     } catch (const screen::FatalExit&) {
         FUZZ_CHECK(false);   // nothing a packet holds may end the viewer
     }
