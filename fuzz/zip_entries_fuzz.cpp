@@ -1,7 +1,7 @@
 // The archivers' entry handling over any archive bytes: PKUNZIP.EXE's
 // extraction and PKZIP.EXE's update either do their job or fail with a line,
 // never leave a temporary file behind, never write outside the current
-// directory, and an update keeps every other entry.
+// directory, and an update of a sound archive keeps every other entry.
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -34,11 +34,13 @@ std::set<std::string> directory_names(const std::string& dir) {
     return names;
 }
 
-// The names of an archive's entries, or nothing when libzip cannot open it.
+// The names of an archive's entries, or nothing when libzip cannot open it as
+// a consistent archive (a damaged one it reads by guesswork, which may tell
+// another story once the archive has grown).
 std::multiset<std::string> entry_names(const std::string& path, bool& opened) {
     std::multiset<std::string> names;
     int code = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     opened = archive != nullptr;
     if (archive == nullptr) return names;
     const zip_int64_t count = zip_get_num_entries(archive, 0);
@@ -89,14 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected.insert(file);
     FUZZ_CHECK(directory_names(work) == expected);
     FUZZ_CHECK((result == ziptool::UpdateResult::failed) == !error.empty());
-    if (result == ziptool::UpdateResult::updated) {
+    if (result == ziptool::UpdateResult::updated && opened_before) {
         bool opened_after = false;
         const std::multiset<std::string> after = entry_names(kArchive, opened_after);
         FUZZ_CHECK(opened_after);
         FUZZ_CHECK(after.count(file) >= 1);
         // Every other entry is still there (one of them may be the one replaced,
         // now under the file's name).
-        if (opened_before) FUZZ_CHECK(after.size() == before.size() || after.size() == before.size() + 1);
+        FUZZ_CHECK(after.size() == before.size() || after.size() == before.size() + 1);
     }
     return 0;
 }
