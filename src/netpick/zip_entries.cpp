@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "netpick/zip_format.h"
 #include "packet/little_endian.h"
 
 namespace netpick {
@@ -11,15 +12,7 @@ namespace {
 using packet::get_u16;
 using packet::get_u32;
 
-constexpr std::size_t kLocalHeaderSize = 30;
-constexpr std::size_t kCentralHeaderSize = 46;
-constexpr std::size_t kEndRecordSize = 22;
-constexpr std::size_t kMaxCommentSize = 0xFFFF;
-constexpr std::uint32_t kLocalSignature = 0x04034B50;     // "PK\3\4"
-constexpr std::uint32_t kCentralSignature = 0x02014B50;   // "PK\1\2"
-constexpr std::uint32_t kEndSignature = 0x06054B50;       // "PK\5\6"
-constexpr std::uint16_t kHasDataDescriptor = 1 << 3;
-constexpr std::uint32_t kZip64Marker = 0xFFFFFFFF;
+using namespace zip_format;
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "netpick/zip_format.h"
 #include "packet/little_endian.h"
 
 namespace ziptool {
@@ -12,15 +13,7 @@ namespace {
 using packet::get_u16;
 using packet::get_u32;
 
-constexpr std::size_t kLocalHeaderSize = 30;
-constexpr std::size_t kCentralHeaderSize = 46;
-constexpr std::size_t kEndRecordSize = 22;
-constexpr std::size_t kMaxCommentSize = 0xFFFF;
-constexpr std::uint32_t kLocalSignature = 0x04034B50;
-constexpr std::uint32_t kCentralSignature = 0x02014B50;
-constexpr std::uint32_t kEndSignature = 0x06054B50;
-constexpr std::uint32_t kZip64Marker = 0xFFFFFFFF;
-constexpr std::size_t kLocalOffsetField = 42;   // in a central record
+using namespace netpick::zip_format;
 
 const std::uint8_t* bytes_at(const std::string& s, std::size_t at) {
     return reinterpret_cast<const std::uint8_t*>(s.data()) + at;
