@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "e2e/demo_host.h"
+#include "e2e/terminal_keys.h"
 #include "e2e/vterm_terminal.h"
 #include "support/packet_builder.h"
 #include "support/temp_dir.h"
@@ -16,16 +17,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using namespace e2e::keys;
+using e2e::dump;
+
 using e2e::DemoHost;
 using e2e::VtermTerminal;
 
 const std::string kNetloupe = e2e::built_program("netloupe");
-constexpr const char* kDown = "\x1b[B";
-constexpr const char* kRight = "\x1b[C";
-constexpr const char* kLeft = "\x1b[D";
-constexpr const char* kDel = "\x1b[3~";
 
-std::string dump(const VtermTerminal& t) { return "screen:\n" + t.screen_text(); }
 
 TestMessage message(int n, const std::string& from, const std::string& title) {
     TestMessage m;

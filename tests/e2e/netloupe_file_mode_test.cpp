@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "e2e/demo_host.h"
+#include "e2e/terminal_keys.h"
 #include "e2e/vterm_terminal.h"
 #include "packet/message_record.h"
 #include "platform/files.h"
@@ -26,13 +27,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using namespace e2e::keys;
+using e2e::dump;
+
 using e2e::DemoHost;
 using e2e::record_starts;
 using e2e::VtermTerminal;
 
 const std::string kNetloupe = e2e::built_program("netloupe");
 
-std::string dump(const VtermTerminal& t) { return "screen:\n" + t.screen_text(); }
 
 // Whether the process sits in a write() to its standard output, as Linux
 // shows a blocked system call in /proc/PID/syscall (its number, then its

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "e2e/demo_host.h"
+#include "e2e/terminal_keys.h"
 #include "e2e/vterm_terminal.h"
 #include "support/packet_builder.h"
 #include "support/temp_dir.h"
@@ -15,12 +16,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using namespace e2e::keys;
+using e2e::dump;
+
 using e2e::DemoHost;
 using e2e::VtermTerminal;
 
 const std::string kNetloupe = e2e::built_program("netloupe");
 
-std::string dump(const VtermTerminal& t) { return "screen:\n" + t.screen_text(); }
 
 TestMessage numbered(int message, int lines) {
     TestMessage m;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e/demo_host.h"
+#include "e2e/terminal_keys.h"
 #include "e2e/vterm_terminal.h"
 #include "packet/little_endian.h"
 #include "support/packet_builder.h"
@@ -24,17 +25,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using namespace e2e::keys;
+using e2e::dump;
+
 using e2e::DemoHost;
 using e2e::VtermTerminal;
 
 const std::string kNetloupe = e2e::built_program("netloupe");
-constexpr const char* kRight = "\x1b[C";
-constexpr const char* kDown = "\x1b[B";
-constexpr const char* kPageDown = "\x1b[6~";
-constexpr const char* kHome = "\x1b[H";
-constexpr const char* kEsc = "\x1b";
 
-std::string dump(const VtermTerminal& t) { return "screen:\n" + t.screen_text(); }
 
 // What a terminal would do with bytes it is sent, had they come from a packet.
 const std::vector<std::string> kPayloads = {

@@ -4,17 +4,20 @@
 
 #include <string>
 
+#include "e2e/terminal_keys.h"
 #include "e2e/vterm_terminal.h"
 #include "support/packet_builder.h"
 #include "support/temp_dir.h"
 
 namespace {
 
+using namespace e2e::keys;
+using e2e::dump;
+
 using e2e::VtermTerminal;
 
 constexpr int kBlack = 0, kBrightRed = 9, kBlue = 4, kBrightWhite = 15, kDefault = -1;
 
-std::string dump(const VtermTerminal& t) { return "screen:\n" + t.screen_text(); }
 
 // A message whose text colours itself and also carries sequences that would
 // switch to the alternate screen, retitle the window and reset the terminal

@@ -13,16 +13,19 @@
 #include <string>
 
 #include "e2e/demo_host.h"
+#include "e2e/terminal_keys.h"
 #include "e2e/vterm_terminal.h"
 
 namespace {
+
+using namespace e2e::keys;
+using e2e::dump;
 
 using e2e::DemoHost;
 using e2e::VtermTerminal;
 
 const std::string kNetloupe = e2e::built_program("netloupe");
 
-std::string dump(const VtermTerminal& t) { return "screen:\n" + t.screen_text(); }
 
 // The first child of `parent` (the program the shell runs), or -1.
 pid_t child_of(pid_t parent) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/demo_host.h"
+#include "e2e/terminal_keys.h"
 #include "e2e/vterm_terminal.h"
 #include "support/zip_fixture.h"
 
@@ -19,15 +20,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using namespace e2e::keys;
+using e2e::dump;
+
 using e2e::DemoHost;
 using e2e::VtermTerminal;
 
 const std::string kNetloupe = e2e::built_program("netloupe");
-constexpr const char* kDown = "\x1b[B";
-constexpr const char* kDel = "\x1b[3~";
-constexpr const char* kEsc = "\x1b";
 
-std::string dump(const VtermTerminal& t) { return "screen:\n" + t.screen_text(); }
 
 std::string file_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

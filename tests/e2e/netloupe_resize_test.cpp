@@ -9,6 +9,7 @@
 #include <string>
 
 #include "e2e/demo_host.h"
+#include "e2e/terminal_keys.h"
 #include "e2e/vterm_terminal.h"
 #include "screen/screen_size.h"
 #include "support/packet_builder.h"
@@ -18,15 +19,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using namespace e2e::keys;
+using e2e::dump;
+
 using e2e::DemoHost;
 using e2e::VtermTerminal;
 
 const std::string kNetloupe = e2e::built_program("netloupe");
-constexpr const char* kDown = "\x1b[B";
-constexpr const char* kPageDown = "\x1b[6~";
-constexpr const char* kEsc = "\x1b";
 
-std::string dump(const VtermTerminal& t) { return "screen:\n" + t.screen_text(); }
 
 bool row_starts_with(const VtermTerminal& t, int row, const std::string& text) {
     return t.row_text(row).rfind(text, 0) == 0;

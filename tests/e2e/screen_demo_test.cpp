@@ -4,9 +4,13 @@
 
 #include <csignal>
 
+#include "e2e/terminal_keys.h"
 #include "e2e/vterm_terminal.h"
 
 namespace {
+
+using namespace e2e::keys;
+using e2e::dump;
 
 using e2e::VtermTerminal;
 
@@ -15,7 +19,6 @@ const std::string kDemo = e2e::built_program("screen_demo");
 // Palette indices as the terminal shows display colours.
 constexpr int kBlack = 0, kRed = 1, kBlue = 4, kLightGrey = 7, kYellow = 11, kWhite = 15;
 
-std::string dump(const VtermTerminal& t) { return "screen:\n" + t.screen_text(); }
 
 // The demo started and its first screen drawn.
 void start_demo(VtermTerminal& t, std::vector<std::string> args = {}) {
