@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -34,10 +35,17 @@ std::set<std::string> directory_names(const std::string& dir) {
     return names;
 }
 
-// The names of an archive's entries, or nothing when libzip cannot open it as
-// a consistent archive (a damaged one it reads by guesswork, which may tell
-// another story once the archive has grown).
+// The names of an archive's entries, or nothing (`opened` false) unless the
+// archive is sound: one end record, and libzip reads it as consistent. A
+// damaged or ambiguous one is read by guesswork, which may tell another
+// story once the archive has grown.
 std::multiset<std::string> entry_names(const std::string& path, bool& opened) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string end_signature = "PK\x05\x06";
+    const std::size_t first_end = bytes.find(end_signature);
+    opened = false;
+    if (first_end == std::string::npos || bytes.find(end_signature, first_end + 1) != std::string::npos) return {};
     std::multiset<std::string> names;
     int code = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
