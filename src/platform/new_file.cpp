@@ -8,6 +8,7 @@
 
 #include "platform/disk_sync.h"
 #include "platform/path_parts.h"
+#include "platform/rename_over.h"
 
 namespace platform {
 
@@ -97,7 +98,7 @@ bool NewFile::replace(const std::string& path) {
     // its own for the moment before it, complete and synced by then.
     std::string name = private_name_;
     if (name.empty() && !link_privately(path, name)) return false;
-    if (::rename(name.c_str(), path.c_str()) != 0) {
+    if (!rename_over(name, path)) {
         const int saved = errno;
         ::unlink(name.c_str());
         private_name_.clear();
@@ -105,7 +106,6 @@ bool NewFile::replace(const std::string& path) {
         return false;
     }
     private_name_.clear();
-    sync_directory(directory_of(path));
     file_.close();
     return true;
 }

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/new_file.h"
 #include "platform/path_parts.h"
+#include "platform/rename_over.h"
 
 namespace platform {
 
@@ -71,11 +72,7 @@ bool replace_across_file_systems(const std::string& from, const std::string& to)
 bool replace_file(const std::string& from, const std::string& to) {
     const std::string from_path = resolve_path(from);
     const std::string to_path = resolve_path(to);
-    if (::rename(from_path.c_str(), to_path.c_str()) == 0) {
-        sync_directory(directory_of(to_path));
-        if (directory_of(from_path) != directory_of(to_path)) sync_directory(directory_of(from_path));
-        return true;
-    }
+    if (rename_over(from_path, to_path)) return true;
     if (errno != EXDEV) return false;
     return replace_across_file_systems(from_path, to_path);
 }
