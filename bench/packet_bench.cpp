@@ -92,7 +92,7 @@ void BM_ScanPacket(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * large.messages());
     platform::set_console(nullptr);
 }
-BENCHMARK(BM_ScanPacket)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanPacket)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // netloupe --list (and --list --json) into /dev/null: the same scan, with each
 // record's line made as the scan reads it.
@@ -113,7 +113,8 @@ void BM_ListPacket(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * large.bytes());
     state.SetItemsProcessed(state.iterations() * large.messages());
 }
-BENCHMARK(BM_ListPacket)->ArgName("json")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Real time: the lines are made on a thread of their own.
+BENCHMARK(BM_ListPacket)->ArgName("json")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Writes NETLOUPE.TMP without the middle message and syncs it, as a save does
 // before the rename; real time, so that the wait for the disk counts.

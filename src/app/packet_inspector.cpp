@@ -1,8 +1,12 @@
 #include "app/packet_inspector.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/config.h"
@@ -42,17 +46,91 @@ bool write_out(const InspectorOutput& output, const std::string& text) {
 }
 
 // Lines (or JSON objects) written as the scan reads the records, so that the
-// list costs one pass over the packet and little memory.
+// list costs one pass over the packet and little memory. The lines are made
+// and written by a thread of their own, a batch of records at a time, while
+// the scan reads on: the two take about as long.
 class ListingWriter : public packet::RecordObserver {
 public:
     ListingWriter(const InspectorOutput& output, const packet::NetworkTable& networks, bool json)
-        : output_(output), networks_(networks), json_(json) {}
+        : output_(output), networks_(networks), json_(json), writer_([this] { write_batches(); }) {
+        filling_.reserve(kBatchRecords);
+    }
+    ~ListingWriter() override { stop(); }
+    ListingWriter(const ListingWriter&) = delete;
+    ListingWriter& operator=(const ListingWriter&) = delete;
 
     void record(std::uint32_t number, const packet::IndexEntry&, const packet::MessageHeader& header,
                 const packet::AddressBlock& address) override {
-        fill_listed_message(message_, number + 1, header, address, networks_);
+        filling_.push_back({number, header, address});
+        if (filling_.size() == kBatchRecords) hand_over();
+    }
+
+    // Writes the rest; false when any write failed.
+    bool finish(bool any) {
+        stop();
+        if (json_ && any) pending_ += "\n]\n";
+        flush();
+        return ok_ && std::fflush(output_.out) == 0;
+    }
+
+private:
+    struct Record {
+        std::uint32_t number;
+        packet::MessageHeader header;
+        packet::AddressBlock address;
+    };
+    using Batch = std::vector<Record>;
+    static constexpr std::size_t kBatchRecords = 512;
+    static constexpr std::size_t kBatchesWaiting = 8;   // bounds the memory a fast scan can fill
+
+    void hand_over() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        room_.wait(lock, [this] { return waiting_.size() < kBatchesWaiting; });
+        waiting_.push_back(std::move(filling_));
+        if (!spare_.empty()) {
+            filling_ = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        lock.unlock();
+        ready_.notify_one();
+        filling_.clear();
+        filling_.reserve(kBatchRecords);
+    }
+
+    // Hands over the last batch and waits for the writing thread to end.
+    void stop() {
+        if (!writer_.joinable()) return;
+        if (!filling_.empty()) hand_over();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        ready_.notify_one();
+        writer_.join();
+    }
+
+    void write_batches() {
+        for (;;) {
+            Batch batch;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                ready_.wait(lock, [this] { return !waiting_.empty() || done_; });
+                if (waiting_.empty()) return;
+                batch = std::move(waiting_.front());
+                waiting_.pop_front();
+            }
+            room_.notify_one();
+            for (const Record& record : batch) write_record(record);
+            batch.clear();
+            std::lock_guard<std::mutex> lock(mutex_);
+            spare_.push_back(std::move(batch));
+        }
+    }
+
+    void write_record(const Record& record) {
+        fill_listed_message(message_, record.number + 1, record.header, record.address, networks_);
         if (json_) {
-            pending_ += number == 0 ? "[\n" : ",\n";
+            pending_ += record.number == 0 ? "[\n" : ",\n";
             append_json_object(pending_, message_);
         } else {
             append_tab_line(pending_, message_);
@@ -60,14 +138,6 @@ public:
         if (pending_.size() >= kOutputPiece) flush();
     }
 
-    // Writes the rest; false when any write failed.
-    bool finish(bool any) {
-        if (json_ && any) pending_ += "\n]\n";
-        flush();
-        return ok_ && std::fflush(output_.out) == 0;
-    }
-
-private:
     void flush() {
         if (ok_) ok_ = write_out(output_, pending_);
         pending_.clear();
@@ -76,9 +146,20 @@ private:
     const InspectorOutput& output_;
     const packet::NetworkTable& networks_;
     bool json_;
+    Batch filling_;   // the scan's side
+
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::condition_variable room_;
+    std::deque<Batch> waiting_;
+    std::vector<Batch> spare_;   // emptied batches, their room reused
+    bool done_ = false;
+
+    // The writing thread's side (and finish()'s, once it has ended).
     ListedMessage message_;   // one message's fields, their room reused
     std::string pending_;
     bool ok_ = true;
+    std::thread writer_;   // last: it starts once everything above is made
 };
 
 // Opens and scans the packet; an empty text when that worked, else what went wrong.
