@@ -1,6 +1,7 @@
 #include "platform/rename_over.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,9 @@
 namespace platform {
 
 namespace {
+
+// Smaller files are freed in well under a millisecond, less than a process costs.
+constexpr off_t kReleasedApart = 4 << 20;
 
 // Closes every descriptor but the three given.
 void close_all_but(int a, int b, int c) {
@@ -68,8 +72,13 @@ void release_in_background(int old_fd) {
 
 bool rename_over(const std::string& from, const std::string& to) {
     // A reference to the file now under `to`, so that the rename itself does
-    // not free it.
-    const int old_fd = ::open(to.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    // not free it: worth a process only where freeing it takes long.
+    int old_fd = ::open(to.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat old_file;
+    if (old_fd >= 0 && (::fstat(old_fd, &old_file) != 0 || old_file.st_size < kReleasedApart)) {
+        ::close(old_fd);
+        old_fd = -1;
+    }
     if (::rename(from.c_str(), to.c_str()) != 0) {
         const int saved = errno;
         if (old_fd >= 0) ::close(old_fd);
