@@ -16,7 +16,9 @@
 #     across the ANSI colours of its line, against grep -c -E of the same
 #     pattern over the packet file;
 #   - netloupe --list on the 100,000 messages into /dev/null, against
-#     netloupe --show 1 on them (the same open and scan, and one message).
+#     netloupe --show 1 on them (the same open and scan, and one message);
+#   - once: the CPU time the program uses while it waits 5 s for a key, and
+#     its peak memory on the 100,000 messages against a one-message packet.
 # Bytes and times of the terminal figures are read through a pseudo-terminal
 # (bench/tools/pty_bytes.cpp). Prints the median of the pairwise ratios.
 set -euo pipefail
@@ -36,6 +38,7 @@ trap 'rm -rf -- "$work"' EXIT
 packets=$work/demo/C/WORK
 "$bin/make_bench_packet" 100000 "$packets/P100K.PKT" "$work/pager.txt"
 "$bin/make_bench_packet" 10000 "$work/P10K.ORIG"
+"$bin/make_bench_packet" 1 "$packets/P1.PKT"
 cat "$packets/P100K.PKT" "$work/P10K.ORIG" >/dev/null   # the page cache warm
 
 export VBBS='C:\VBBS' NETLOUPE_DRIVE_C="$work/demo/C" TERM=xterm-256color LANG=C.UTF-8
@@ -109,3 +112,12 @@ printf '  %-58s %6s x  (<= %s)\n' \
   "bytes of the first screen (scan box and viewer) / less -R's" "$(median "${r_first[@]}")" 2.0 \
   "find in the last of 100,000 messages / grep -c -E" "$(median "${r_find[@]}")" 1.5 \
   "netloupe --list, 100,000 messages / --show 1 (the scan alone)" "$(median "${r_list[@]}")" 1.5
+
+"$bin/pty_bytes" --keys idle:5000 -- "$bin/netloupe" 'C:\WORK\P100K.PKT' >"$work/idle_large"
+"$bin/pty_bytes" -- "$bin/netloupe" 'C:\WORK\P1.PKT' >"$work/idle_one"
+large_kb=$(field "$work/idle_large" peak_kb 1 2)
+one_kb=$(field "$work/idle_one" peak_kb 1 2)
+echo
+echo "CPU ticks while waiting 5 s for a key, 100,000 messages: $(field "$work/idle_large" idle 1 4) (goal 0)"
+echo "Peak memory: 100,000 messages $((large_kb)) KB, one message $((one_kb)) KB;" \
+     "goal <= 2 x $((one_kb)) + 10 x 1024 = $((2 * one_kb + 10240)) KB"

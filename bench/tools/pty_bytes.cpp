@@ -8,9 +8,11 @@
 // time (default 300 ms). Prints one line per figure: "first BYTES MS", then
 // "KEY BYTES MS" for every key in the order sent, MS being the time from the
 // start (or the key) to the last byte of that screen. Keys: down up pgdn pgup
-// right left home end del enter esc q n y S, a pager's j k space b, and
-// str:TEXT for typed text. The program is ended (SIGTERM, then SIGKILL)
-// afterwards.
+// right left home end del enter esc q n y S, a pager's j k space b,
+// str:TEXT for typed text, and idle:MS, which sends nothing for MS ms and
+// prints "idle BYTES MS TICKS", TICKS being the CPU time (in clock ticks) the
+// program used meanwhile. Before the program is ended (SIGTERM, then
+// SIGKILL), "peak_kb KB 0" gives its peak resident memory (VmHWM).
 // --log keeps every byte written, each screen's after a line "=== KEY".
 // --until-exit: the last key ends the program (a save, say, that may go
 // quiet for longer than the quiet time while it syncs): its figure runs to
@@ -54,6 +56,35 @@ long long now_us() {
     return static_cast<long long>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 long long now_ms() { return now_us() / 1000; }
+
+// User and system CPU time of a process so far, in clock ticks.
+long long cpu_ticks(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    std::FILE* stat = std::fopen(path.c_str(), "r");
+    if (stat == nullptr) return -1;
+    char text[1024] = {};
+    const std::size_t n = std::fread(text, 1, sizeof text - 1, stat);
+    std::fclose(stat);
+    text[n] = 0;
+    // Fields 14 and 15, counted after the name's closing parenthesis.
+    const char* at = std::strrchr(text, ')');
+    if (at == nullptr) return -1;
+    unsigned long long user = 0, system = 0;
+    if (std::sscanf(at + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2) return -1;
+    return static_cast<long long>(user + system);
+}
+
+long long peak_resident_kb(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/status";
+    std::FILE* status = std::fopen(path.c_str(), "r");
+    if (status == nullptr) return -1;
+    char line[256];
+    long long kb = -1;
+    while (std::fgets(line, sizeof line, status) != nullptr)
+        if (std::sscanf(line, "VmHWM: %lld", &kb) == 1) break;
+    std::fclose(status);
+    return kb;
+}
 
 std::FILE* log_file = nullptr;
 long long last_byte_us = 0;
@@ -128,6 +159,8 @@ int main(int argc, char** argv) {
                     if (name == k.name) found = &k;
                 if (name.rfind("str:", 0) == 0) {
                     keys.emplace_back("str", name.substr(4));
+                } else if (name.rfind("idle:", 0) == 0) {
+                    keys.emplace_back("idle", name.substr(5));
                 } else if (found != nullptr) {
                     keys.emplace_back(name, found->bytes);
                 } else {
@@ -167,6 +200,14 @@ int main(int argc, char** argv) {
         if (log_file != nullptr) std::fprintf(log_file, "\n=== %s\n", name.c_str());
         const long long sent_us = now_us();
         last_byte_us = sent_us;
+        if (name == "idle") {
+            const long long ticks_before = cpu_ticks(pid);
+            const long long until = now_ms() + std::atoll(bytes.c_str());
+            long long got = 0;
+            while (!closed && now_ms() < until) got += drain(master, static_cast<int>(std::max(1LL, until - now_ms())), closed);
+            std::printf("idle %lld %.1f %lld\n", got, (now_us() - sent_us) / 1000.0, cpu_ticks(pid) - ticks_before);
+            continue;
+        }
         if (write(master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) break;
         long long got = drain(master, quiet_ms, closed);
         if (until_exit && &bytes == &keys.back().second) {
@@ -175,6 +216,7 @@ int main(int argc, char** argv) {
         }
         std::printf("%s %lld %.1f\n", name.c_str(), got, (last_byte_us - sent_us) / 1000.0);
     }
+    std::printf("peak_kb %lld 0\n", peak_resident_kb(pid));
     std::fflush(stdout);
 
     kill(pid, SIGTERM);
