@@ -170,6 +170,60 @@ TEST_F(ResizeInFileMode, ABoxWaitingForInputKeepsTheSizeUntilItCloses) {
     EXPECT_EQ(t.wait_exit(), 0) << dump(t);
 }
 
+// The other boxes that wait for input, each resized while it waits: the
+// screen keeps the old size, what is typed reaches the box, and once the box
+// has closed the viewer is laid out at the new size (the save question ends
+// the program). Each box on a viewer of its own.
+TEST_F(ResizeInFileMode, EveryBoxWaitingForInputKeepsTheSizeUntilItCloses) {
+    t.send(kEsc);
+    ASSERT_EQ(t.wait_exit(), 0) << dump(t);
+    struct Case {
+        const char* what;
+        std::string open;          // keys that bring the box up
+        const char* box_text;      // shown once it waits
+        std::string typed;         // sent after the resize
+        const char* typed_shows;   // what the box shows of it
+        std::string close;         // keys that end the box
+        bool program_ends;
+    };
+    const Case cases[] = {
+        {"search field menu", "S", "Choose search field:", kDown, "Choose search field:", kEsc, false},
+        {"search string", "S\r", "Enter 'To-name' search string", "NOBODY", "NOBODY", "\r", false},
+        {"extract file name", "X", "Enter filename:", "resized.txt", "RESIZED.TXT", "\r", false},
+        {"error box", "XNOSUCHDIR/x.txt\r", "Can't create file.  Press a key.", "", "Can't create file.", " ",
+         false},
+        {"save question", std::string(kDel) + kEsc, "Save changes [Y/n]?", "", "Save changes [Y/n]?", "n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VtermTerminal v;
+        ASSERT_TRUE(v.run({kNetloupe, "C:\\WORK\\SIZES.PKT"}, host.environment(), host.work().string())) << v.error();
+        ASSERT_TRUE(v.wait_for_text("Msg number: 1 of 3")) << dump(v);
+        v.send(c.open);
+        ASSERT_TRUE(v.wait_for_text(c.box_text)) << dump(v);
+        v.resize(100, 30);
+        if (!c.typed.empty()) v.send(c.typed);
+        ASSERT_TRUE(v.wait_for_text(c.typed_shows)) << dump(v);
+        EXPECT_TRUE(row_starts_with(v, 24, " Press ? for help...")) << "the old size while the box waits\n"
+                                                                  << dump(v);
+        EXPECT_EQ(v.row_text(29), "") << dump(v);
+        v.send(c.close);
+        if (c.program_ends) {
+            EXPECT_EQ(v.wait_exit(), 0) << dump(v);
+            EXPECT_EQ(read_bytes((host.work() / "SIZES.PKT").string()), builder.bytes()) << "N keeps the packet";
+            continue;
+        }
+        ASSERT_TRUE(v.wait_until([&] {
+            return row_starts_with(v, 0, "Msg number:") && v.cell(5, 99).text == "─" &&
+                   row_starts_with(v, 29, " Press ? for help...");
+        })) << dump(v);
+        EXPECT_EQ(v.screen_text().find(c.box_text), std::string::npos) << dump(v);
+        v.send(kEsc);
+        EXPECT_EQ(v.wait_exit(), 0) << dump(v);
+    }
+    EXPECT_TRUE(fs::exists(host.work() / "RESIZED.TXT")) << "the name typed after the resize was taken whole";
+}
+
 TEST_F(ResizeInFileMode, TheListerFillsTheNewScreenWithTheSameRowSelected) {
     t.send("L");
     ASSERT_TRUE(t.wait_for_text("Message Lister")) << dump(t);
@@ -189,6 +243,19 @@ TEST_F(ResizeInFileMode, TheListerFillsTheNewScreenWithTheSameRowSelected) {
     t.send("\r");
     ASSERT_TRUE(t.wait_for_text("Msg number: 2 of 3")) << dump(t);
     ASSERT_TRUE(laid_out(110, 35)) << dump(t);
+
+    // Too small over the lister: Enter is dropped, Esc closes the lister
+    // once the size is back, on the message it was opened from.
+    t.send("L");
+    ASSERT_TRUE(t.wait_for_text("Message Lister")) << dump(t);
+    t.resize(75, 22);
+    ASSERT_TRUE(t.wait_for_text(screen::too_small_text(75, 22))) << dump(t);
+    t.send("\r");
+    t.send(kEsc);
+    t.resize(80, 25);
+    ASSERT_TRUE(laid_out(80, 25)) << dump(t);
+    EXPECT_TRUE(t.wait_for_text("Msg number: 2 of 3")) << dump(t);
+    EXPECT_EQ(t.screen_text().find("Message Lister"), std::string::npos) << dump(t);
     t.send(kEsc);
     EXPECT_EQ(t.wait_exit(), 0) << dump(t);
 }
@@ -219,8 +286,15 @@ TEST(ResizeInNetworkMode, BothChoosersStayCentred) {
     t.resize(90, 28);
     ASSERT_TRUE(t.wait_until([&] { return centred(t, title, 90, 28); })) << dump(t);
     EXPECT_EQ(t.screen_text().find("Choose a node"), std::string::npos) << dump(t);
+    // Too small over the packet list: Enter is dropped, Esc leaves the list
+    // once the size is back.
+    t.resize(70, 20);
+    ASSERT_TRUE(t.wait_for_text(screen::too_small_text(70, 20))) << dump(t);
+    t.send("\r");
     t.send(kEsc);
+    t.resize(90, 28);
     ASSERT_TRUE(t.wait_until([&] { return centred(t, "Choose a node", 90, 28); })) << dump(t);
+    EXPECT_EQ(t.screen_text().find(title), std::string::npos) << dump(t);
     t.send(kEsc);
     EXPECT_EQ(t.wait_exit(), 0) << dump(t);
 }
