@@ -64,12 +64,7 @@ class Find : public ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        auto watched = std::make_unique<WatchedConsole>(80, 25);
-        keyboard = watched.get();
-        console = std::move(watched);
-        platform::set_console(console.get());
-        screen::writer = screen::ScreenWriter{};
-        screen::screen_init();
+        keyboard = use_console(std::make_unique<WatchedConsole>(80, 25));
 
         PacketBuilder builder;
         builder.add(message_with(1, 30));
