@@ -1,6 +1,7 @@
 #include "platform/rename_over.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,7 +47,12 @@ void release_in_background(int old_fd) {
     }
     const pid_t child = ::fork();
     if (child == 0) {
-        // Only calls that are safe after fork() in a threaded program.
+        // Only calls that are safe after fork() in a threaded program. The
+        // program's signal handlers (which give the terminal back) have no
+        // business here: every signal that can be blocked is.
+        sigset_t all;
+        ::sigfillset(&all);
+        ::sigprocmask(SIG_BLOCK, &all, nullptr);
         close_all_but(old_fd, order[0], order[1]);
         if (::fork() == 0) {
             ::close(order[1]);
