@@ -59,13 +59,19 @@ bool ask_find_pattern(FindMemory& memory, TextPattern& pattern) {
     const std::int16_t field_column = static_cast<std::int16_t>(column + 1);
     const std::int16_t field_row = static_cast<std::int16_t>(row + 2);
 
+    // Esc or an empty field does nothing: the pattern remembered stays the
+    // one from before the box.
+    const std::string before = memory.pattern;
     bool compiled = false;
     for (;;) {
         char text[kPatternLength + 1] = {};
         memory.pattern.copy(text, kPatternLength);
         const bool accepted = screen::edit_line_accepted(field_column, field_row, kPatternLength, text, 0);
         memory.pattern = text;
-        if (!accepted || memory.pattern.empty()) break;
+        if (!accepted || memory.pattern.empty()) {
+            memory.pattern = before;
+            break;
+        }
         if (pattern.compile(memory.pattern)) {
             compiled = true;
             break;

@@ -243,7 +243,21 @@ TEST_F(Find, EscOrAnEmptyFieldDoesNothing) {
         EXPECT_EQ(row(kAreaRow), numbered(1, 2)) << "no redraw";
         EXPECT_EQ(status().rfind(" Press ? for help", 0), 0u) << status();
     }
-    EXPECT_EQ(viewing.find.pattern, "") << "the emptied field is remembered";
+    EXPECT_EQ(viewing.find.pattern, "needle") << "the pattern from before the box is kept";
+    // n still finds it.
+    run({'n'});
+    EXPECT_EQ(shown_message(), 2);
+}
+
+// A pattern refused, then the box left with Esc or an emptied field: the one
+// remembered before it stays.
+TEST_F(Find, ARefusedPatternLeftUnfinishedIsNotRemembered) {
+    for (const std::vector<int>& leave : {std::vector<int>{key::esc}, std::vector<int>{key::ctrl_y, key::enter}}) {
+        viewing.find.pattern = "needle";
+        run(operator_plus(operator_plus({'/'}, {key::ctrl_y, '(', 'x', key::enter}), leave));
+        EXPECT_EQ(viewing.find.pattern, "needle");
+        EXPECT_EQ(shown_message(), 1);
+    }
 }
 
 TEST_F(Find, BoxOffersTheLastPatternAndShowsPcreErrors) {
