@@ -14,6 +14,7 @@
 #include "support/packet_builder.h"
 #include "support/screen_test.h"
 #include "support/temp_dir.h"
+#include "support/viewer_command_test.h"
 #include "support/viewer_context.h"
 #include "viewer/viewer.h"
 
@@ -26,23 +27,6 @@ constexpr int kAreaRow = 6;
 constexpr int kVisible = 18;
 constexpr int kStatusRow = 24;
 constexpr std::uint8_t kNormal = 0x07;
-
-// A console that lets a test look at the screen whenever the program waits
-// for a key or puts the screen on the terminal.
-class WatchedConsole : public platform::HeadlessConsole {
-public:
-    using HeadlessConsole::HeadlessConsole;
-    std::function<void()> before_key;
-    std::vector<std::string> status_at_present;
-    std::uint8_t read_key_byte() override {
-        if (before_key) before_key();
-        return HeadlessConsole::read_key_byte();
-    }
-    void present() override {
-        HeadlessConsole::present();
-        status_at_present.push_back(line(kStatusRow));
-    }
-};
 
 std::string numbered(int message, int line) { return "M" + std::to_string(message) + " line " + std::to_string(line); }
 
