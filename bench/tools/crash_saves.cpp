@@ -201,6 +201,17 @@ std::vector<std::string> host_environment(const fs::path& drive_c) {
     return env;
 }
 
+// The message shown marked deleted, the viewer left and the save question
+// answered Y: the save starts when this returns true.
+bool delete_and_answer_yes(e2e::VtermTerminal& t) {
+    t.send("\x1b[3~");
+    if (!t.wait_for_text("Deleted", kWaitMs)) return false;
+    t.send("\x1b");
+    if (!t.wait_for_text("Save changes [Y/n]?", kWaitMs)) return false;
+    t.send("Y");
+    return true;
+}
+
 // netloupe on `packet` from `cwd` with the host configuration of the demo
 // tree at `drive_c`: its first message deleted, Esc, Y.
 bool run_save(const fs::path& drive_c, const fs::path& packet, const fs::path& cwd, std::int64_t kill_after_ms,
@@ -208,11 +219,7 @@ bool run_save(const fs::path& drive_c, const fs::path& packet, const fs::path& c
     e2e::VtermTerminal t;
     if (!t.run({kBin + "/netloupe", packet.string()}, host_environment(drive_c), cwd.string())) return false;
     if (!t.wait_for_text("Msg number: 1 of", kWaitMs)) return false;
-    t.send("\x1b[3~");
-    if (!t.wait_for_text("Deleted", kWaitMs)) return false;
-    t.send("\x1b");
-    if (!t.wait_for_text("Save changes [Y/n]?", kWaitMs)) return false;
-    t.send("Y");
+    if (!delete_and_answer_yes(t)) return false;
     const Clock::time_point start = Clock::now();
     if (kill_after_ms >= 0) {
         kill_after(t, kill_after_ms);
@@ -409,11 +416,7 @@ int main(int argc, char** argv) {
              if (!t.wait_for_text("Packets for 1001", kWaitMs)) return false;
              t.send("\x1b[B\r");
              if (!t.wait_for_text("(A0000001.001)", kWaitMs)) return false;
-             t.send("\x1b[3~");
-             if (!t.wait_for_text("Deleted", kWaitMs)) return false;
-             t.send("\x1b");
-             if (!t.wait_for_text("Save changes [Y/n]?", kWaitMs)) return false;
-             t.send("Y");
+             if (!delete_and_answer_yes(t)) return false;
              const Clock::time_point start = Clock::now();
              if (kill >= 0) {
                  kill_after(t, kill);
