@@ -3,7 +3,10 @@
 // archivers included) with SIGKILL at a random moment of it. Afterwards the
 // packet or the archive must hold exactly its old or its new content, and no
 // other file may be left than a complete NETLOUPE.TMP (and, in network mode,
-// the complete unpacked packet).
+// the complete unpacked packet), or a complete copy under the private name
+// (NAME.digits.tmp) a replacement gives the finished file for the moment
+// before its rename: a kill in that moment leaves it, whole; the next
+// replacement of the same file removes it. Such copies are counted apart.
 //
 //   crash_saves [--trials N] [--size MB] [--seed S] [CASE...]
 //
@@ -68,6 +71,18 @@ std::string read_file(const fs::path& path) {
 void write_file(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Whether `name` is a private name the program gives a finished copy of
+// `target` for the moment before renaming it over `target`: TARGET.digits.tmp.
+bool is_private_copy_of(const std::string& name, const std::string& target) {
+    const std::string tail = ".tmp";
+    if (name.size() <= target.size() + 1 + tail.size() || name.compare(0, target.size(), target) != 0 ||
+        name[target.size()] != '.' || name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(target.size() + 1),
+                       name.end() - static_cast<std::ptrdiff_t>(tail.size()),
+                       [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::set<std::string> names_in(const fs::path& dir) {
@@ -148,8 +163,12 @@ struct Case {
 };
 
 struct Tally {
-    int old_content = 0, new_content = 0, failures = 0;
+    int old_content = 0, new_content = 0, failures = 0, copies_left = 0;
 };
+
+// A verdict "old" or "new", with " +copy" when a complete copy was left under
+// a private name (the program killed between naming it and the rename).
+constexpr const char* kCopyLeft = " +copy";
 
 // Runs the work to its end once, to know how long it takes and that it gives
 // the new content, then the trials with their kills.
@@ -172,7 +191,12 @@ Tally run_case(const Case& c, int trials, std::mt19937& random, std::int64_t& fu
             ++tally.failures;
             continue;
         }
-        const std::string verdict = c.judge();
+        std::string verdict = c.judge();
+        const std::size_t copy = verdict.find(kCopyLeft);
+        if (copy != std::string::npos && copy + std::strlen(kCopyLeft) == verdict.size()) {
+            ++tally.copies_left;
+            verdict.erase(copy);
+        }
         if (verdict == "old") {
             ++tally.old_content;
         } else if (verdict == "new") {
@@ -238,6 +262,7 @@ std::string judge_save(const fs::path& packet, const fs::path& cwd, const std::s
     const std::string now = read_file(packet);
     const std::string verdict = now == old_bytes ? "old" : now == new_bytes ? "new" : "";
     if (verdict.empty()) return "the packet is neither the old nor the new one (" + std::to_string(now.size()) + " bytes)";
+    int copies = 0;
     for (const fs::path& dir : {cwd, packet.parent_path()}) {
         for (const std::string& name : names_in(dir)) {
             if (name == packet.filename()) continue;
@@ -245,10 +270,15 @@ std::string judge_save(const fs::path& packet, const fs::path& cwd, const std::s
                 if (read_file(cwd / kCopyName) != new_bytes) return "NETLOUPE.TMP is left incomplete";
                 continue;
             }
+            if (dir == packet.parent_path() && is_private_copy_of(name, packet.filename()) && copies == 0) {
+                if (read_file(dir / name) != new_bytes) return "a copy is left incomplete: " + (dir / name).string();
+                ++copies;
+                continue;
+            }
             return "a file is left: " + (dir / name).string();
         }
     }
-    return verdict;
+    return copies == 0 ? verdict : verdict + kCopyLeft;
 }
 
 // Where each record of a packet starts, read with the program's own reader.
@@ -367,7 +397,19 @@ int main(int argc, char** argv) {
                          return kill >= 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
                      },
                      [&]() -> std::string {
-                         if (names_in(work) != std::set<std::string>{"Z0000001.001", kPacketName})
+                         std::set<std::string> names = names_in(work);
+                         std::string copy_left;
+                         for (const std::string& name : names)
+                             if (is_private_copy_of(name, "Z0000001.001")) copy_left = name;
+                         if (!copy_left.empty()) {
+                             // Complete: the new archive, whole.
+                             const auto copy = zip_entries(work / copy_left);
+                             if (!copy || copy->size() != 2 || copy->at("OTHER.TXT") != "other entry" ||
+                                 copy->at(kPacketName) != new_packet)
+                                 return "a copy of the archive is left incomplete: " + copy_left;
+                             names.erase(copy_left);
+                         }
+                         if (names != std::set<std::string>{"Z0000001.001", kPacketName})
                              return "files other than the archive and the packet are left";
                          if (!is_regular_file_itself(work / "Z0000001.001")) return "the archive is no regular file";
                          const auto entries = zip_entries(work / "Z0000001.001");
@@ -375,7 +417,9 @@ int main(int argc, char** argv) {
                          if (entries->size() != 2 || entries->at("OTHER.TXT") != "other entry")
                              return "the archive's other entry changed";
                          const std::string& packet = entries->at(kPacketName);
-                         return packet == old_packet ? "old" : packet == new_packet ? "new" : "the packet entry is neither";
+                         const std::string verdict =
+                             packet == old_packet ? "old" : packet == new_packet ? "new" : "the packet entry is neither";
+                         return copy_left.empty() ? verdict : verdict + kCopyLeft;
                      }});
 
     // Network mode on the demo tree: node 1001's zipped packet A0000001.001.
@@ -435,7 +479,26 @@ int main(int argc, char** argv) {
              return back;
          },
          [&]() -> std::string {
-             if (names_in(archive.parent_path()) != circuit_names) return "a file is left beside the archive";
+             auto names = names_in(archive.parent_path());
+             std::string copy_left;
+             for (const std::string& name : names)
+                 if (is_private_copy_of(name, archive.filename())) copy_left = name;
+             if (!copy_left.empty()) {
+                 // Complete: the new archive, whole.
+                 const auto copy = zip_entries(archive.parent_path() / copy_left);
+                 if (!copy || copy->size() != demo_entries->size() || !copy->count("A0000001.001") ||
+                     copy->at("A0000001.001") != demo_new)
+                     return "a copy of the archive is left incomplete: " + copy_left;
+                 names.erase(copy_left);
+             }
+             if (names != circuit_names) {
+                 std::string odd;
+                 for (const std::string& name : names)
+                     if (!circuit_names.count(name)) odd += " +" + name;
+                 for (const std::string& name : circuit_names)
+                     if (!names.count(name)) odd += " -" + name;
+                 return "the archive's directory holds other files than before:" + odd;
+             }
              if (!is_regular_file_itself(archive)) return "the archive is no regular file";
              const auto entries = zip_entries(archive);
              if (!entries) return "the archive cannot be read whole";
@@ -456,17 +519,18 @@ int main(int argc, char** argv) {
                  if (name == kCopyName && content == demo_new) continue;
                  return "a file is left in the current directory: " + name;
              }
-             return verdict;
+             return copy_left.empty() ? verdict : verdict + kCopyLeft;
          }});
 
     int failures = 0;
-    std::printf("%-12s %7s %7s %7s %9s %s\n", "case", "trials", "old", "new", "failures", "(uninterrupted run)");
+    std::printf("%-12s %7s %7s %7s %9s %11s %s\n", "case", "trials", "old", "new", "failures", "copies left",
+                "(uninterrupted run)");
     for (const Case& c : cases) {
         if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), c.name) == wanted.end()) continue;
         std::int64_t full_ms = 0;
         const Tally tally = run_case(c, trials, random, full_ms);
-        std::printf("%-12s %7d %7d %7d %9d (%lld ms)\n", c.name.c_str(), trials, tally.old_content, tally.new_content,
-                    tally.failures, static_cast<long long>(full_ms));
+        std::printf("%-12s %7d %7d %7d %9d %11d (%lld ms)\n", c.name.c_str(), trials, tally.old_content,
+                    tally.new_content, tally.failures, tally.copies_left, static_cast<long long>(full_ms));
         std::fflush(stdout);
         failures += tally.failures;
     }

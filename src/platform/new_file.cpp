@@ -1,9 +1,12 @@
 #include "platform/new_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <random>
 
 #include "platform/disk_sync.h"
@@ -15,6 +18,8 @@ namespace platform {
 namespace {
 
 constexpr int kNameAttempts = 100;
+// A private copy this old is no other program's copy on its way to its name.
+constexpr std::time_t kStaleSeconds = 60;
 
 std::string random_suffix() {
     static std::mt19937 random(std::random_device{}());
@@ -32,6 +37,38 @@ bool link_descriptor(int fd, const std::string& path) {
     if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
     if (errno != EEXIST) errno = saved;
     return false;
+}
+
+// Whether `name` is one of the private names random_suffix() gives `base`.
+bool is_private_name_of(const std::string& name, const std::string& base) {
+    const std::string tail = ".tmp";
+    if (name.size() <= base.size() + 1 + tail.size() || name.compare(0, base.size(), base) != 0 ||
+        name[base.size()] != '.' || name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    for (std::size_t i = base.size() + 1; i < name.size() - tail.size(); ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return true;
+}
+
+// A program killed in the moment between giving its finished copy a private
+// name and renaming it over `path` leaves that copy behind, complete; the
+// next replacement of `path` removes such copies once they are old enough
+// not to be another program's in that moment.
+void remove_stale_private_copies(const std::string& path, const std::string& own) {
+    const std::string directory = directory_of(path);
+    const std::string base = base_name_of(path);
+    DIR* dir = ::opendir(directory.c_str());
+    if (dir == nullptr) return;
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!is_private_name_of(entry->d_name, base)) continue;
+        const std::string name = directory + "/" + entry->d_name;
+        if (name == own) continue;
+        struct stat st;
+        if (::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime >= kStaleSeconds)
+            ::unlink(name.c_str());
+    }
+    ::closedir(dir);
 }
 
 }  // namespace
@@ -96,6 +133,7 @@ bool NewFile::replace(const std::string& path) {
     if (!file_.is_open() || !(synced_ || sync())) return false;
     // A rename is the one atomic replacement; an unnamed file gets a name of
     // its own for the moment before it, complete and synced by then.
+    remove_stale_private_copies(path, private_name_);
     std::string name = private_name_;
     if (name.empty() && !link_privately(path, name)) return false;
     if (!rename_over(name, path)) {

@@ -4,12 +4,15 @@
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 
+#include "platform/new_file.h"
 #include "platform/rename_over.h"
 #include "support/temp_dir.h"
 
@@ -66,4 +69,33 @@ TEST(RenameOverTest, NothingToReplaceAndFailure) {
     EXPECT_FALSE(platform::rename_over(dir.file("missing"), dir.file("b")));
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(read_text(dir.file("b")), "a");
+}
+
+// A copy left complete under a private name (its program killed between
+// naming it and the rename) goes with the next replacement of the same file
+// once it is a minute old; a fresh one may be another program's on its way,
+// and names of other forms are no copies of ours.
+TEST(NewFileTest, ReplacingRemovesOnlyStalePrivateCopiesOfTheSameFile) {
+    TempDir dir;
+    write_text(dir.file("Z.ZIP"), "old archive");
+    const char* const stale[] = {"Z.ZIP.123456.tmp", "Z.ZIP.7.tmp"};
+    const char* const kept[] = {"Z.ZIP.654321.tmp",   // fresh
+                                "Z.ZIP.12a.tmp", "Z.ZIP..tmp", "Y.ZIP.123456.tmp", "Z.ZIP.123456.tmpx",
+                                "Z.ZIP.123456"};
+    for (const char* name : stale) write_text(dir.file(name), "left by a killed program");
+    for (const char* name : kept) write_text(dir.file(name), "keep");
+    const std::time_t old = std::time(nullptr) - 120;
+    const utimbuf long_ago{old, old};
+    for (const char* name : stale) ASSERT_EQ(::utime(dir.file(name).c_str(), &long_ago), 0);
+    for (const char* name : {"Z.ZIP.12a.tmp", "Z.ZIP..tmp", "Y.ZIP.123456.tmp", "Z.ZIP.123456.tmpx", "Z.ZIP.123456"})
+        ASSERT_EQ(::utime(dir.file(name).c_str(), &long_ago), 0);
+
+    platform::NewFile copy;
+    ASSERT_TRUE(copy.create_beside(dir.file("Z.ZIP")));
+    ASSERT_TRUE(copy.file().write("new archive", 11));
+    ASSERT_TRUE(copy.replace(dir.file("Z.ZIP")));
+
+    EXPECT_EQ(read_text(dir.file("Z.ZIP")), "new archive");
+    for (const char* name : stale) EXPECT_FALSE(fs::exists(dir.file(name))) << name;
+    for (const char* name : kept) EXPECT_TRUE(fs::exists(dir.file(name))) << name;
 }
