@@ -47,6 +47,7 @@
 #include "e2e/vterm_terminal.h"
 #include "packet/message_record.h"
 #include "platform/files.h"
+#include "support/record_starts.h"
 
 namespace fs = std::filesystem;
 
@@ -281,20 +282,9 @@ std::string judge_save(const fs::path& packet, const fs::path& cwd, const std::s
     return copies == 0 ? verdict : verdict + kCopyLeft;
 }
 
-// Where each record of a packet starts, read with the program's own reader.
 std::vector<std::int64_t> record_starts(const fs::path& path) {
-    platform::File file;
-    std::vector<std::int64_t> starts;
-    if (!file.open(path.string(), platform::File::Mode::read)) return starts;
-    packet::MessageHeader header;
-    packet::AddressBlock address;
-    for (;;) {
-        const std::int64_t start = file.tell();
-        if (!packet::read_message_record(file, header, address)) break;
-        starts.push_back(start);
-        file.seek_relative(header.text_length);
-    }
-    return starts;
+    bool opened = false;
+    return read_record_starts(path, opened);   // none when it cannot be read
 }
 
 std::string packet_without_first(const PacketBuilder& packet) {

@@ -12,6 +12,7 @@
 #include "e2e/vterm_terminal.h"
 #include "packet/message_record.h"
 #include "platform/files.h"
+#include "support/record_starts.h"
 
 namespace e2e {
 
@@ -45,17 +46,9 @@ private:
 
 // Where each record of a packet starts, read with the program's own reader.
 inline std::vector<std::int64_t> record_starts(const std::filesystem::path& path) {
-    platform::File file;
-    EXPECT_TRUE(file.open(path.string(), platform::File::Mode::read));
-    std::vector<std::int64_t> starts;
-    packet::MessageHeader header;
-    packet::AddressBlock address;
-    for (;;) {
-        const std::int64_t start = file.tell();
-        if (!packet::read_message_record(file, header, address)) break;
-        starts.push_back(start);
-        file.seek_relative(header.text_length);
-    }
+    bool opened = false;
+    std::vector<std::int64_t> starts = read_record_starts(path, opened);
+    EXPECT_TRUE(opened);
     return starts;
 }
 
