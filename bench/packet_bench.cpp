@@ -18,8 +18,8 @@
 #include "packet/open_packet.h"
 #include "packet/packet_save.h"
 #include "packet/packet_scan.h"
-#include "platform/files.h"
-#include "platform/headless_console.h"
+#include "platform/files/files.h"
+#include "platform/terminal/headless_console.h"
 #include "screen/screen_writer.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench_packet.h"
-#include "platform/terminal_presenter.h"
+#include "platform/terminal/terminal_presenter.h"
 #include "viewer/text_renderer.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 #include <string>
 
-#include "platform/headless_console.h"
+#include "platform/terminal/headless_console.h"
 #include "screen/fatal_error.h"
 #include "screen/screen_writer.h"
 

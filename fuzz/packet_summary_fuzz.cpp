@@ -7,7 +7,7 @@
 
 #include "fuzz_support.h"
 #include "packet/message_record.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace {
 

@@ -34,8 +34,8 @@
 #include "app/config.h"
 #include "packet/little_endian.h"
 #include "packet/message_record.h"
-#include "platform/cp437.h"
-#include "platform/files.h"
+#include "platform/terminal/cp437.h"
+#include "platform/files/files.h"
 
 namespace fs = std::filesystem;
 

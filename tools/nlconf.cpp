@@ -11,9 +11,9 @@
 
 #include "app/config.h"
 #include "build_info.h"
-#include "platform/file_metadata.h"
-#include "platform/files.h"
-#include "platform/temp_file.h"
+#include "platform/files/file_metadata.h"
+#include "platform/files/files.h"
+#include "platform/files/temp_file.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/terminal_console.h"
+#include "platform/terminal/terminal_console.h"
 #include "runner/spawner.h"
 #include "screen/boxes.h"
 #include "screen/fatal_error.h"

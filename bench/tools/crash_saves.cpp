@@ -46,7 +46,7 @@
 #include "bench_packet.h"
 #include "e2e/vterm_terminal.h"
 #include "packet/message_record.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "support/record_starts.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "build_info.h"
-#include "platform/terminal_console.h"
+#include "platform/terminal/terminal_console.h"
 
 namespace app {
 

@@ -4,8 +4,8 @@
 #include <new>
 #include <optional>
 
-#include "platform/files.h"
-#include "platform/system.h"
+#include "platform/files/files.h"
+#include "platform/system/system.h"
 #include "runner/spawner.h"
 #include "screen/fatal_error.h"
 #include "screen/screen_writer.h"

@@ -6,8 +6,8 @@
 #include "app/command_line.h"
 #include "app/packet_inspector.h"
 #include "app/run_sequence.h"
-#include "platform/standard_output.h"
-#include "platform/terminal_console.h"
+#include "platform/terminal/standard_output.h"
+#include "platform/terminal/terminal_console.h"
 
 int main(int argc, char** argv) {
     const app::CommandLine command = app::read_command_line(argc, argv);

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/cp437.h"
-#include "platform/system.h"
+#include "platform/terminal/cp437.h"
+#include "platform/system/system.h"
 #include "viewer/extract.h"
 
 namespace app {

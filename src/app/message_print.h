@@ -11,7 +11,7 @@
 
 #include "packet/message_record.h"
 #include "packet/network_table.h"
-#include "platform/cell_text.h"
+#include "platform/terminal/cell_text.h"
 
 namespace app {
 

@@ -14,9 +14,9 @@
 #include "app/message_print.h"
 #include "packet/open_packet.h"
 #include "packet/packet_scan.h"
-#include "platform/files.h"
-#include "platform/headless_console.h"
-#include "platform/system.h"
+#include "platform/files/files.h"
+#include "platform/terminal/headless_console.h"
+#include "platform/system/system.h"
 #include "screen/fatal_error.h"
 #include "screen/screen_writer.h"
 

@@ -1,6 +1,6 @@
 #include "app/progress_boxes.h"
 
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 #include "screen/screen_writer.h"
 
 namespace app {

@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "platform/ascii_case.h"
-#include "platform/files.h"
+#include "platform/system/ascii_case.h"
+#include "platform/files/files.h"
 #include "screen/fatal_error.h"
 
 namespace netpick {

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "netpick/zip_entries.h"
-#include "platform/ascii_case.h"
-#include "platform/files.h"
+#include "platform/system/ascii_case.h"
+#include "platform/files/files.h"
 #include "screen/fatal_error.h"
 
 namespace netpick {

@@ -4,7 +4,7 @@
 
 #include "netpick/node_packets.h"
 #include "packet/little_endian.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "screen/fatal_error.h"
 
 namespace netpick {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "netpick/node_packets.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "runner/spawner.h"
 #include "screen/boxes.h"
 #include "screen/fatal_error.h"

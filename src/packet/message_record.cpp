@@ -10,7 +10,7 @@
 #include <string>
 
 #include "packet/little_endian.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "screen/fatal_error.h"
 
 namespace packet {

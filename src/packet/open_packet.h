@@ -7,7 +7,7 @@
 #include <string>
 
 #include "packet/message_index.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace packet {
 

@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "packet/message_record.h"
-#include "platform/directory_lock.h"
-#include "platform/file_metadata.h"
-#include "platform/files.h"
-#include "platform/new_file.h"
+#include "platform/files/directory_lock.h"
+#include "platform/files/file_metadata.h"
+#include "platform/files/files.h"
+#include "platform/files/new_file.h"
 #include "screen/fatal_error.h"
 
 namespace packet {

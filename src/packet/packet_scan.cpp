@@ -5,7 +5,7 @@
 #include <new>
 
 #include "packet/message_record.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "screen/fatal_error.h"
 
 namespace packet {

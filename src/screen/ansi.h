@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/ansi_colour_map.h"
+#include "platform/terminal/ansi_colour_map.h"
 
 namespace screen {
 

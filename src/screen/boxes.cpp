@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 #include "screen/fatal_error.h"
 #include "screen/screen_writer.h"
 

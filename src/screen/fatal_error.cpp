@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 #include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/screen_writer.h"

@@ -1,7 +1,7 @@
 // Keys from the console's byte stream as KeyCode values.
 #include "screen/keyboard.h"
 
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 
 namespace screen {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/ascii_case.h"
-#include "platform/console.h"
+#include "platform/system/ascii_case.h"
+#include "platform/terminal/console.h"
 #include "screen/keyboard.h"
 #include "screen/screen_writer.h"
 #include "screen/text_fields.h"

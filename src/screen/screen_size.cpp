@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 #include "screen/keyboard.h"
 #include "screen/screen_writer.h"
 

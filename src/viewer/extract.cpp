@@ -1,8 +1,8 @@
 #include "viewer/extract.h"
 
-#include "platform/ascii_case.h"
-#include "platform/console.h"
-#include "platform/file_writes.h"
+#include "platform/system/ascii_case.h"
+#include "platform/terminal/console.h"
+#include "platform/files/file_writes.h"
 #include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/line_editor.h"

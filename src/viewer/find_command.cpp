@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 #include "screen/ansi.h"
 #include "screen/boxes.h"
 #include "screen/keyboard.h"

@@ -4,7 +4,7 @@
 #include <numeric>
 #include <string_view>
 
-#include "platform/ascii_case.h"
+#include "platform/system/ascii_case.h"
 
 namespace viewer {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/system.h"
+#include "platform/system/system.h"
 #include "screen/screen_writer.h"
 #include "viewer/viewer.h"
 

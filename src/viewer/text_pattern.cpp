@@ -7,7 +7,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/cp437.h"
+#include "platform/terminal/cp437.h"
 
 namespace viewer {
 

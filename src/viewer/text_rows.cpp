@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/cp437.h"
+#include "platform/terminal/cp437.h"
 #include "screen/ansi.h"
 
 namespace viewer {

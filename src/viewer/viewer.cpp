@@ -5,9 +5,9 @@
 #include <string>
 
 #include "packet/message_record.h"
-#include "platform/ascii_case.h"
-#include "platform/console.h"
-#include "platform/files.h"
+#include "platform/system/ascii_case.h"
+#include "platform/terminal/console.h"
+#include "platform/files/files.h"
 #include "screen/boxes.h"
 #include "screen/fatal_error.h"
 #include "screen/keyboard.h"

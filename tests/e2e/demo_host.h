@@ -11,7 +11,7 @@
 
 #include "e2e/vterm_terminal.h"
 #include "packet/message_record.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "support/record_starts.h"
 
 namespace e2e {

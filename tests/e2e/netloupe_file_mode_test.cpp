@@ -21,7 +21,7 @@
 #include "e2e/terminal_keys.h"
 #include "e2e/vterm_terminal.h"
 #include "packet/message_record.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace fs = std::filesystem;
 

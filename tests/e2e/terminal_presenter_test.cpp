@@ -1,6 +1,6 @@
 // The presenter's output read back through a real terminal emulator, in
 // process: what the terminal shows must be the cell array.
-#include "platform/terminal_presenter.h"
+#include "platform/terminal/terminal_presenter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "e2e/vterm_screen.h"
-#include "platform/cp437.h"
-#include "platform/terminfo.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/terminfo.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_console.h"
+#include "platform/terminal/headless_console.h"
 #include "runner/spawner.h"
 
 int main(int argc, char** argv) {

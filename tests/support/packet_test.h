@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "packet/message_index.h"
-#include "platform/headless_console.h"
+#include "platform/terminal/headless_console.h"
 #include "screen/fatal_error.h"
 #include "screen/screen_writer.h"
 #include "support/packet_builder.h"

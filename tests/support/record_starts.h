@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "packet/message_record.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 // The start of every whole record from the beginning of the file; `opened`
 // tells whether the file could be read at all.

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/headless_console.h"
+#include "platform/terminal/headless_console.h"
 #include "screen/screen_writer.h"
 
 class ScreenTest : public ::testing::Test {

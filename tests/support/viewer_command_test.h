@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "packet/open_packet.h"
-#include "platform/files.h"
-#include "platform/headless_console.h"
+#include "platform/files/files.h"
+#include "platform/terminal/headless_console.h"
 #include "screen/screen_writer.h"
 #include "support/packet_builder.h"
 #include "support/screen_test.h"

@@ -14,7 +14,7 @@
 #include "app/message_print.h"
 #include "app/packet_inspector.h"
 #include "packet/message_record.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "support/packet_builder.h"
 #include "support/scoped_unset_env.h"
 #include "support/temp_dir.h"

@@ -19,8 +19,8 @@
 #include "packet/open_packet.h"
 #include "packet/packet_save.h"
 #include "packet/packet_scan.h"
-#include "platform/disk_sync.h"
-#include "platform/files.h"
+#include "platform/files/disk_sync.h"
+#include "platform/files/files.h"
 #include "support/packet_test.h"
 
 namespace fs = std::filesystem;

@@ -22,7 +22,7 @@
 #include "netpick/network_settings.h"
 #include "netpick/node_status.h"
 #include "packet/message_record.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "support/screen_test.h"
 #include "support/temp_dir.h"
 

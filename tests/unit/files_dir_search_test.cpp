@@ -5,7 +5,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;

@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/new_file.h"
-#include "platform/rename_over.h"
+#include "platform/files/new_file.h"
+#include "platform/files/rename_over.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "platform/disk_sync.h"
-#include "platform/files.h"
+#include "platform/files/disk_sync.h"
+#include "platform/files/files.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;

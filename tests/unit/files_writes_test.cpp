@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/disk_sync.h"
-#include "platform/file_writes.h"
+#include "platform/files/disk_sync.h"
+#include "platform/files/file_writes.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 

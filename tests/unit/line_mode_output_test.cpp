@@ -1,8 +1,8 @@
-#include "platform/line_mode_output.h"
+#include "platform/terminal/line_mode_output.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/headless_console.h"
+#include "platform/terminal/headless_console.h"
 
 namespace {
 

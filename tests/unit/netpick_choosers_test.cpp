@@ -11,7 +11,7 @@
 
 #include "netpick/day_number.h"
 #include "netpick/network_picker.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "screen/keyboard.h"
 #include "support/network_host.h"
 #include "support/packet_test.h"

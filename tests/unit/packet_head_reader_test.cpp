@@ -9,7 +9,7 @@
 
 #include "packet/message_record.h"
 #include "packet/record_head_reader.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "support/packet_builder.h"
 #include "support/temp_dir.h"
 

@@ -19,7 +19,7 @@
 #include "packet/little_endian.h"
 #include "packet/open_packet.h"
 #include "packet/packet_save.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "screen/keyboard.h"
 #include "support/packet_test.h"
 #include "support/viewer_context.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "packet/message_record.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "support/packet_builder.h"
 #include "support/temp_dir.h"
 

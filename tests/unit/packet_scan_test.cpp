@@ -11,7 +11,7 @@
 #include "app/progress_boxes.h"
 #include "packet/open_packet.h"
 #include "packet/packet_scan.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "support/packet_test.h"
 
 using platform::File;

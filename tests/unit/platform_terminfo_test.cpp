@@ -2,7 +2,7 @@
 // tputs and never reach the screen; everything else is kept byte for byte.
 #include <gtest/gtest.h>
 
-#include "platform/terminfo.h"
+#include "platform/terminal/terminfo.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "build_info.h"
-#include "platform/headless_console.h"
-#include "platform/system.h"
+#include "platform/terminal/headless_console.h"
+#include "platform/system/system.h"
 #include "runner/spawner.h"
 #include "support/scoped_unset_env.h"
 #include "support/temp_dir.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "packet/open_packet.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "screen/keyboard.h"
 #include "support/packet_builder.h"
 #include "support/screen_test.h"

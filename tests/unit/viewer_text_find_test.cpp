@@ -7,7 +7,7 @@
 #include <string>
 
 #include "packet/open_packet.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "support/packet_builder.h"
 #include "support/temp_dir.h"
 #include "viewer/text_find.h"

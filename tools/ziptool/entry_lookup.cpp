@@ -1,6 +1,6 @@
 #include "ziptool/entry_lookup.h"
 
-#include "platform/ascii_case.h"
+#include "platform/system/ascii_case.h"
 
 namespace ziptool {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/file_metadata.h"
-#include "platform/files.h"
-#include "platform/new_file.h"
+#include "platform/files/file_metadata.h"
+#include "platform/files/files.h"
+#include "platform/files/new_file.h"
 #include "ziptool/entry_lookup.h"
 #include "ziptool/zip_handles.h"
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/file_metadata.h"
-#include "platform/files.h"
-#include "platform/new_file.h"
+#include "platform/files/file_metadata.h"
+#include "platform/files/files.h"
+#include "platform/files/new_file.h"
 #include "ziptool/archive_splice.h"
 #include "ziptool/dos_time.h"
 #include "ziptool/entry_lookup.h"

@@ -1,0 +1,53 @@
+// Whole-file operations: existence, delete, and whether a file may be replaced.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "platform/files/files.h"
+#include "platform/files/path_parts.h"
+
+namespace platform {
+
+bool file_exists(const std::string& path) {
+    struct stat st;
+    return ::stat(resolve_path(path).c_str(), &st) == 0;
+}
+
+bool remove_file(const std::string& path) { return ::unlink(resolve_path(path).c_str()) == 0; }
+
+NameKind name_kind(const std::string& path) {
+    struct stat st;
+    if (::lstat(resolve_path(path).c_str(), &st) != 0) return NameKind::none;
+    if (S_ISREG(st.st_mode)) return NameKind::regular_file;
+    if (S_ISLNK(st.st_mode)) return NameKind::symbolic_link;
+    if (S_ISDIR(st.st_mode)) return NameKind::directory;
+    return NameKind::other;
+}
+
+bool name_is_file(const std::string& path, const FileStamp& stamp) {
+    struct stat st;
+    return ::lstat(resolve_path(path).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           static_cast<std::uint64_t>(st.st_dev) == stamp.device && static_cast<std::uint64_t>(st.st_ino) == stamp.inode;
+}
+
+std::string link_target_path(const std::string& path) {
+    const std::string linux_path = resolve_path(path);
+    char* target = ::realpath(linux_path.c_str(), nullptr);
+    if (target == nullptr) return linux_path;
+    std::string result(target);
+    std::free(target);
+    return result;
+}
+
+bool can_replace(const std::string& path) {
+    const std::string linux_path = resolve_path(path);
+    const auto stamp = file_stamp(linux_path);
+    if (!stamp || stamp->read_only) return false;
+    // access() lets root write anywhere, but it still reports a read-only
+    // file system; the file's own bits were judged above for that reason.
+    return ::access(directory_of(linux_path).c_str(), W_OK | X_OK) == 0;
+}
+
+}  // namespace platform

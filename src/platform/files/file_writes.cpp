@@ -1,0 +1,113 @@
+#include "platform/files/file_writes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/files/disk_sync.h"
+#include "platform/files/file_metadata.h"
+#include "platform/files/files.h"
+#include "platform/files/temp_file.h"
+
+namespace platform {
+
+namespace {
+
+bool write_all(int fd, std::string_view bytes) {
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Writes and closes `fd`; false when either failed.
+bool write_and_close(int fd, std::string_view bytes) {
+    const bool written = write_all(fd, bytes);
+    const bool closed = ::close(fd) == 0;
+    return written && closed;
+}
+
+// Gives a regular file back its old length after a failed append. Best
+// effort: if even this fails, nothing more can be done about it.
+void cut_back(int fd, const struct stat& before) {
+    if (S_ISREG(before.st_mode) && ::ftruncate(fd, before.st_size) != 0) return;
+}
+
+WriteOutcome write_in_place(const std::string& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return WriteOutcome::cannot_open;
+    return write_and_close(fd, bytes) ? WriteOutcome::written : WriteOutcome::write_failed;
+}
+
+}  // namespace
+
+bool opens_for_update(const std::string& path) {
+    File file;
+    return file.open(path, File::Mode::read_write);
+}
+
+WriteOutcome write_new_file(const std::string& path, std::string_view bytes) {
+    const std::string linux_path = resolve_path(path);
+    const int fd = ::open(linux_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return WriteOutcome::cannot_open;
+    if (write_and_close(fd, bytes)) return WriteOutcome::written;
+    ::unlink(linux_path.c_str());   // it did not exist before
+    return WriteOutcome::write_failed;
+}
+
+WriteOutcome append_to_file(const std::string& path, std::string_view bytes) {
+    const std::string linux_path = resolve_path(path);
+    const int fd = ::open(linux_path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) return WriteOutcome::cannot_open;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return WriteOutcome::cannot_open;
+    }
+    // Synced before it counts as written, so that a late write error is seen
+    // while the file can still be cut back.
+    const bool written = write_all(fd, bytes) && (!S_ISREG(st.st_mode) || sync_file_data(fd));
+    if (!written) cut_back(fd, st);
+    const bool closed = ::close(fd) == 0;
+    return written && closed ? WriteOutcome::written : WriteOutcome::write_failed;
+}
+
+WriteOutcome overwrite_file(const std::string& path, std::string_view bytes) {
+    const std::string target = link_target_path(path);
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0) return WriteOutcome::cannot_open;
+    if (!S_ISREG(st.st_mode)) return write_in_place(target, bytes);
+
+    const std::string temp = create_temp_file_beside(target);
+    if (temp.empty()) return WriteOutcome::cannot_open;
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        ::unlink(temp.c_str());
+        return WriteOutcome::cannot_open;
+    }
+    // The new content is on the disk before it takes the old one's place, so
+    // that a crash leaves either the old file or the new one.
+    bool written = write_all(fd, bytes) && sync_file_data(fd);
+    if (::close(fd) != 0) written = false;
+    if (!written) {
+        ::unlink(temp.c_str());
+        return WriteOutcome::write_failed;
+    }
+    if (!copy_permissions(target, temp) || !replace_file(temp, target)) {
+        ::unlink(temp.c_str());
+        return WriteOutcome::cannot_open;
+    }
+    return WriteOutcome::written;
+}
+
+}  // namespace platform

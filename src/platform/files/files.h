@@ -1,0 +1,164 @@
+// platform/files/ owns everything the program does with the file system:
+// opening, reading and writing files, copies, the durable replacement of a
+// file (copy, sync, rename, directory sync), locks, directory search by DOS
+// wildcard and DOS paths turned into Linux ones. It never touches the
+// terminal; it shares only platform/system/ with platform/terminal/.
+//
+// Files, DOS paths and directory search.
+//
+// Paths from host files and the command line are DOS paths: a backslash is a
+// directory separator, and a drive prefix "X:" stands for the value of the
+// environment variable NETLOUPE_DRIVE_X (the rest of the path is taken from
+// "/" without it). A name that does not exist in the exact case is found
+// case-insensitively, component by component. Plain Linux paths work unchanged.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The Linux path for a DOS path. Components that exist are matched without
+// regard to case; the rest are kept as given (so new files get the given name).
+std::string resolve_path(const std::string& dos_path);
+
+// What tells whether another program changed a file: which file it is
+// (device and inode), its size, and its modification and change times. The
+// change time moves with every write and every touch of the other times, so
+// an edit that puts the modification time back is still seen.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modified_ns = 0;
+    std::int64_t changed_ns = 0;
+    bool read_only = false;   // no write permission bit at all, as DOS's read-only attribute
+    bool operator==(const FileStamp&) const = default;
+    bool same_file_as(const FileStamp& other) const { return device == other.device && inode == other.inode; }
+    // Whether it is still the same file with the same content: another file
+    // renamed into its place, or any write to it, gives false.
+    bool unchanged_since(const FileStamp& other) const {
+        return same_file_as(other) && size == other.size && modified_ns == other.modified_ns &&
+               changed_ns == other.changed_ns;
+    }
+};
+
+class File;
+
+// Which side of a copy failed.
+enum class CopyFailure { none, read, write };
+
+// Appends bytes offset .. offset + length - 1 of `from` to what was written
+// to `to`, byte for byte: inside the kernel where the file systems allow it
+// (copy_file_range), else through reads and writes of about 1 MB. A source
+// that ends sooner is a read failure. On failure errno says why.
+CopyFailure copy_file_bytes(File& from, std::int64_t offset, std::int64_t length, File& to);
+
+// A binary file behind a small stream buffer; closed by its destructor.
+class File {
+public:
+    enum class Mode {
+        read,         // existing file, read-only, shared with other programs
+        read_write,   // existing file
+        create,       // new or emptied file, write-only
+        append,       // created when missing, writes at the end
+    };
+
+    File() = default;
+    ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+
+    // `path` is a DOS path (resolved as above). Returns false and leaves the
+    // file closed on failure; errno tells why.
+    bool open(const std::string& path, Mode mode, std::size_t buffer_size = 512);
+    // Takes over an open descriptor (closed with the file; closed at once on
+    // failure); `path` is the name it goes by in messages.
+    bool open_descriptor(int fd, Mode mode, const std::string& path, std::size_t buffer_size = 512);
+    bool is_open() const { return stream_ != nullptr; }
+    // The descriptor, for the platform layer's own work on the file; -1 when closed.
+    int descriptor() const;
+    // Returns false when buffered data could not be written out.
+    bool close();
+
+    std::size_t read(void* buffer, std::size_t n);
+    // Reads up to `n` bytes from `offset` on, past the stream and without
+    // moving it; fewer at the end of the file or on a read error (errno set).
+    std::size_t read_at(std::int64_t offset, void* buffer, std::size_t n);
+    bool write(const void* buffer, std::size_t n);
+    bool seek(std::int64_t offset);              // from the start
+    bool seek_relative(std::int64_t offset);
+    std::int64_t tell() const;
+    std::int64_t length() const;
+    // Flushes the stream and the file's data to the disk.
+    bool sync();
+    // The Linux path the file was opened under.
+    const std::string& path() const { return path_; }
+    // Size and modification time of the open file (see FileStamp).
+    std::optional<FileStamp> stamp() const;
+    // Whether `path` (a DOS path) names this very file on the disk, also
+    // under another name or through a link.
+    bool is_same_file(const std::string& path) const;
+
+private:
+    friend CopyFailure copy_file_bytes(File& from, std::int64_t offset, std::int64_t length, File& to);
+
+    std::FILE* stream_ = nullptr;
+    std::string path_;
+    Mode mode_ = Mode::read;
+};
+
+// The functions below take DOS paths too and resolve them as above.
+std::optional<FileStamp> file_stamp(const std::string& path);
+
+bool file_exists(const std::string& path);
+bool remove_file(const std::string& path);
+
+// What a name stands for itself, a symbolic link not followed.
+enum class NameKind { none, regular_file, symbolic_link, directory, other };
+NameKind name_kind(const std::string& path);
+// Whether `path` is itself (not through a link) the file `stamp` was taken of.
+bool name_is_file(const std::string& path, const FileStamp& stamp);
+
+// Whether `path` could be deleted or replaced: it is not read-only and its
+// directory may be written. Read-only is judged from the file's permission bits
+// (as DOS's attribute, so it holds for root too); the directory through
+// access(), which also sees read-only file systems.
+bool can_replace(const std::string& path);
+
+// The path of the file itself, symbolic links followed, so that a file
+// replaced through a link is the one the link points to; `path` as resolved
+// when that cannot be worked out.
+std::string link_target_path(const std::string& path);
+
+// Puts `from` in place of `to` in one atomic step, durably (the directory is
+// synced too). When the two lie on different file systems the file is first
+// copied into a temporary file beside `to`, synced, and renamed over it; `from`
+// is removed afterwards. Returns false with errno set on failure; `to` is then
+// untouched.
+bool replace_file(const std::string& from, const std::string& to);
+
+// One directory entry as a DOS directory search gives it.
+struct DirEntry {
+    std::string name;        // upper case
+    std::int64_t size = 0;
+    std::uint16_t dos_time = 0;   // hours << 11 | minutes << 5 | seconds / 2
+    std::uint16_t dos_date = 0;   // (year - 1980) << 9 | month << 5 | day
+    std::int64_t modified = 0;    // seconds since 1970
+};
+
+// Regular files in `directory` (a DOS path) whose names match `pattern`
+// (DOS wildcards ? and *, without regard to case), sorted by name.
+std::vector<DirEntry> find_files(const std::string& directory, const std::string& pattern);
+
+// DOS-style wildcard match without regard to case: ? is one character, * any
+// run of characters; a pattern ending in ".*" also matches a name without a
+// dot (so "*.*" matches every name).
+bool wildcard_match(const std::string& pattern, const std::string& name);
+
+}  // namespace platform

@@ -1,0 +1,97 @@
+#include "platform/terminal/headless_console.h"
+
+#include "platform/terminal/cp437.h"
+
+namespace platform {
+
+HeadlessConsole::HeadlessConsole(int columns, int rows) { allocate(columns, rows); }
+
+void HeadlessConsole::add_key(int key_code) {
+    if (key_code < 0) {
+        input_.push_back({0});
+        input_.push_back({static_cast<std::uint8_t>(-key_code)});
+    } else {
+        input_.push_back({static_cast<std::uint8_t>(key_code)});
+    }
+}
+
+void HeadlessConsole::add_keys(std::initializer_list<int> key_codes) {
+    for (int k : key_codes) add_key(k);
+}
+
+void HeadlessConsole::add_text(const std::string& typed) {
+    for (unsigned char c : typed) input_.push_back({c});
+}
+
+void HeadlessConsole::add_resize(int columns, int rows) { input_.push_back({0, columns, rows}); }
+
+void HeadlessConsole::take_resizes() {
+    while (!input_.empty() && input_.front().columns != 0) {
+        note_terminal_size(input_.front().columns, input_.front().rows);
+        input_.pop_front();
+    }
+}
+
+bool HeadlessConsole::key_waiting() {
+    take_resizes();
+    return !input_.empty();
+}
+
+std::uint8_t HeadlessConsole::read_key_byte() {
+    take_resizes();
+    if (input_.empty()) throw KeyScriptExhausted();
+    const std::uint8_t b = input_.front().byte;
+    input_.pop_front();
+    return b;
+}
+
+bool HeadlessConsole::wait_for_key_or_resize() {
+    take_resizes();
+    // An empty script is left to read_key_byte, which a test console may
+    // override to add keys as the code waits.
+    return !resize_pending();
+}
+
+std::string HeadlessConsole::line(int row) const {
+    std::string out;
+    for (int c = 0; c < columns_; ++c) out += cp437_to_utf8(char_at(c, row));
+    return out;
+}
+
+std::vector<std::string> HeadlessConsole::picture() const {
+    std::vector<std::string> rows;
+    for (int r = 0; r < rows_; ++r) {
+        std::string s = line(r);
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        rows.push_back(s);
+    }
+    return rows;
+}
+
+std::string HeadlessConsole::text() const {
+    std::string out;
+    for (const auto& row : picture()) {
+        out += row;
+        out += '\n';
+    }
+    return out;
+}
+
+std::uint8_t HeadlessConsole::char_at(int column, int row) const {
+    return cells_[(static_cast<std::size_t>(row) * columns_ + column) * 2];
+}
+
+std::uint8_t HeadlessConsole::attr_at(int column, int row) const {
+    return cells_[(static_cast<std::size_t>(row) * columns_ + column) * 2 + 1];
+}
+
+void HeadlessConsole::fill_pattern() {
+    for (int r = 0; r < rows_; ++r)
+        for (int c = 0; c < columns_; ++c) {
+            std::size_t i = (static_cast<std::size_t>(r) * columns_ + c) * 2;
+            cells_[i] = static_cast<std::uint8_t>('a' + (r + c) % 26);
+            cells_[i + 1] = static_cast<std::uint8_t>((r * 7 + c) & 0x7F);
+        }
+}
+
+}  // namespace platform

@@ -1,0 +1,72 @@
+// An in-memory console for tests: the same cell array, keys from a script,
+// and the screen read back as a text picture and as attributes.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/terminal/console.h"
+
+namespace platform {
+
+// Thrown when the code under test waits for a key the script does not have,
+// so that such a test fails at once instead of hanging.
+struct KeyScriptExhausted : std::runtime_error {
+    KeyScriptExhausted() : std::runtime_error("the key script ran out of keys") {}
+};
+
+class HeadlessConsole : public Console {
+public:
+    explicit HeadlessConsole(int columns = 80, int rows = 25);
+
+    // Keys as KeyCode values: 1-255 an ordinary key, negative an extended key
+    // (minus its scan code), queued as the keyboard bytes they stand for.
+    void add_keys(std::initializer_list<int> key_codes);
+    void add_key(int key_code);
+    void add_text(const std::string& typed);   // each byte as one key
+    // The terminal takes this size when the script gets here.
+    void add_resize(int columns, int rows);
+    std::size_t keys_left() const { return input_.size(); }
+
+    bool key_waiting() override;
+    std::uint8_t read_key_byte() override;
+    bool wait_for_key_or_resize() override;
+
+    void present() override { ++present_count; }
+    void present_throttled() override { ++present_count; }
+    void suspend_for_child() override { ++child_runs; }
+    void repaint_all() override { ++repaint_requests; }
+
+    // Row `row` as UTF-8 text (code page 437 glyphs), trailing blanks kept.
+    std::string line(int row) const;
+    // All rows, each with its trailing blanks removed.
+    std::vector<std::string> picture() const;
+    // The rows joined with '\n', trailing blanks removed, for whole-screen checks.
+    std::string text() const;
+
+    std::uint8_t char_at(int column, int row) const;
+    std::uint8_t attr_at(int column, int row) const;
+
+    // Fills the screen with a recognisable pattern, to check what is restored.
+    void fill_pattern();
+
+    int present_count = 0;
+    int child_runs = 0;
+    int repaint_requests = 0;
+
+private:
+    struct Input {
+        std::uint8_t byte = 0;
+        int columns = 0, rows = 0;   // a resize, when columns is not 0
+    };
+    // Resizes at the front of the script take effect.
+    void take_resizes();
+
+    std::deque<Input> input_;
+};
+
+}  // namespace platform
