@@ -4,10 +4,10 @@
 #include <new>
 #include <optional>
 
+#include "packet/failure.h"
 #include "platform/files/files.h"
 #include "platform/system/system.h"
 #include "runner/spawner.h"
-#include "screen/fatal_error.h"
 #include "screen/screen_writer.h"
 #include "screen/text_fields.h"
 
@@ -27,7 +27,7 @@ constexpr std::uint16_t kNetworkNameSize = 12;
 constexpr const char* kBadSettings = "Bad or missing NETLOUPE.CFG - run NLCONF";
 
 [[noreturn]] void cannot_open(const std::string& path) {
-    screen::fatal_error(screen::format_message("Can't open %s", path.c_str()), 255);
+    packet::fail("Can't open " + path);
 }
 
 // A blank-padded or NUL-ended text field as a string.
@@ -84,7 +84,7 @@ void load_settings(HostConfig& config) {
     ProgramSettings read;
     if (read_settings_file(settings_path(config.paths.home_dir), read) != SettingsFileState::readable ||
         !settings_usable(read))
-        screen::fatal_error(kBadSettings, 255);
+        packet::fail(kBadSettings);
     config.settings = read;
     // Computed in full: the buffer's size is not bound to 16 bits here.
     config.buffer_cells = static_cast<std::int32_t>(screen::writer.max_column + 1) * read.buffer_lines;
@@ -106,7 +106,7 @@ bool read_network_table(const std::string& net_dir, packet::NetworkTable& out) {
             network_table.push_back(field_text(name, kNetworkNameSize));
         }
     } catch (const std::bad_alloc&) {
-        screen::fatal_error("Out of memory", 255);
+        packet::fail("Out of memory");
     }
     return true;
 }

@@ -36,8 +36,8 @@ struct HostConfig {
 };
 
 // The start-up loaders, in the order the entry calls them; each fills its
-// part of `config` and needs the parts before it. Each ends the program
-// through fatal_error when its file is missing or bad.
+// part of `config` and needs the parts before it. Each throws
+// packet::Failure when its file is missing or bad.
 void load_host_paths(HostConfig& config);
 void load_settings(HostConfig& config);
 void load_network_table(HostConfig& config);

@@ -12,13 +12,11 @@
 #include "app/config.h"
 #include "app/message_listing.h"
 #include "app/message_print.h"
+#include "packet/failure.h"
 #include "packet/open_packet.h"
 #include "packet/packet_scan.h"
 #include "platform/files/files.h"
-#include "platform/terminal/headless_console.h"
 #include "platform/system/system.h"
-#include "screen/fatal_error.h"
-#include "screen/screen_writer.h"
 
 namespace app {
 
@@ -217,31 +215,30 @@ int show_message(const CommandLine& command, const packet::NetworkTable& network
 packet::NetworkTable inspector_networks() {
     packet::NetworkTable networks;
     HostPaths paths;
-    if (platform::get_env("VBBS") && read_host_paths(sys_paths_path(vbbs_prefix()), paths) &&
-        read_network_table(paths.net_dir, networks))
-        return networks;
+    try {
+        if (platform::get_env("VBBS") && read_host_paths(sys_paths_path(vbbs_prefix()), paths) &&
+            read_network_table(paths.net_dir, networks))
+            return networks;
+    } catch (const packet::Failure&) {
+        // No room for the names: the numbers stand for them.
+    }
     networks.names.assign(1, "DIRECTmail");
     for (int network = 1; network <= kHighestNetwork; ++network) networks.names.push_back(std::to_string(network));
     return networks;
 }
 
 int run_inspector(const CommandLine& command, const packet::NetworkTable& networks, const InspectorOutput& output) {
-    // The packet store reports running out of memory through the screen's
-    // fatal error box; here that box is drawn in memory and the report goes
-    // to standard error.
-    platform::HeadlessConsole memory_screen;
-    memory_screen.add_keys({27});
-    platform::set_console(&memory_screen);
-    screen::screen_init();
-    int status = 0;
+    // What the packet store cannot go on from (running out of memory for the
+    // index) is named, with the packet, on one line.
+    const std::string& path = *command.argument;
     try {
-        status = command.request == Request::list ? list_messages(command, networks, output)
-                                                  : show_message(command, networks, output);
-    } catch (const screen::FatalExit& exit) {
-        status = report(output, "Out of memory", exit.status);
+        return command.request == Request::list ? list_messages(command, networks, output)
+                                                : show_message(command, networks, output);
+    } catch (const packet::Failure& failure) {
+        return report(output, "Can't read " + path + " (" + failure.message + ")", kBadPacket);
+    } catch (const std::bad_alloc&) {
+        return report(output, "Can't read " + path + " (Out of memory)", kBadPacket);
     }
-    platform::set_console(nullptr);
-    return status;
 }
 
 }  // namespace app

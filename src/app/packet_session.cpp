@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/progress_boxes.h"
+#include "packet/failure.h"
 #include "packet/packet_save.h"
 #include "packet/packet_scan.h"
 #include "platform/system/ascii_case.h"
@@ -12,7 +13,6 @@
 #include "platform/files/files.h"
 #include "runner/spawner.h"
 #include "screen/boxes.h"
-#include "screen/fatal_error.h"
 #include "screen/keyboard.h"
 #include "screen/screen_interpreter.h"
 #include "screen/screen_writer.h"
@@ -23,10 +23,6 @@ namespace {
 
 constexpr std::uint8_t kQuestionBoxAttribute = 0x1F;   // bright white on blue
 constexpr std::uint8_t kFormFeed = 12;
-
-[[noreturn]] void fail(const char* format, const std::string& text) {
-    screen::fatal_error(screen::format_message(format, text.c_str()), 255);
-}
 
 // "Save changes [Y/n]?": true for Y or Enter, false for N; other keys are ignored.
 bool ask_to_save() {
@@ -45,13 +41,13 @@ bool ask_to_save() {
     return key != 'N';
 }
 
-// Opens the packet at `path` and scans it; a packet without a message ends
-// the program.
+// Opens the packet at `path` and scans it; a packet without a message is a
+// failure too.
 void open_and_scan(packet::OpenPacket& packet, const std::string& path) {
-    if (!packet.file.open(path, platform::File::Mode::read)) fail("Can't access %s", path);
+    if (!packet.file.open(path, platform::File::Mode::read)) packet::fail("Can't access " + path);
     const std::optional<platform::FileStamp> opened = packet.file.stamp();
-    if (!opened) fail("Can't access %s", path);
-    if (opened->size == 0) screen::fatal_error("No messages in packet", 255);
+    if (!opened) packet::fail("Can't access " + path);
+    if (opened->size == 0) packet::fail("No messages in packet");
 
     packet.path = path;
     packet.name = platform::ascii_upper(path);
@@ -60,7 +56,7 @@ void open_and_scan(packet::OpenPacket& packet, const std::string& path) {
     ProgressBox progress = scan_progress_box();
     packet::scan_packet(packet, progress);
     // 1 to 61 bytes hold no complete record: nothing to show either.
-    if (packet.message_count() == 0) screen::fatal_error("No messages in packet", 255);
+    if (packet.message_count() == 0) packet::fail("No messages in packet");
 }
 
 // Puts the unpacked packet back into its archive when messages were marked,
@@ -71,23 +67,29 @@ void return_to_archive(const packet::OpenPacket& packet, bool saved) {
         screen::writer.attribute = screen::kNormalAttribute;
         screen::screen_putch(kFormFeed);
         const int status = runner::spawn_program("PKZIP.EXE", {"-u", archive, packet.path});
-        if (status == -1) fail("Error running PKZIP (%s)", std::strerror(errno));
+        if (status == -1) packet::fail(std::string("Error running PKZIP (") + std::strerror(errno) + ")");
         // The unpacked copy is then the only one holding the saved changes.
         if (saved && status != 0)
-            screen::fatal_error(screen::format_message("PKZIP could not update %s, changes kept in %s",
-                                                       archive.c_str(), packet.path.c_str()),
-                                255);
+            packet::fail("PKZIP could not update " + archive + ", changes kept in " + packet.path);
     }
     platform::remove_file(packet.path);
 }
 
 }  // namespace
 
-void run_packet_session(const std::string& path, const std::optional<packet::ZipOrigin>& zip,
-                        const PacketViewer& viewer) {
+std::optional<packet::Failure> run_packet_session(const std::string& path,
+                                                  const std::optional<packet::ZipOrigin>& zip,
+                                                  const PacketViewer& viewer) {
     packet::OpenPacket packet;
     packet.zip = zip;
-    open_and_scan(packet, path);
+    try {
+        open_and_scan(packet, path);
+    } catch (const packet::Failure& failure) {
+        // Nothing was changed; an unpacked copy is ours and goes.
+        packet.file.close();
+        if (zip) platform::remove_file(path);
+        return failure;
+    }
 
     viewer(packet);
 
@@ -101,6 +103,7 @@ void run_packet_session(const std::string& path, const std::optional<packet::Zip
     packet.index = packet::MessageIndex{};
 
     if (packet.zip) return_to_archive(packet, saved);
+    return std::nullopt;
 }
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "packet/failure.h"
 #include "packet/open_packet.h"
 
 namespace app {
@@ -15,9 +16,13 @@ namespace app {
 // as a user would.
 using PacketViewer = std::function<void(packet::OpenPacket&)>;
 
-// `path` is a DOS path. Ends the program through fatal_error on the failures
-// a packet cannot be worked on after.
-void run_packet_session(const std::string& path, const std::optional<packet::ZipOrigin>& zip,
-                        const PacketViewer& viewer);
+// `path` is a DOS path. Returns the failure when the packet cannot be opened,
+// is empty or holds no whole record (nothing was changed then, and a copy
+// unpacked from an archive is removed). A failure after that (the save, the
+// archive's update) is thrown as packet::Failure: what was saved may then be
+// only in NETLOUPE.TMP or the unpacked copy, which are left for the user.
+std::optional<packet::Failure> run_packet_session(const std::string& path,
+                                                  const std::optional<packet::ZipOrigin>& zip,
+                                                  const PacketViewer& viewer);
 
 }  // namespace app

@@ -12,6 +12,7 @@
 #include "build_info.h"
 #include "netpick/day_number.h"
 #include "netpick/network_picker.h"
+#include "packet/failure.h"
 #include "platform/system/ascii_case.h"
 #include "platform/terminal/console.h"
 #include "platform/system/system.h"
@@ -56,13 +57,24 @@ void run_mode(const char* argument, const HostConfig& config, RunState& run, vie
         if (number < 1 || number > config.networks.network_count()) screen::fatal_error("Bad NETWORKID=", 255);
         run.network_id = static_cast<std::int32_t>(number);
         const netpick::NetworkContext network{config.paths.net_dir, run.today};
+        // A packet that cannot be opened goes back to the packet list, which names it.
         netpick::run_network_picker(static_cast<std::int16_t>(run.network_id), network, run.pickers,
                                     [&view](const std::string& path, const std::optional<packet::ZipOrigin>& zip) {
-                                        run_packet_session(path, zip, view);
+                                        return run_packet_session(path, zip, view);
                                     });
     } else {
         // The path is used whole: cutting it would open another file.
-        run_packet_session(argument, std::nullopt, view);
+        if (const std::optional<packet::Failure> failure = run_packet_session(argument, std::nullopt, view))
+            throw *failure;
+    }
+}
+
+// What the program cannot go on from ends it with the fatal box.
+int end_with_fatal_box(const packet::Failure& failure) {
+    try {
+        screen::fatal_error(failure.message.c_str(), failure.status);
+    } catch (const screen::FatalExit& exit) {
+        return exit.status;
     }
 }
 
@@ -115,6 +127,8 @@ int run_netloupe(int argc, const char* const* argv) {
         run_mode(argv[1], config, run, buffer);
         exit_sequence();
         return 0;
+    } catch (const packet::Failure& failure) {
+        return end_with_fatal_box(failure);
     } catch (const screen::FatalExit& exit) {
         return exit.status;
     }

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "packet/open_packet.h"
+#include "netpick/packet_chooser.h"
 
 namespace netpick {
 
@@ -15,10 +15,6 @@ struct PickerMemory {
     std::int16_t last_node = 0;
     std::int16_t last_packet = 0;
 };
-
-// Opens one packet (a DOS path) through the packet session; `zip` is set for
-// a packet unpacked from a node's archive. Returns when the session ends.
-using OpenPacketFn = std::function<void(const std::string& path, const std::optional<packet::ZipOrigin>& zip)>;
 
 struct NetworkContext {
     std::string net_dir;          // the host's network directory (NET.x lives there)

@@ -7,7 +7,7 @@
 
 #include "platform/system/ascii_case.h"
 #include "platform/files/files.h"
-#include "screen/fatal_error.h"
+#include "packet/failure.h"
 
 namespace netpick {
 
@@ -87,7 +87,7 @@ NetworkSettings load_network_settings(std::int16_t network, const std::string& n
     const std::string path = net_dir + "\\NET." + std::to_string(network);
     platform::File file;
     if (!file.open(path, platform::File::Mode::read))
-        screen::fatal_error(screen::format_message("Can't access %s", path.c_str()), 255);
+        packet::fail("Can't access " + path);
 
     NetworkSettings settings;
     TextReader reader(file);
@@ -128,7 +128,7 @@ NetworkSettings load_network_settings(std::int16_t network, const std::string& n
     }
     file.close();
 
-    if (settings.packet_dir.empty()) screen::fatal_error("Bad config info - check RUVEVUV", 255);
+    if (settings.packet_dir.empty()) packet::fail("Bad config info - check RUVEVUV");
     return settings;
 }
 

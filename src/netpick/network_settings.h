@@ -16,8 +16,8 @@ struct NetworkSettings {
 // The node choosers count in 16 bits: nodes past this many are not listed.
 constexpr std::size_t kMaxNodes = 32767;
 
-// Reads "<net_dir>\NET.<network>". Ends the program through fatal_error when
-// the file cannot be opened or names no packet directory.
+// Reads "<net_dir>\NET.<network>". Throws packet::Failure when the file
+// cannot be opened or names no packet directory.
 NetworkSettings load_network_settings(std::int16_t network, const std::string& net_dir);
 
 // A node number as a decimal string-to-long conversion reads it (blanks, a

@@ -5,7 +5,7 @@
 #include "netpick/zip_entries.h"
 #include "platform/system/ascii_case.h"
 #include "platform/files/files.h"
-#include "screen/fatal_error.h"
+#include "packet/failure.h"
 
 namespace netpick {
 
@@ -45,7 +45,7 @@ bool is_node_packet(const std::string& stored, const std::string& digits) {
 void walk_archive(const std::string& zip_path, const std::string& digits, NodeEntry& node) {
     ZipArchive archive;
     if (!archive.open(zip_path))
-        screen::fatal_error(screen::format_message("Can't access %s", zip_path.c_str()), 255);
+        packet::fail("Can't access " + zip_path);
     while (const std::optional<ZipEntry> entry = archive.read_zip_entry()) {
         if (!is_node_packet(entry->name, digits)) continue;
         add_packet(node, {true, entry->name[0], entry->size, entry->dos_time, entry->dos_date});

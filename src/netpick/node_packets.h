@@ -17,8 +17,8 @@ constexpr std::size_t kMaxPackets = 32767;
 // number in ten digits with a dot before the last three (P, 12345: P0000012.345).
 std::string packet_file_name(char letter, std::uint32_t node_number);
 
-// Fills the node's packets and pending_bytes. Ends the program through
-// fatal_error when the node's archive cannot be opened.
+// Fills the node's packets and pending_bytes. Throws packet::Failure
+// when the node's archive cannot be opened.
 void find_node_packets(const NetworkSettings& settings, NodeEntry& node);
 
 }  // namespace netpick

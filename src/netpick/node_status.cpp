@@ -5,7 +5,7 @@
 #include "netpick/node_packets.h"
 #include "packet/little_endian.h"
 #include "platform/files/files.h"
-#include "screen/fatal_error.h"
+#include "packet/failure.h"
 
 namespace netpick {
 
@@ -38,7 +38,7 @@ std::unordered_map<std::uint32_t, StatusRecord> read_status(const NetworkSetting
     const std::string path = settings.packet_dir + "\\STATUS.NET";
     platform::File file;
     if (!file.open(path, platform::File::Mode::read, 8192))
-        screen::fatal_error(screen::format_message("Can't access %s", path.c_str()), 255);
+        packet::fail("Can't access " + path);
     std::uint8_t record[kStatusRecordSize];
     // A partial record at the end is no record.
     while (found.size() < wanted.size() && file.read(record, sizeof record) == sizeof record) {

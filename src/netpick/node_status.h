@@ -12,8 +12,8 @@ constexpr std::size_t kStatusRecordSize = 42;
 
 // One entry per node of the settings, in their order, with the totals and
 // the last contact of the first matching STATUS.NET record and the node's
-// waiting packets. Ends the program through fatal_error when STATUS.NET or a
-// node's archive cannot be opened.
+// waiting packets. Throws packet::Failure when STATUS.NET or a node's
+// archive cannot be opened.
 NodeTable load_node_table(const NetworkSettings& settings);
 
 }  // namespace netpick

@@ -1,5 +1,6 @@
 #include "netpick/packet_chooser.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,7 +10,6 @@
 #include "platform/files/files.h"
 #include "runner/spawner.h"
 #include "screen/boxes.h"
-#include "screen/fatal_error.h"
 #include "screen/keyboard.h"
 #include "screen/list_chooser.h"
 #include "screen/screen_size.h"
@@ -24,43 +24,51 @@ constexpr std::uint8_t kListAttribute = 0x1F;    // bright white on blue
 constexpr std::uint8_t kBarAttribute = 0x70;     // black on light grey
 constexpr std::uint8_t kErrorAttribute = 0x4F;   // bright white on red
 constexpr std::int16_t kBoxWidth = 50, kBoxHeight = 10, kListRows = 7;
+constexpr std::int16_t kErrorBoxWidth = 41;
 constexpr std::uint8_t kFormFeed = 12;
 
 // A red box with the given lines, closed after a key.
-void show_error(std::int16_t height, const std::string& text) {
+void show_error(std::int16_t height, const std::string& text, std::int16_t width = kErrorBoxWidth) {
     screen::SavedRegion region;
     std::int16_t column = -1, row = -1;
     char no_title[] = "";
-    screen::open_box(column, row, 41, height, kErrorAttribute, &region, no_title);
+    screen::open_box(column, row, width, height, kErrorAttribute, &region, no_title);
     screen::screen_puts(text.c_str());
     screen::read_key();
     screen::restorescreen(region);
 }
 
+// Why a chosen packet could not be opened, in a box as wide as its text needs
+// (cut at the screen's width, so it never runs over the frame).
+void show_failure(const packet::Failure& failure) {
+    const std::size_t widest = static_cast<std::size_t>(screen::writer.max_column + 1);
+    std::string message = failure.message;
+    if (message.size() + 3 > widest) message.resize(widest - 3);
+    const auto width = static_cast<std::int16_t>(std::max<std::size_t>(kErrorBoxWidth, message.size() + 3));
+    show_error(4, message + "\r\nPress a key.", width);
+}
+
 // Unpacks a zipped packet into the current directory and opens it there. A
 // file of that name already there is never touched, and is never taken for
 // the unpacked copy.
-void open_zipped(const NodeEntry& node, const PacketEntry& packet, const NetworkSettings& settings,
-                 const OpenPacketFn& open_packet) {
+std::optional<packet::Failure> open_zipped(const NodeEntry& node, const PacketEntry& packet,
+                                           const NetworkSettings& settings, const OpenPacketFn& open_packet) {
     const std::string zip_path = settings.packet_dir + "\\" + packet_file_name('Z', node.node_number);
     const std::string name = packet_file_name(packet.letter, node.node_number);
     if (platform::file_exists(name)) {
-        show_error(5, screen::format_message("Error: there is already a file named\r\n%s\r\n"
-                                             "in the current directory - Press a key.",
-                                             name.c_str()));
-        return;
+        show_error(5, "Error: there is already a file named\r\n" + name + "\r\nin the current directory - Press a key.");
+        return std::nullopt;
     }
     screen::writer.attribute = screen::kNormalAttribute;
     screen::screen_putch(kFormFeed);
     screen::screen_printf("Swapping...\r\n");
     const int status = runner::spawn_program("PKUNZIP.EXE", {zip_path, name});
-    if (status == -1)
-        screen::fatal_error(screen::format_message("Error running PKUNZIP (%s)", std::strerror(errno)), 255);
+    if (status == -1) return packet::Failure{std::string("Error running PKUNZIP (") + std::strerror(errno) + ")"};
     if (status != 0 || !platform::file_exists(name)) {
-        show_error(4, screen::format_message("PKUNZIP could not unpack %s\r\nPress a key.", name.c_str()));
-        return;
+        show_error(4, "PKUNZIP could not unpack " + name + "\r\nPress a key.");
+        return std::nullopt;
     }
-    open_packet(name, packet::ZipOrigin{zip_path});
+    return open_packet(name, packet::ZipOrigin{zip_path});
 }
 
 }  // namespace
@@ -130,10 +138,11 @@ void choose_packet(const NodeEntry& node, const NetworkSettings& settings, std::
         if (last_packet < 0) return;
 
         const PacketEntry& packet = node.packets[static_cast<std::size_t>(last_packet)];
-        if (packet.in_zip)
-            open_zipped(node, packet, settings, open_packet);
-        else
-            open_packet(settings.packet_dir + "\\" + packet_file_name(packet.letter, node.node_number), std::nullopt);
+        const std::optional<packet::Failure> failure =
+            packet.in_zip ? open_zipped(node, packet, settings, open_packet)
+                          : open_packet(settings.packet_dir + "\\" + packet_file_name(packet.letter, node.node_number),
+                                        std::nullopt);
+        if (failure) show_failure(*failure);
     }
 }
 

@@ -4,12 +4,22 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
 
-#include "netpick/network_picker.h"
 #include "netpick/network_settings.h"
 #include "netpick/node_table.h"
+#include "packet/failure.h"
+#include "packet/open_packet.h"
 
 namespace netpick {
+
+// Opens one packet (a DOS path) through the packet session; `zip` is set for
+// a packet unpacked from a node's archive. Returns when the session ends:
+// with the failure when the packet could not be opened, nothing changed then.
+using OpenPacketFn =
+    std::function<std::optional<packet::Failure>(const std::string& path, const std::optional<packet::ZipOrigin>& zip)>;
 
 // The list chooser's row callback for the node's packets.
 void draw_packet_row(const NodeEntry& node, std::int16_t column, std::int16_t row, std::int16_t width,
@@ -17,7 +27,9 @@ void draw_packet_row(const NodeEntry& node, std::int16_t column, std::int16_t ro
 
 // Shows the node's packets until Esc, opening each one chosen through
 // `open_packet`; `last_packet` keeps the bar's place (-1 after Esc). A node
-// without packets shows a message and returns after one key.
+// without packets shows a message and returns after one key. A packet that
+// cannot be unpacked or opened is named in an error box, and the list comes
+// back with the bar on it.
 void choose_packet(const NodeEntry& node, const NetworkSettings& settings, std::int16_t& last_packet,
                    const OpenPacketFn& open_packet);
 

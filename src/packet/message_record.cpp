@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "packet/failure.h"
 #include "packet/little_endian.h"
 #include "platform/files/files.h"
-#include "screen/fatal_error.h"
 
 namespace packet {
 
@@ -148,7 +148,7 @@ int read_message_record(platform::File& file, MessageHeader& header, AddressBloc
         try {
             distribution->assign(header.dist_count, 0);
         } catch (const std::bad_alloc&) {
-            screen::fatal_error("Out of memory!", 255);
+            fail("Out of memory!");
         }
         // Entries the file does not hold any more stay 0.
         for (std::int32_t& node : *distribution) {

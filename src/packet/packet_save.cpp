@@ -6,12 +6,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "packet/failure.h"
 #include "packet/message_record.h"
 #include "platform/files/directory_lock.h"
 #include "platform/files/file_metadata.h"
 #include "platform/files/files.h"
 #include "platform/files/new_file.h"
-#include "screen/fatal_error.h"
 
 namespace packet {
 
@@ -21,12 +21,16 @@ namespace {
 // (a save of 30 MB takes well under a second).
 constexpr int kCopyLockWaitMs = 10000;
 
-[[noreturn]] void fail(const char* format, const std::string& path) {
-    screen::fatal_error(screen::format_message(format, path.c_str()), 255);
+[[noreturn]] void cannot_open_copy(const std::string& reason) {
+    fail("Unable to open NETLOUPE.TMP (" + reason + ")");
 }
 
-[[noreturn]] void cannot_open_copy(const char* reason) {
-    screen::fatal_error(screen::format_message("Unable to open NETLOUPE.TMP (%s)", reason), 255);
+[[noreturn]] void changed_by_another_program(const std::string& path) {
+    fail("Packet " + path + " was changed by another program, changes aborted.");
+}
+
+[[noreturn]] void cannot_delete(const std::string& path) {
+    fail("Can't delete " + path + ", changes aborted.");
 }
 
 // Whether the packet is still the file that was opened, with the content it
@@ -44,7 +48,7 @@ bool packet_unchanged(const OpenPacket& packet, const std::string& packet_path) 
 void lock_copy_directory(platform::DirectoryLock& lock) {
     if (lock.lock("", kCopyLockWaitMs)) return;
     if (errno == EWOULDBLOCK)
-        screen::fatal_error("NETLOUPE.TMP is in use by another program, changes aborted.", 255);
+        fail("NETLOUPE.TMP is in use by another program, changes aborted.");
     cannot_open_copy(std::strerror(errno));
 }
 
@@ -74,13 +78,14 @@ void name_copy(const OpenPacket& packet, platform::NewFile& copy) {
 // An incomplete copy is no packet: it goes, and the old packet stays as it
 // was. A packet that can no longer be read as far as it was scanned was
 // shortened by another program.
-[[noreturn]] void abandon_copy(const OpenPacket& packet, platform::NewFile& copy, const char* format,
+// `doing` is "read" or "write", `what` the file it failed on.
+[[noreturn]] void abandon_copy(const OpenPacket& packet, platform::NewFile& copy, const char* doing,
                                const std::string& what) {
     const std::string reason = std::strerror(errno);
     copy.abandon();
     if (!packet_unchanged(packet, platform::link_target_path(packet.file.path())))
-        fail("Packet %s was changed by another program, changes aborted.", packet.path);
-    screen::fatal_error(screen::format_message(format, what.c_str(), reason.c_str()), 255);
+        changed_by_another_program(packet.path);
+    fail(std::string("Can't ") + doing + " " + what + " (" + reason + "), changes aborted.");
 }
 
 // Where the last record ends: its text's end, or the end of the file when the
@@ -91,7 +96,7 @@ std::int64_t last_record_end(OpenPacket& packet, platform::NewFile& copy) {
     errno = 0;
     if (packet.file.read_at(last.record_start, header_bytes, kHeaderSize) != kHeaderSize) {
         if (errno == 0) errno = EIO;
-        abandon_copy(packet, copy, "Can't read %s (%s), changes aborted.", packet.file.path());
+        abandon_copy(packet, copy, "read", packet.file.path());
     }
     MessageHeader header;
     decode_header(header_bytes, header);
@@ -121,9 +126,9 @@ void write_copy(OpenPacket& packet, ProgressReport& progress, platform::NewFile&
                 case platform::CopyFailure::none:
                     break;
                 case platform::CopyFailure::read:
-                    abandon_copy(packet, new_copy, "Can't read %s (%s), changes aborted.", file.path());
+                    abandon_copy(packet, new_copy, "read", file.path());
                 case platform::CopyFailure::write:
-                    abandon_copy(packet, new_copy, "Can't write %s (%s), changes aborted.", kPacketCopyName);
+                    abandon_copy(packet, new_copy, "write", kPacketCopyName);
             }
         }
         run_start = run_end = kNoRun;
@@ -153,7 +158,7 @@ void write_copy(OpenPacket& packet, ProgressReport& progress, platform::NewFile&
 
     progress.finished();
     // The copy must be on the disk before it may take the packet's place.
-    if (!new_copy.sync()) abandon_copy(packet, new_copy, "Can't write %s (%s), changes aborted.", kPacketCopyName);
+    if (!new_copy.sync()) abandon_copy(packet, new_copy, "write", kPacketCopyName);
 }
 
 }  // namespace
@@ -183,7 +188,7 @@ void save_packet(OpenPacket& packet, ProgressReport& progress) {
 
     // A packet opened through a symbolic link is saved into the file it points to.
     const std::string packet_path = platform::link_target_path(packet.file.path());
-    if (!platform::can_replace(packet_path)) fail("Can't delete %s, changes aborted.", shown_path);
+    if (!platform::can_replace(packet_path)) cannot_delete(shown_path);
     // The new packet keeps the old one's permissions, as a rewrite in place would.
     platform::copy_permissions(packet_path, kPacketCopyName);
 
@@ -193,17 +198,15 @@ void save_packet(OpenPacket& packet, ProgressReport& progress) {
     if (!packet_unchanged(packet, packet_path)) {
         // The copy may mix old and new content: it is no packet to keep.
         platform::remove_file(kPacketCopyName);
-        fail("Packet %s was changed by another program, changes aborted.", shown_path);
+        changed_by_another_program(shown_path);
     }
     packet.file.close();
     if (!platform::replace_file(kPacketCopyName, packet_path)) {
         if (errno == EACCES || errno == EPERM || errno == EROFS || errno == EBUSY)
-            fail("Can't delete %s, changes aborted.", shown_path);
+            cannot_delete(shown_path);
         // Any other reason (a full disk on the packet's side) is named; the
         // packet and the full copy in NETLOUPE.TMP are both left as they are.
-        screen::fatal_error(screen::format_message("Can't replace %s (%s), changes kept in NETLOUPE.TMP.",
-                                                   shown_path.c_str(), std::strerror(errno)),
-                            255);
+        fail("Can't replace " + shown_path + " (" + std::strerror(errno) + "), changes kept in NETLOUPE.TMP.");
     }
 }
 

@@ -10,16 +10,16 @@ namespace packet {
 constexpr char kPacketCopyName[] = "NETLOUPE.TMP";
 
 // Writes every record not marked deleted into NETLOUPE.TMP, byte for byte, and
-// syncs it; the file gets the name only when it is complete. Ends the program
-// through fatal_error when the copy cannot be made (nothing is left of it; the
+// syncs it; the file gets the name only when it is complete. Throws
+// packet::Failure when the copy cannot be made (nothing is left of it; the
 // packet is untouched). Another program saving from the same directory is
 // waited for.
 void write_packet_copy(OpenPacket& packet, ProgressReport& progress);
 
 // Writes the copy and puts it in the packet's place in one rename; the packet
-// file is closed afterwards. Ends the program through fatal_error, the packet
-// untouched, when another program changed the packet since it was opened or
-// the packet may not be replaced.
+// file is closed afterwards. Throws packet::Failure, the packet untouched,
+// when another program changed the packet since it was opened or the packet
+// may not be replaced.
 void save_packet(OpenPacket& packet, ProgressReport& progress);
 
 }  // namespace packet

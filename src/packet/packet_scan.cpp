@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <new>
 
+#include "packet/failure.h"
 #include "packet/message_record.h"
 #include "platform/files/files.h"
-#include "screen/fatal_error.h"
 
 namespace packet {
 
@@ -81,7 +81,7 @@ void scan_packet(OpenPacket& packet, ProgressReport& progress, RecordObserver* o
         try {
             found.push_back(IndexEntry{record_start, text_start, 0});
         } catch (const std::bad_alloc&) {
-            screen::fatal_error("Out of memory", 255);
+            fail("Out of memory");
         }
         if (observer != nullptr)
             observer->record(static_cast<std::uint32_t>(found.size() - 1), found.back(), header, address);
@@ -91,7 +91,7 @@ void scan_packet(OpenPacket& packet, ProgressReport& progress, RecordObserver* o
     try {
         packet.index.assign(found.begin(), found.end());   // exactly one entry a message
     } catch (const std::bad_alloc&) {
-        screen::fatal_error("Out of memory", 255);
+        fail("Out of memory");
     }
     found = MessageIndex{};
     progress.finished();
@@ -101,7 +101,7 @@ std::vector<std::uint8_t> alloc_or_die(std::size_t size) {
     try {
         return std::vector<std::uint8_t>(size);
     } catch (const std::bad_alloc&) {
-        screen::fatal_error("Out of memory", 255);
+        fail("Out of memory");
     }
 }
 

@@ -139,6 +139,45 @@ TEST_F(NetworkMode, AnsweringNoLeavesTheArchiveByteForByte) {
     EXPECT_EQ(directory_listing(host.work()), std::vector<std::string>{"DEMO.PKT"});
 }
 
+// A zipped packet whose every message was deleted and saved is an empty
+// entry: choosing it says so each time, the list comes back, and nothing of
+// it stays in the work folder.
+TEST_F(NetworkMode, AnEmptiedZippedPacketSaysSoEachTimeAndTheSessionGoesOn) {
+    ASSERT_NO_FATAL_FAILURE(open_zipped_packet_and_delete_the_first_message());
+    t.send("n");
+    ASSERT_TRUE(t.wait_for_text("Packets for 1001")) << dump(t);
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for_text("Msg number: 1 of 2")) << dump(t);
+    t.send(kDel);
+    t.send(kRight);
+    ASSERT_TRUE(t.wait_for_text("Msg number: 2 of 2")) << dump(t);
+    t.send(kDel);
+    ASSERT_TRUE(t.wait_for_text("Status    :  Deleted")) << dump(t);
+    t.send(kEsc);
+    ASSERT_TRUE(t.wait_for_text("Save changes [Y/n]?")) << dump(t);
+    t.send("Y");
+    ASSERT_TRUE(t.wait_for_text("Packets for 1001")) << dump(t);
+    const std::vector<ZipEntryState> emptied = zip_contents(archive.string());
+    ASSERT_EQ(emptied.size(), 2u);
+    EXPECT_EQ(emptied[0].content, "");
+
+    for (int time = 0; time < 2; ++time) {
+        SCOPED_TRACE(time);
+        t.send("\r");
+        ASSERT_TRUE(t.wait_for_text("No messages in packet")) << dump(t);
+        EXPECT_TRUE(t.screen_text().find("Press a key.") != std::string::npos) << dump(t);
+        EXPECT_EQ(directory_listing(host.work()), std::vector<std::string>{"DEMO.PKT"});
+        t.send(" ");
+        ASSERT_TRUE(t.wait_until([&] { return t.screen_text().find("No messages in packet") == std::string::npos; }))
+            << dump(t);
+        // Back on the list, the bar on the same packet.
+        ASSERT_TRUE(t.wait_for_text("Packets for 1001")) << dump(t);
+    }
+    ASSERT_NO_FATAL_FAILURE(leave_both_lists());
+    EXPECT_EQ(directory_listing(host.work()), std::vector<std::string>{"DEMO.PKT"});
+    EXPECT_TRUE(command_output("unzip -tq '" + archive.string() + "'").ok);
+}
+
 TEST_F(NetworkMode, NodeWithoutPacketsSaysSo) {
     ASSERT_TRUE(t.run({kNetloupe, "NETWORKID=1"}, host.environment(), host.work().string())) << t.error();
     ASSERT_TRUE(t.wait_for_text("Choose a node")) << dump(t);

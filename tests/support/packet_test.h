@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "packet/failure.h"
 #include "packet/message_index.h"
 #include "platform/terminal/headless_console.h"
 #include "screen/fatal_error.h"
@@ -57,15 +58,21 @@ protected:
     std::unique_ptr<ScopedCurrentDir> cwd;
 };
 
-// Runs `action`, which must end the program through fatal_error with status
-// 255; a key is queued for the error box's prompt.
-#define EXPECT_FATAL(console, action)                                   \
-    do {                                                                \
-        (console)->add_key('x');                                        \
-        try {                                                           \
-            action;                                                     \
-            ADD_FAILURE() << "no fatal error";                          \
-        } catch (const screen::FatalExit& exit) {                       \
-            EXPECT_EQ(exit.status, 255);                                \
-        }                                                               \
-    } while (0)
+// The failure `action` throws, which must be one the program ends on with
+// status 255; an empty one (and a test failure) when it throws none.
+template <class Action>
+packet::Failure fatal_failure_of(Action&& action) {
+    try {
+        action();
+    } catch (const packet::Failure& failure) {
+        EXPECT_EQ(failure.status, 255) << failure.message;
+        return failure;
+    }
+    ADD_FAILURE() << "no failure";
+    return {};
+}
+
+// Whether the failure's text holds `text`.
+inline bool says(const packet::Failure& failure, const std::string& text) {
+    return failure.message.find(text) != std::string::npos;
+}

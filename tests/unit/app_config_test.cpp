@@ -8,7 +8,7 @@
 
 #include "app/config.h"
 #include "runner/spawner.h"
-#include "screen/fatal_error.h"
+#include "packet/failure.h"
 #include "support/scoped_unset_env.h"
 #include "support/screen_test.h"
 #include "support/temp_dir.h"
@@ -61,18 +61,18 @@ protected:
         ScreenTest::SetUp();
     }
 
-    // Runs a loader expected to give up; returns the status it ended with and
-    // leaves the report on the screen.
+    // The text of the failure that a loader expected to give up throws; the
+    // program ends on it with status 255.
     template <typename Loader>
-    int expect_fatal(Loader load) {
-        console->add_key(13);
+    std::string failure_text(Loader load) {
         try {
             load();
-        } catch (const screen::FatalExit& e) {
-            return e.status;
+        } catch (const packet::Failure& failure) {
+            EXPECT_EQ(failure.status, 255) << failure.message;
+            return failure.message;
         }
         ADD_FAILURE() << "the loader returned";
-        return -1;
+        return {};
     }
 
     app::HostConfig config;   // what the loaders fill, new for every test
@@ -151,8 +151,7 @@ TEST_F(ConfigTest, MissingSysPathsNamesThePathTried) {
         ScopedUnsetEnv no_vbbs("VBBS");
         std::optional<ScopedEnv> vbbs;
         if (c.vbbs) vbbs.emplace("VBBS", *c.vbbs);
-        EXPECT_EQ(expect_fatal([this] { app::load_host_paths(config); }), 255) << c.message;
-        EXPECT_TRUE(screen_shows(c.message)) << c.message << "\n" << console->text();
+        EXPECT_EQ(failure_text([this] { app::load_host_paths(config); }), c.message);
     }
 }
 
@@ -212,8 +211,8 @@ TEST_F(ConfigTest, BadOrMissingSettings) {
         reset_screen(80, 25);
         std::filesystem::remove(host.file("NETLOUPE.CFG"));
         if (c.file) write_bytes(host.file("NETLOUPE.CFG"), *c.file);
-        EXPECT_EQ(expect_fatal([this] { app::load_settings(config); }), 255) << c.what;
-        EXPECT_TRUE(screen_shows("Bad or missing NETLOUPE.CFG - run NLCONF")) << c.what;
+        EXPECT_EQ(failure_text([this] { app::load_settings(config); }), "Bad or missing NETLOUPE.CFG - run NLCONF")
+            << c.what;
     }
 }
 
@@ -272,8 +271,7 @@ TEST_F(ConfigTest, Net0RecordCounts) {
 
 TEST_F(ConfigTest, MissingNet0NamesThePathTried) {
     config.paths.net_dir = dir;
-    EXPECT_EQ(expect_fatal([this] { app::load_network_table(config); }), 255);
-    EXPECT_TRUE(screen_shows("Can't open " + dir + "\\NET.0")) << console->text();
+    EXPECT_EQ(failure_text([this] { app::load_network_table(config); }), "Can't open " + dir + "\\NET.0");
 }
 
 TEST(NetworkNameCoding, DecodesWhatTheHostStores) {

@@ -58,14 +58,16 @@ protected:
     }
 
     // Runs the session on `path` with the viewer stand-in below.
+    // Throws the failure a packet that cannot be opened returns, as file mode does.
     void process(const std::string& path) {
-        app::run_packet_session(path, zip, [this](packet::OpenPacket& open) {
+        const std::optional<packet::Failure> failure = app::run_packet_session(path, zip, [this](packet::OpenPacket& open) {
             ++viewer_runs;
             packet_name = open.name;
             for (std::size_t i : marked) open.index[i].deleted ^= 1;
             if (flip_count > 0) open.changed = true;
             if (during_view) during_view();
         });
+        if (failure) throw *failure;
     }
 
     // The viewer stand-in flips these marks (and sets the changed flag when any flip happens).
@@ -308,10 +310,10 @@ TEST_F(ProcessPacketTest, FullDiskOnThePacketsSideKeepsBothAndSaysWhy) {
     user_flips({0});
     console->add_key('Y');
 
-    EXPECT_FATAL(console, process(path));
+    const packet::Failure failure = fatal_failure_of([&] { process(path); });
 
-    EXPECT_NE(console->text().find("No space left on device"), std::string::npos) << console->text();
-    EXPECT_NE(console->text().find("changes kept in NETLOUPE.TMP."), std::string::npos) << console->text();
+    EXPECT_TRUE(says(failure, "No space left on device")) << failure.message;
+    EXPECT_TRUE(says(failure, "changes kept in NETLOUPE.TMP.")) << failure.message;
     EXPECT_EQ(read_bytes(path), packet.bytes());
     EXPECT_EQ(read_bytes("NETLOUPE.TMP"), join({packet.record_bytes(1), packet.record_bytes(2)}));
 }
@@ -409,9 +411,9 @@ TEST_F(ProcessPacketTest, ReadOnlyPacketIsNotReplacedAndTheCopyStays) {
     user_flips({1});
     console->add_key('Y');
 
-    EXPECT_FATAL(console, process(kPacket));
+    const packet::Failure failure = fatal_failure_of([&] { process(kPacket); });
 
-    EXPECT_TRUE(screen_shows("Can't delete P0000012.345, changes aborted."));
+    EXPECT_TRUE(says(failure, "Can't delete P0000012.345, changes aborted."));
     EXPECT_EQ(read_bytes(kPacket), packet.bytes());
     EXPECT_EQ(read_bytes("NETLOUPE.TMP"), join({packet.record_bytes(0), packet.record_bytes(2)}));
 }
@@ -424,9 +426,9 @@ TEST_F(ProcessPacketTest, PacketChangedByAnotherProgramIsNotOverwritten) {
     during_view = [&] { write_bytes(kPacket, theirs); };   // the host adds a message meanwhile
     console->add_key('Y');
 
-    EXPECT_FATAL(console, process(kPacket));
+    const packet::Failure failure = fatal_failure_of([&] { process(kPacket); });
 
-    EXPECT_TRUE(screen_shows("Packet P0000012.345 was changed by another program, changes aborted."));
+    EXPECT_TRUE(says(failure, "Packet P0000012.345 was changed by another program, changes aborted."));
     EXPECT_EQ(read_bytes(kPacket), theirs);
     EXPECT_EQ(files_here(), std::set<std::string>{kPacket});
 }
@@ -442,9 +444,9 @@ TEST_F(ProcessPacketTest, SameSizeButNewerIsAChangeToo) {
     };
     console->add_key('Y');
 
-    EXPECT_FATAL(console, process(kPacket));
+    const packet::Failure failure = fatal_failure_of([&] { process(kPacket); });
 
-    EXPECT_TRUE(screen_shows("was changed by another program"));
+    EXPECT_TRUE(says(failure, "was changed by another program"));
     EXPECT_EQ(read_bytes(kPacket), packet.bytes());
 }
 
@@ -498,10 +500,10 @@ TEST_F(ProcessPacketTest, ChangesThatKeepSizeAndTimeAreSeenToo) {
         during_view = c.change;
         console->add_key('Y');
 
-        EXPECT_FATAL(console, process(kPacket));
+        const packet::Failure failure = fatal_failure_of([&] { process(kPacket); });
 
-        EXPECT_TRUE(screen_shows("Packet P0000012.345 was changed by another program, changes aborted."))
-            << console->text();
+        EXPECT_TRUE(says(failure, "Packet P0000012.345 was changed by another program, changes aborted."))
+            << failure.message;
         EXPECT_EQ(read_bytes(kPacket), c.theirs);
         EXPECT_EQ(files_here(), std::set<std::string>{kPacket});
     }
@@ -517,12 +519,13 @@ TEST_F(ProcessPacketTest, FullDiskWhileWritingTheCopyLeavesThePacket) {
     write_bytes(disk.file("FILLER"), Bytes(50000, 0));   // leaves less room than the copy needs
     user_flips({1});
     console->add_key('Y');
+    packet::Failure failure;
     {
         ScopedCurrentDir on_the_small_disk(disk.file(""));   // where NETLOUPE.TMP goes
-        EXPECT_FATAL(console, process(path));
+        failure = fatal_failure_of([&] { process(path); });
     }
 
-    EXPECT_TRUE(screen_shows("Can't write NETLOUPE.TMP (No space left on device), changes aborted."));
+    EXPECT_TRUE(says(failure, "Can't write NETLOUPE.TMP (No space left on device), changes aborted."));
     EXPECT_EQ(read_bytes(kPacket), packet.bytes());
     EXPECT_EQ(files_here(), std::set<std::string>{kPacket});
     EXPECT_FALSE(fs::exists(disk.file("NETLOUPE.TMP")));
@@ -568,9 +571,9 @@ TEST_F(ProcessPacketTest, CopyThatCannotBeCreated) {
         user_flips({1});
         console->add_key('Y');
 
-        EXPECT_FATAL(console, process(path));
+        const packet::Failure failure = fatal_failure_of([&] { process(path); });
 
-        EXPECT_TRUE(screen_shows(c.message)) << console->text();
+        EXPECT_TRUE(says(failure, c.message)) << failure.message;
         EXPECT_EQ(read_bytes(path), packet.bytes());
     }
 }
@@ -603,8 +606,8 @@ TEST_F(ProcessPacketTest, NetloupeTmpLinkedToAnotherFileIsNeverWrittenThrough) {
         console->add_key('Y');
 
         if (c.refused) {
-            EXPECT_FATAL(console, process(kPacket));
-            EXPECT_TRUE(screen_shows("Unable to open NETLOUPE.TMP (Is a symbolic link)")) << console->text();
+            const packet::Failure failure = fatal_failure_of([&] { process(kPacket); });
+            EXPECT_TRUE(says(failure, "Unable to open NETLOUPE.TMP (Is a symbolic link)")) << failure.message;
             EXPECT_EQ(read_bytes(kPacket), packet.bytes());
         } else {
             process(kPacket);
@@ -709,24 +712,24 @@ TEST_F(ProcessPacketTest, PacketThatIsItselfNetloupeTmpIsNotEmptied) {
         user_flips({1});
         console->add_key('Y');
 
-        EXPECT_FATAL(console, process(c.opened_as));
+        const packet::Failure failure = fatal_failure_of([&] { process(c.opened_as); });
 
-        EXPECT_TRUE(screen_shows("Unable to open NETLOUPE.TMP"));
+        EXPECT_TRUE(says(failure, "Unable to open NETLOUPE.TMP"));
         EXPECT_EQ(read_bytes(c.packet_file), packet.bytes());
     }
 }
 
 TEST_F(ProcessPacketTest, PacketsThatCannotBeShown) {
-    EXPECT_FATAL(console, process("MISSING.PKT"));
-    EXPECT_TRUE(screen_shows("Can't access MISSING.PKT"));
+    const packet::Failure failure = fatal_failure_of([&] { process("MISSING.PKT"); });
+    EXPECT_TRUE(says(failure, "Can't access MISSING.PKT"));
     EXPECT_EQ(viewer_runs, 0);
 
     for (std::size_t size : {0, 1, 61}) {
         SCOPED_TRACE(size);
         reset_screen(80, 25);
         write_bytes(kPacket, Bytes(size, 'A'));
-        EXPECT_FATAL(console, process(kPacket));
-        EXPECT_TRUE(screen_shows("No messages in packet"));
+        const packet::Failure failure = fatal_failure_of([&] { process(kPacket); });
+        EXPECT_TRUE(says(failure, "No messages in packet"));
         EXPECT_EQ(viewer_runs, 0);
         EXPECT_EQ(read_bytes(kPacket).size(), size);
     }
@@ -758,6 +761,24 @@ protected:
     std::unique_ptr<ScopedEnv> path;
     const PacketBuilder packet = three_records();
 };
+
+// Network mode goes on after such a packet: the failure comes back as a value,
+// and the copy unpacked for it is gone, so that it can be chosen again.
+TEST_F(ZippedPacketTest, AnUnpackedCopyThatCannotBeShownIsReturnedAndRemoved) {
+    install_recording_pkzip();
+    for (std::size_t size : {0, 1, 61}) {
+        SCOPED_TRACE(size);
+        write_bytes(kPacket, Bytes(size, 'A'));
+        const std::optional<packet::Failure> failure =
+            app::run_packet_session(kPacket, zip, [this](packet::OpenPacket&) { ++viewer_runs; });
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->message, "No messages in packet");
+        EXPECT_EQ(failure->status, 255);
+        EXPECT_EQ(viewer_runs, 0);
+        EXPECT_EQ(files_here(), std::set<std::string>{});
+    }
+    EXPECT_FALSE(fs::exists(tools.file("args")));   // the archive is not touched
+}
 
 TEST_F(ZippedPacketTest, UnchangedPacketIsNotZippedButRemoved) {
     install_recording_pkzip();
@@ -802,9 +823,9 @@ TEST_F(ZippedPacketTest, PkzipThatCannotStart) {
     user_flips({1});
     console->add_key('N');
 
-    EXPECT_FATAL(console, process(kPacket));
+    const packet::Failure failure = fatal_failure_of([&] { process(kPacket); });
 
-    EXPECT_TRUE(screen_shows("Error running PKZIP (No such file or directory)"));
+    EXPECT_TRUE(says(failure, "Error running PKZIP (No such file or directory)"));
     EXPECT_EQ(read_bytes(kPacket), packet.bytes());   // the unpacked copy is still there
 }
 
@@ -813,9 +834,9 @@ TEST_F(ZippedPacketTest, FailedArchiveUpdateKeepsTheSavedPacket) {
     user_flips({0});
     console->add_key('Y');
 
-    EXPECT_FATAL(console, process(kPacket));
+    const packet::Failure failure = fatal_failure_of([&] { process(kPacket); });
 
-    EXPECT_TRUE(screen_shows("PKZIP could not update C:\\NET\\Z0000012.345, changes kept in P0000012.345"));
+    EXPECT_TRUE(says(failure, "PKZIP could not update C:\\NET\\Z0000012.345, changes kept in P0000012.345"));
     EXPECT_EQ(read_bytes(kPacket), join({packet.record_bytes(1), packet.record_bytes(2)}));
 }
 

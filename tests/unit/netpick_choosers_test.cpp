@@ -88,6 +88,7 @@ protected:
                                         opened.push_back({path, zip ? zip->archive_path : "",
                                                           read_text(platform::resolve_path(path))});
                                         if (zip) fs::remove(path);
+                                        return failing;
                                     });
         EXPECT_EQ(console->keys_left(), 0u);
     }
@@ -129,6 +130,7 @@ protected:
     const std::int32_t today = netpick::day_number(2025, 3, 17);
     netpick::PickerMemory memory;
     std::vector<Opened> opened;
+    std::optional<packet::Failure> failing;   // what every packet opened gives back
 };
 
 TEST_F(ChoosersTest, NodeListShowsEachNodeOfTheNetwork) {
@@ -164,6 +166,34 @@ TEST_F(ChoosersTest, NodeListShowsEachNodeOfTheNetwork) {
     EXPECT_TRUE(opened.empty());
     // Esc leaves the screen as it was before.
     EXPECT_EQ(console->text(), platform::HeadlessConsole().text());
+}
+
+// A packet that cannot be opened is named in a box; after a key the list is
+// back with the bar on that packet, which can be chosen again.
+TEST_F(ChoosersTest, APacketThatCannotBeOpenedIsNamedAndTheListComesBack) {
+    write_network("CLIENT=12345\r\n");
+    write_bytes(packet_dir + "/STATUS.NET", {});
+    put("P0000012.345", "first");
+    put("Q0000012.345", "second");
+    failing = packet::Failure{"No messages in packet"};
+
+    run({enter, down, enter,   // the second packet: refused
+         'x',                  // the box goes
+         enter,                // the same packet again
+         'x', esc, esc});
+
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0].path, packet_dir + "\\Q0000012.345");
+    EXPECT_EQ(opened[1].path, opened[0].path);
+    EXPECT_EQ(box_at(3, 19, 10, 41, 4), (std::vector<std::string>{
+                                             "┌───────────────────────────────────────┐",
+                                             "│No messages in packet                  │",
+                                             "│Press a key.                           │",
+                                             "└───────────────────────────────────────┘",
+                                         }));
+    EXPECT_EQ(waits->screens.at(3).attr_at(19, 10), 0x4F);
+    EXPECT_EQ(bar_row(4, kPacketColumn + 1, kPacketRow + 2, 7, 0x70), 1);
+    EXPECT_EQ(memory.last_packet, -1);
 }
 
 TEST_F(ChoosersTest, ChosenNodesPacketsAreListedAndOpened) {
@@ -338,14 +368,19 @@ TEST_F(ZippedChoiceTest, PkunzipThatFailsIsReportedAndNothingIsOpened) {
     }
 }
 
-TEST_F(ZippedChoiceTest, PkunzipThatCannotStartEndsTheProgram) {
+TEST_F(ZippedChoiceTest, PkunzipThatCannotStartIsReportedAndTheListComesBack) {
     install_pkunzip("", "/no/such/shell");
-    console->add_keys({enter, enter});
-    EXPECT_FATAL(console, netpick::run_network_picker(1, {net.path().string(), today}, memory,
-                                                      [](const std::string&, const std::optional<packet::ZipOrigin>&) {
-                                                          ADD_FAILURE() << "opened";
-                                                      }));
-    EXPECT_TRUE(screen_shows("Error running PKUNZIP (No such file or directory)")) << console->text();
+    run({enter, enter, 'x', esc, esc});
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(box_at(2, 14, 10, 52, 4), (std::vector<std::string>{
+                                             "┌──────────────────────────────────────────────────┐",
+                                             "│Error running PKUNZIP (No such file or directory) │",
+                                             "│Press a key.                                      │",
+                                             "└──────────────────────────────────────────────────┘",
+                                         }));
+    EXPECT_EQ(waits->screens.at(2).attr_at(14, 10), 0x4F);
+    EXPECT_NE(waits->at_key.at(3).find("Packets for 12345"), std::string::npos);
+    EXPECT_TRUE(directory_listing(dir.path()).empty());
 }
 
 TEST_F(ZippedChoiceTest, ArchiveWithDataDescriptorsIsUnpackedToo) {

@@ -114,8 +114,8 @@ TEST_F(NodeTableTest, ShortStatusFileHoldsNoRecords) {
 }
 
 TEST_F(NodeTableTest, MissingStatusFileEndsTheProgram) {
-    EXPECT_FATAL(console, netpick::load_node_table(settings({5})));
-    EXPECT_TRUE(screen_shows("Can't access " + net.path().string() + "\\STATUS.NET")) << console->text();
+    const packet::Failure failure = fatal_failure_of([&] { netpick::load_node_table(settings({5})); });
+    EXPECT_TRUE(says(failure, "Can't access " + net.path().string() + "\\STATUS.NET")) << failure.message;
 }
 
 TEST_F(NodeTableTest, StatusFileNameInAnyCaseAndAnEmptyNetwork) {
@@ -246,16 +246,15 @@ TEST_F(NodeTableTest, ArchiveThatCannotBeOpenedEndsTheProgram) {
                                     fs::perms::group_read | fs::perms::others_read);
     const std::string expected = "Can't access " + net.path().string() + "\\Z0000012.345";
     auto walk_ends_the_program = [&] {
-        console->add_key('x');
         try {
             packets_of(12345);
-        } catch (const screen::FatalExit& exit) {
-            return exit.status == 255 && screen_shows(expected);
+        } catch (const packet::Failure& failure) {
+            return failure.status == 255 && failure.message == expected;
         }
         return false;
     };
     if (::geteuid() != 0) {
-        EXPECT_TRUE(walk_ends_the_program()) << console->text();
+        EXPECT_TRUE(walk_ends_the_program()) << expected;
         return;
     }
     const pid_t child = ::fork();

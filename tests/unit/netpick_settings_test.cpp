@@ -130,15 +130,15 @@ TEST_F(NetworkSettingsTest, LinesThatCount) {
 TEST_F(NetworkSettingsTest, NoPacketDirectoryEndsTheProgram) {
     for (const char* text : {"SERVER=1\nCLIENT=2\n", "", "NETDIR=C:\\NET\nNETDIR=\n", " NETDIR=C:\\NET\n"}) {
         reset_screen(80, 25);
-        EXPECT_FATAL(console, load(text));
-        EXPECT_TRUE(screen_shows("Bad config info - check RUVEVUV")) << '"' << text << '"' << console->text();
+        const packet::Failure failure = fatal_failure_of([&] { load(text); });
+        EXPECT_TRUE(says(failure, "Bad config info - check RUVEVUV")) << '"' << text << '"' << failure.message;
     }
 }
 
 TEST_F(NetworkSettingsTest, MissingFileIsNamedInTheReport) {
     write_text(host.file("NET.1"), "NETDIR=C:\\NET\n");
-    EXPECT_FATAL(console, netpick::load_network_settings(12, "C:\\VBBS"));
-    EXPECT_TRUE(screen_shows("Can't access C:\\VBBS\\NET.12")) << console->text();
+    const packet::Failure failure = fatal_failure_of([&] { netpick::load_network_settings(12, "C:\\VBBS"); });
+    EXPECT_TRUE(says(failure, "Can't access C:\\VBBS\\NET.12")) << failure.message;
 }
 
 TEST_F(NetworkSettingsTest, NameIsFoundWithoutRegardToCase) {

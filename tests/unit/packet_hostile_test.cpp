@@ -172,11 +172,14 @@ protected:
 
     // The whole session with the real viewer; what the viewer leaves in the
     // index is kept for the checks.
+    // Throws the failure of a packet that cannot be opened, as file mode does.
     void process(const std::string& path) {
-        app::run_packet_session(path, std::nullopt, [this](packet::OpenPacket& open) {
-            viewer::view_messages(open, viewing.context);
-            index_after_view = open.index;
-        });
+        const std::optional<packet::Failure> failure =
+            app::run_packet_session(path, std::nullopt, [this](packet::OpenPacket& open) {
+                viewer::view_messages(open, viewing.context);
+                index_after_view = open.index;
+            });
+        if (failure) throw *failure;
     }
 
     // Keys a user might press on any packet: scrolling, paging, marking (the
@@ -209,6 +212,9 @@ TEST_F(HostilePackets, NeitherCrashNorHangAndSaveOnlyKeptRecords) {
         bool fatal = false;
         try {
             process(path);
+        } catch (const packet::Failure& failure) {
+            EXPECT_EQ(failure.status, 255);
+            fatal = true;
         } catch (const screen::FatalExit& exit) {
             EXPECT_EQ(exit.status, 255);
             fatal = true;

@@ -1,0 +1,23 @@
+// A failure that the packet store or a loader of the host's files cannot go
+// on from: the text the user is shown and the status the program ends with
+// when the failure ends it. It is the one exception type thrown below the
+// screen; the layer that runs the screen decides what it becomes: the fatal
+// box (file mode, start-up), an error box and back to a list (a packet chosen
+// in network mode), or one line on standard error (the command line).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace packet {
+
+struct Failure {
+    std::string message;
+    std::int16_t status = 255;
+};
+
+[[noreturn]] inline void fail(std::string message, std::int16_t status = 255) {
+    throw Failure{std::move(message), status};
+}
+
+}  // namespace packet
