@@ -62,9 +62,11 @@ void draw_node_row(const NodeTable& table, std::int32_t today, std::int16_t colu
     screen::screen_printf_at(column, row, "%-*.*s", width, width, text);
 }
 
-std::int16_t choose_node(const NodeTable& table, std::int32_t today, std::int16_t initial) {
+NodeChoice choose_node(const NodeTable& table, std::int32_t today, std::int16_t initial) {
     screen::ChooserHandBack hand_back;
-    hand_back.caller_takes = [](screen::KeyCode key) { return key == screen::key::resize; };
+    hand_back.caller_takes = [](screen::KeyCode key) {
+        return key == screen::key::resize || key == screen::key::ctrl_l;
+    };
     for (;;) {
         screen::SavedRegion region;
         std::int16_t column = -1, row = -1;
@@ -80,9 +82,10 @@ std::int16_t choose_node(const NodeTable& table, std::int32_t today, std::int16_
             },
             &hand_back);
         screen::restorescreen(region);
-        if (chosen != screen::kChooserHandedBack) return chosen;
+        if (chosen != screen::kChooserHandedBack) return {chosen};
+        if (hand_back.key == screen::key::ctrl_l) return {hand_back.place.selected, true};
         // A new size: the box again in the middle, the bar where it was.
-        if (screen::take_new_size()) return -1;
+        if (screen::take_new_size()) return {-1};
         hand_back.resume = hand_back.place;
     }
 }

@@ -22,8 +22,15 @@ ContactTexts contact_texts(const std::string& last_date, std::int32_t today);
 void draw_node_row(const NodeTable& table, std::int32_t today, std::int16_t column, std::int16_t row,
                    std::int16_t width, std::int16_t index, std::uint8_t attribute);
 
-// Shows the list with the bar on `initial`; the index chosen, or -1 for Esc.
-// An empty table gives an empty list that only Esc leaves.
-std::int16_t choose_node(const NodeTable& table, std::int32_t today, std::int16_t initial);
+// What the node list ended with: the node chosen, -1 for Esc, or Ctrl-L to
+// read the network again with the bar's node in `index`.
+struct NodeChoice {
+    std::int16_t index = -1;
+    bool read_again = false;
+};
+
+// Shows the list with the bar on `initial`. An empty table gives an empty
+// list that only Esc (or Ctrl-L) leaves.
+NodeChoice choose_node(const NodeTable& table, std::int32_t today, std::int16_t initial);
 
 }  // namespace netpick

@@ -1,6 +1,10 @@
 #include "netpick/node_packets.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
 #include "netpick/zip_entries.h"
 #include "platform/system/ascii_case.h"
@@ -60,10 +64,26 @@ std::string packet_file_name(char letter, std::uint32_t node_number) {
     return std::string(1, platform::ascii_upper(letter)) + digits.substr(0, 7) + "." + digits.substr(7);
 }
 
-void find_node_packets(const NetworkSettings& settings, NodeEntry& node) {
+namespace {
+
+// The node number a file of the packet directory is named after: any first
+// character, then seven digits, a dot and three digits.
+std::optional<std::uint32_t> named_node(std::string_view name) {
+    constexpr std::size_t kNameLength = 12, kDotAt = 8;
+    if (name.size() != kNameLength || name[kDotAt] != '.') return std::nullopt;
+    std::uint64_t number = 0;
+    for (std::size_t i = 1; i < kNameLength; ++i) {
+        if (i == kDotAt) continue;
+        if (name[i] < '0' || name[i] > '9') return std::nullopt;
+        number = number * 10 + static_cast<std::uint64_t>(name[i] - '0');
+    }
+    if (number > UINT32_MAX) return std::nullopt;
+    return static_cast<std::uint32_t>(number);
+}
+
+void add_packets(const NetworkSettings& settings, NodeEntry& node, const std::vector<platform::DirEntry>& files) {
     const std::string digits = node_digits(node.node_number);
-    const std::string pattern = packet_file_name('?', node.node_number);
-    for (const platform::DirEntry& found : platform::find_files(settings.packet_dir, pattern)) {
+    for (const platform::DirEntry& found : files) {
         const char letter = found.name[0];
         if (is_skipped_letter(letter)) continue;
         if (letter == 'Z') {
@@ -72,6 +92,30 @@ void find_node_packets(const NetworkSettings& settings, NodeEntry& node) {
         }
         add_packet(node, {false, letter, static_cast<std::uint64_t>(found.size), found.dos_time, found.dos_date});
     }
+}
+
+}  // namespace
+
+void find_node_packets(const NetworkSettings& settings, NodeEntry& node) {
+    add_packets(settings, node, platform::find_files(settings.packet_dir, packet_file_name('?', node.node_number)));
+}
+
+NodeFiles list_node_files(const NetworkSettings& settings) {
+    NodeFiles files;
+    for (platform::DirEntry& found : platform::list_files(settings.packet_dir, [](std::string_view name) {
+             return named_node(name).has_value();
+         })) {
+        const std::uint32_t node = *named_node(found.name);
+        files[node].push_back(std::move(found));
+    }
+    for (auto& [node, list] : files)
+        std::sort(list.begin(), list.end(),
+                  [](const platform::DirEntry& a, const platform::DirEntry& b) { return a.name < b.name; });
+    return files;
+}
+
+void add_node_packets(const NetworkSettings& settings, NodeEntry& node, const NodeFiles& files) {
+    if (const auto it = files.find(node.node_number); it != files.end()) add_packets(settings, node, it->second);
 }
 
 }  // namespace netpick

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "netpick/network_settings.h"
 #include "netpick/node_table.h"
+#include "platform/files/files.h"
 
 namespace netpick {
 
@@ -20,5 +23,15 @@ std::string packet_file_name(char letter, std::uint32_t node_number);
 // Fills the node's packets and pending_bytes. Throws packet::Failure
 // when the node's archive cannot be opened.
 void find_node_packets(const NetworkSettings& settings, NodeEntry& node);
+
+// The files named after each node (loose packets and the archive, of any
+// letter) in the packet directory, from one pass over it: a node's number to
+// its files, sorted by name, as find_node_packets would find them. A network
+// of thousands of nodes is then read in one listing, not one per node.
+using NodeFiles = std::unordered_map<std::uint32_t, std::vector<platform::DirEntry>>;
+NodeFiles list_node_files(const NetworkSettings& settings);
+
+// find_node_packets over the node's files of such a listing.
+void add_node_packets(const NetworkSettings& settings, NodeEntry& node, const NodeFiles& files);
 
 }  // namespace netpick

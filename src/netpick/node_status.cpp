@@ -55,6 +55,7 @@ std::unordered_map<std::uint32_t, StatusRecord> read_status(const NetworkSetting
 
 NodeTable load_node_table(const NetworkSettings& settings) {
     const auto status = read_status(settings);
+    const NodeFiles files = list_node_files(settings);
     NodeTable table;
     table.reserve(settings.node_numbers.size());
     for (std::uint32_t number : settings.node_numbers) {
@@ -65,7 +66,7 @@ NodeTable load_node_table(const NetworkSettings& settings) {
             node.received_total = it->second.received_total;
             node.last_date = it->second.last_date;
         }
-        find_node_packets(settings, node);
+        add_node_packets(settings, node, files);
         table.push_back(std::move(node));
     }
     return table;

@@ -71,6 +71,18 @@ std::optional<packet::Failure> open_zipped(const NodeEntry& node, const PacketEn
     return open_packet(name, packet::ZipOrigin{zip_path});
 }
 
+// The node's packets as they are on disk now. An archive that cannot be read
+// any more is named; the packets found before it stay listed.
+void find_packets_again(NodeEntry& node, const NetworkSettings& settings) {
+    node.packets.clear();
+    node.pending_bytes = 0;
+    try {
+        find_node_packets(settings, node);
+    } catch (const packet::Failure& failure) {
+        show_failure(failure);
+    }
+}
+
 }  // namespace
 
 void draw_packet_row(const NodeEntry& node, std::int16_t column, std::int16_t row, std::int16_t width,
@@ -101,7 +113,7 @@ void draw_packet_row(const NodeEntry& node, std::int16_t column, std::int16_t ro
     screen::screen_printf_at(column, row, "%-*.*s", width, width, text);
 }
 
-void choose_packet(const NodeEntry& node, const NetworkSettings& settings, std::int16_t& last_packet,
+void choose_packet(NodeEntry& node, const NetworkSettings& settings, std::int16_t& last_packet,
                    const OpenPacketFn& open_packet) {
     screen::ChooserHandBack hand_back;
     hand_back.caller_takes = [](screen::KeyCode key) { return key == screen::key::resize; };
@@ -143,6 +155,8 @@ void choose_packet(const NodeEntry& node, const NetworkSettings& settings, std::
                           : open_packet(settings.packet_dir + "\\" + packet_file_name(packet.letter, node.node_number),
                                         std::nullopt);
         if (failure) show_failure(*failure);
+        find_packets_again(node, settings);
+        if (last_packet >= node.packet_count()) last_packet = static_cast<std::int16_t>(node.packet_count() - 1);
     }
 }
 

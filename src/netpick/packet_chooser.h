@@ -30,7 +30,9 @@ void draw_packet_row(const NodeEntry& node, std::int16_t column, std::int16_t ro
 // without packets shows a message and returns after one key. A packet that
 // cannot be unpacked or opened is named in an error box, and the list comes
 // back with the bar on it.
-void choose_packet(const NodeEntry& node, const NetworkSettings& settings, std::int16_t& last_packet,
+// After each packet the node's packets are found again, so that its row and
+// its list show the sizes and times on disk now.
+void choose_packet(NodeEntry& node, const NetworkSettings& settings, std::int16_t& last_packet,
                    const OpenPacketFn& open_packet);
 
 }  // namespace netpick

@@ -7,11 +7,17 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
+#include <utility>
 
 namespace packet {
 
-struct Failure {
+struct Failure : std::exception {
+    explicit Failure(std::string text = {}, std::int16_t exit_status = 255)
+        : message(std::move(text)), status(exit_status) {}
+    const char* what() const noexcept override { return message.c_str(); }
+
     std::string message;
     std::int16_t status = 255;
 };

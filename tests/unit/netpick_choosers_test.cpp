@@ -88,6 +88,7 @@ protected:
                                         opened.push_back({path, zip ? zip->archive_path : "",
                                                           read_text(platform::resolve_path(path))});
                                         if (zip) fs::remove(path);
+                                        if (during_open) during_open();
                                         return failing;
                                     });
         EXPECT_EQ(console->keys_left(), 0u);
@@ -131,6 +132,7 @@ protected:
     netpick::PickerMemory memory;
     std::vector<Opened> opened;
     std::optional<packet::Failure> failing;   // what every packet opened gives back
+    std::function<void()> during_open;        // what happens to the disk while a packet is open
 };
 
 TEST_F(ChoosersTest, NodeListShowsEachNodeOfTheNetwork) {
@@ -166,6 +168,43 @@ TEST_F(ChoosersTest, NodeListShowsEachNodeOfTheNetwork) {
     EXPECT_TRUE(opened.empty());
     // Esc leaves the screen as it was before.
     EXPECT_EQ(console->text(), platform::HeadlessConsole().text());
+}
+
+// After a packet the node's row and list show the disk as it is now; the other
+// nodes are read again on Ctrl-L, the bar staying on its node.
+TEST_F(ChoosersTest, RowsShowTheDiskAfterAPacketAndTheNetworkAfterCtrlL) {
+    write_network("CLIENT=12345\r\nCLIENT=77\r\n");
+    write_bytes(packet_dir + "/STATUS.NET", {});
+    put("P0000012.345", std::string(3000, 'a'));
+    put("Q0000012.345", "second");
+    during_open = [&] {
+        put("P0000012.345", std::string(1100, 'a'));          // saved shorter
+        fs::remove(packet_dir + "/Q0000012.345");             // sent by the host meanwhile
+        put("P0000000.077", std::string(5000, 'c'));          // new mail for the other node
+        write_network("CLIENT=5\r\nCLIENT=12345\r\nCLIENT=77\r\n");
+    };
+
+    run({enter, enter,   // the first packet of 12345
+         esc,            // its list, now one packet
+         ctrl_l,         // the node list, read again
+         esc});
+
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(box_at(2, kPacketColumn, kPacketRow, 50, 4)[2].substr(0, 32), "│      P0000012.345     1100  ");
+    EXPECT_EQ(box_at(2, kPacketColumn, kPacketRow, 50, 4)[3], "│                                                │");
+    // Back in the node list: 12345's row is new, 77's is as it was read first.
+    EXPECT_EQ(box_at(3, kBoxColumn, kBoxRow + 2, 73, 2),
+              (std::vector<std::string>{
+                  "│12345             1k         1                            0k         0k│",
+                  "│77                0k         0                            0k         0k│",
+              }));
+    EXPECT_EQ(box_at(4, kBoxColumn, kBoxRow + 2, 73, 3),
+              (std::vector<std::string>{
+                  "│5                 0k         0                            0k         0k│",
+                  "│12345             1k         1                            0k         0k│",
+                  "│77                4k         1                            0k         0k│",
+              }));
+    EXPECT_EQ(bar_row(4, kBoxColumn + 1, kBoxRow + 2, 10, 0x1F), 1);   // still on 12345
 }
 
 // A packet that cannot be opened is named in a box; after a key the list is

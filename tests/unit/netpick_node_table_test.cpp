@@ -72,6 +72,45 @@ TEST(PacketFileName, LetterAndTenDigits) {
     for (const Case& c : cases) EXPECT_EQ(netpick::packet_file_name(c.letter, c.node), c.expected) << c.expected;
 }
 
+// A hub's packet directory read in one listing gives every node the packets
+// that a search of its own finds: names in any case, loose files and
+// archives mixed, nodes without packets, files of no node, skipped letters.
+TEST_F(NodeTableTest, OneListingOfAHubGivesWhatEachNodesOwnSearchGives) {
+    std::vector<std::uint32_t> nodes;
+    for (std::uint32_t n = 1; n <= 400; ++n) {
+        nodes.push_back(n * 37);
+        const std::string name = netpick::packet_file_name('P', n * 37);
+        if (n % 5 == 0) continue;   // no packets
+        put(n % 3 == 0 ? "p" + name.substr(1) : name, std::string(n, 'a'), 794581508 + n);
+        if (n % 4 == 0) put("Q" + name.substr(1), std::string(2 * n, 'b'));
+        if (n % 7 == 0) put("x" + name.substr(1), "skipped");
+        if (n % 10 == 1)
+            put_zip((n % 20 == 1 ? "z" : "Z") + name.substr(1),
+                    {{"A" + name.substr(1), std::string(n, 'z')}, {"b" + name.substr(1), "second"}});
+    }
+    nodes.push_back(4294967295u);   // the largest number a node can have
+    put("A4294967.295", "top");
+    put("P9999999.999", "beyond any node");
+    put("P0000001.00", "short");
+    put("README.TXT", "not a packet");
+    fs::create_directory(net.path() / "D0000000.037");   // a directory of a node's name
+    write_bytes(net.file("STATUS.NET"), {});
+
+    const netpick::NodeTable table = netpick::load_node_table(settings(nodes));
+    ASSERT_EQ(table.size(), nodes.size());
+    std::size_t with_packets = 0;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        SCOPED_TRACE(nodes[i]);
+        const netpick::NodeEntry alone = packets_of(nodes[i]);
+        EXPECT_EQ(table[i].node_number, nodes[i]);
+        EXPECT_EQ(describe(table[i]), describe(alone));
+        EXPECT_EQ(table[i].pending_bytes, alone.pending_bytes);
+        if (!alone.packets.empty()) ++with_packets;
+    }
+    EXPECT_EQ(with_packets, 321u);
+    EXPECT_EQ(describe(table.back()), std::vector<std::string>{"A 3" + stamp_of("A4294967.295")});
+}
+
 TEST_F(NodeTableTest, StatusRecordsGiveTotalsAndDates) {
     Bytes status = status_file({
         {1001, 18734, 22950, "950307"},

@@ -38,18 +38,18 @@ void set_dos_stamp(DirEntry& entry, std::time_t modified) {
 
 }  // namespace
 
-std::vector<DirEntry> find_files(const std::string& directory, const std::string& pattern) {
+std::vector<DirEntry> list_files(const std::string& directory, const std::function<bool(std::string_view)>& wanted) {
     std::vector<DirEntry> found;
-    std::string linux_dir = resolve_path(directory);
+    const std::string linux_dir = resolve_path(directory);
     DIR* dir = ::opendir(linux_dir.c_str());
     if (dir == nullptr) return found;
-    if (linux_dir.back() != '/') linux_dir += '/';
+    const int dir_fd = ::dirfd(dir);
 
     while (const dirent* ent = ::readdir(dir)) {
-        const std::string name = ent->d_name;
-        if (name == "." || name == ".." || !wildcard_match(pattern, name)) continue;
+        const std::string_view name = ent->d_name;
+        if (name == "." || name == ".." || !wanted(name)) continue;
         struct stat st;
-        if (::stat((linux_dir + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::fstatat(dir_fd, ent->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
         DirEntry entry;
         entry.name = ascii_upper(name);
         entry.size = st.st_size;
@@ -58,6 +58,12 @@ std::vector<DirEntry> find_files(const std::string& directory, const std::string
         found.push_back(std::move(entry));
     }
     ::closedir(dir);
+    return found;
+}
+
+std::vector<DirEntry> find_files(const std::string& directory, const std::string& pattern) {
+    std::vector<DirEntry> found =
+        list_files(directory, [&pattern](std::string_view name) { return wildcard_match(pattern, std::string(name)); });
     std::sort(found.begin(), found.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
     return found;
 }

@@ -16,7 +16,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -155,6 +157,12 @@ struct DirEntry {
 // Regular files in `directory` (a DOS path) whose names match `pattern`
 // (DOS wildcards ? and *, without regard to case), sorted by name.
 std::vector<DirEntry> find_files(const std::string& directory, const std::string& pattern);
+
+// The regular files in `directory` (a DOS path) whose names `wanted` takes, in
+// one pass over the directory, in the order it gives them; only those are
+// looked at further. For a folder of thousands of files read for many names
+// at once.
+std::vector<DirEntry> list_files(const std::string& directory, const std::function<bool(std::string_view)>& wanted);
 
 // DOS-style wildcard match without regard to case: ? is one character, * any
 // run of characters; a pattern ending in ".*" also matches a name without a
