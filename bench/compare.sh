@@ -18,7 +18,13 @@
 #   - netloupe --list on the 100,000 messages into /dev/null, against
 #     netloupe --show 1 on them (the same open and scan, and one message);
 #   - once: the CPU time the program uses while it waits 5 s for a key, and
-#     its peak memory on the 100,000 messages against a one-message packet.
+#     its peak memory on the 100,000 messages against a one-message packet;
+#   - network mode at hub scale (bench/tools/make_hub.cpp: 300, 3,000 and
+#     30,000 nodes, three loose packets each, an archive for every tenth):
+#     launch to the node list against ls -l of the packet folder and cat of
+#     STATUS.NET and NET.1; choosing a zipped packet of 23 MB to its first
+#     viewer screen against unzip -o of that entry; peak memory at 30,000
+#     nodes. ONLY=hub runs this part alone.
 # Bytes and times of the terminal figures are read through a pseudo-terminal
 # (bench/tools/pty_bytes.cpp). Prints the median of the pairwise ratios.
 set -euo pipefail
@@ -29,11 +35,19 @@ build=${BUILD:-$repo/build}
 bin=$build/bin
 
 cmake -S . -B "$build" -G Ninja >/dev/null
-cmake --build "$build" --target netloupe make_demo_tree make_bench_packet pty_bytes minimal_reader >/dev/null
+cmake --build "$build" --target netloupe pkunzip make_demo_tree make_bench_packet make_hub pty_bytes minimal_reader >/dev/null
 command -v less >/dev/null || { echo "less is needed" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/netloupe-compare-XXXXXX")
 trap 'rm -rf -- "$work"' EXIT
+only=${ONLY:-all}
+now_ms() { echo "${EPOCHREALTIME/./}" | awk '{ printf "%.1f", $1 / 1000 }'; }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+# "name bytes ms" lines of pty_bytes: field 2 or 3 of the n-th line named so.
+field() { awk -v name="$2" -v n="$3" -v f="$4" '$1 == name && ++seen == n { print $f }' "$1"; }
+
+packet_figures() {
 "$bin/make_demo_tree" "$work/demo" >/dev/null
 packets=$work/demo/C/WORK
 "$bin/make_bench_packet" 100000 "$packets/P100K.PKT" "$work/pager.txt"
@@ -44,9 +58,6 @@ cat "$packets/P100K.PKT" "$work/P10K.ORIG" >/dev/null   # the page cache warm
 export VBBS='C:\VBBS' NETLOUPE_DRIVE_C="$work/demo/C" TERM=xterm-256color LANG=C.UTF-8
 cd "$packets"
 
-# "name bytes ms" lines of pty_bytes: field 2 or 3 of the n-th line named so.
-field() { awk -v name="$2" -v n="$3" -v f="$4" '$1 == name && ++seen == n { print $f }' "$1"; }
-now_ms() { echo "${EPOCHREALTIME/./}" | awk '{ printf "%.1f", $1 / 1000 }'; }
 
 # Only the last message holds it; an ANSI reset stands between "Line 1" and " of".
 find_pattern='Line [0-9]+ of message 100000:'
@@ -79,7 +90,6 @@ for ((run = 1; run <= runs; ++run)); do
   start=$(now_ms); "$bin/netloupe" --show 1 P100K.PKT >/dev/null; end=$(now_ms)
   scan_ms=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
 
-  ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
   r_list+=("$(ratio "$list_ms" "$scan_ms")")
   r_launch+=("$(ratio "$(field "$work/ours_large" first 1 3)" "$reader_ms")")
   r_search+=("$(ratio "$(field "$work/ours_large" enter 2 3)" "$reader_ms")")
@@ -99,7 +109,6 @@ for ((run = 1; run <= runs; ++run)); do
        "--list $list_ms ms / --show 1 $scan_ms ms"
 done
 
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 echo
 echo "Medians of the pairwise ratios over $runs runs (goal in brackets):"
 printf '  %-58s %6s x  (<= %s)\n' \
@@ -121,3 +130,70 @@ echo
 echo "CPU ticks while waiting 5 s for a key, 100,000 messages: $(field "$work/idle_large" idle 1 4) (goal 0)"
 echo "Peak memory: 100,000 messages $((large_kb)) KB, one message $((one_kb)) KB;" \
      "goal <= 2 x $((one_kb)) + 10 x 1024 = $((2 * one_kb + 10240)) KB"
+cd "$repo"
+}
+
+# Network mode at hub scale.
+hub_figures() {
+  declare -A launch
+  local nodes
+  for nodes in 300 3000 30000; do
+    "$bin/make_demo_tree" "$work/hub$nodes" >/dev/null
+    "$bin/make_hub" "$work/hub$nodes" "$nodes"
+  done
+  # The first node of the 3,000-node hub also has an archive holding the 23 MB packet.
+  "$bin/make_bench_packet" 10000 "$work/A0000001.007"
+  (cd "$work" && zip -q -j "$work/hub3000/C/VBBS/NET/HUB/Z0000001.007" A0000001.007)
+  export VBBS='C:\VBBS' TERM=xterm-256color LANG=C.UTF-8
+  local -a r_hub300 r_hub3000 r_hub30000 r_growth r_zip
+  for ((run = 1; run <= runs; ++run)); do
+    local line="run $run:"
+    for nodes in 300 3000 30000; do
+      local hub=$work/hub$nodes/C
+      export NETLOUPE_DRIVE_C=$hub
+      (cd "$hub/WORK" && "$bin/pty_bytes" -- "$bin/netloupe" NETWORKID=1) >"$work/hub_ours"
+      local start end ours ref
+      start=$(now_ms)
+      ls -l "$hub/VBBS/NET/HUB" >/dev/null
+      cat "$hub/VBBS/NET/HUB/STATUS.NET" "$hub/VBBS/NET/NET.1" >/dev/null
+      end=$(now_ms)
+      ours=$(field "$work/hub_ours" first 1 3)
+      ref=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+      launch[$nodes]=$ours
+      eval "r_hub$nodes+=(\"\$(ratio \"\$ours\" \"\$ref\")\")"
+      line+=" $nodes nodes $ours ms / ls+cat $ref ms,"
+    done
+    r_growth+=("$(ratio "${launch[30000]}" "${launch[3000]}")")
+    # The zipped packet: the first node, its last packet (the archive's entry).
+    export NETLOUPE_DRIVE_C=$work/hub3000/C
+    rm -f "$work/hub3000/C/WORK/A0000001.007"
+    (cd "$work/hub3000/C/WORK" && "$bin/pty_bytes" --keys enter,end,enter -- "$bin/netloupe" NETWORKID=1) >"$work/zip_ours"
+    mkdir -p "$work/unzipped"
+    start=$(now_ms)
+    (cd "$work/unzipped" && unzip -o -q "$work/hub3000/C/VBBS/NET/HUB/Z0000001.007" A0000001.007)
+    end=$(now_ms)
+    ref=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    ours=$(field "$work/zip_ours" enter 2 3)
+    r_zip+=("$(ratio "$ours" "$ref")")
+    echo "$line zipped 23 MB packet $ours ms / unzip -o $ref ms"
+  done
+  export NETLOUPE_DRIVE_C=$work/hub30000/C
+  (cd "$work/hub30000/C/WORK" && "$bin/pty_bytes" -- "$bin/netloupe" NETWORKID=1) >"$work/hub_peak"
+  "$bin/make_bench_packet" 1 "$work/hub30000/C/WORK/P1.PKT"
+  (cd "$work/hub30000/C/WORK" && "$bin/pty_bytes" -- "$bin/netloupe" 'C:\WORK\P1.PKT') >"$work/hub_one"
+  local peak_kb one_kb
+  peak_kb=$(field "$work/hub_peak" peak_kb 1 2)
+  one_kb=$(field "$work/hub_one" peak_kb 1 2)
+  echo
+  echo "Network mode at hub scale, medians of the pairwise ratios over $runs runs (goal in brackets):"
+  printf '  %-58s %6s x  (<= %s)\n' \
+    "launch to the node list, 300 nodes / ls -l + cat" "$(median "${r_hub300[@]}")" 2.0 \
+    "launch to the node list, 3,000 nodes / ls -l + cat" "$(median "${r_hub3000[@]}")" 2.0 \
+    "launch to the node list, 30,000 nodes / ls -l + cat" "$(median "${r_hub30000[@]}")" 2.0 \
+    "launch, 30,000 nodes / 3,000 nodes" "$(median "${r_growth[@]}")" 12 \
+    "zipped packet of 23 MB to its first screen / unzip -o" "$(median "${r_zip[@]}")" 1.0
+  echo "Peak memory at 30,000 nodes: $peak_kb KB; goal < 2 x $one_kb + 30 x 1024 = $((2 * one_kb + 30 * 1024)) KB"
+}
+
+if [[ $only == all || $only == packet ]]; then packet_figures; fi
+if [[ $only == all || $only == hub ]]; then hub_figures; fi
