@@ -68,7 +68,7 @@ void run_mode(const char* argument, const HostConfig& config, RunState& run, vie
 
 void exit_sequence() {
     auto& console = platform::console();
-    screen::set_cursor(0, screen::writer.max_row);
+    screen::set_cursor(0, screen::writer.max_row());
     screen::writer.left_margin = 0;
     screen::writer.attribute = screen::kNormalAttribute;
     console.set_cursor_shape(platform::CursorShape::normal);
