@@ -150,6 +150,43 @@ TEST_F(BoxesTest, ClosingABoxRestoresExactlyWhatItCovered) {
     EXPECT_EQ(all_cells(*console), before);
 }
 
+TEST_F(BoxesTest, ABoxPutsBackWhatItCoveredWhenItGoesOutOfScope) {
+    console->fill_pattern();
+    const auto before = all_cells(*console);
+    {
+        screen::SavedRegion region;
+        std::int16_t column = 3, row = 2;
+        screen::open_box(column, row, 20, 6, 0x1F, &region, "Scoped");
+        ASSERT_NE(all_cells(*console), before);
+    }
+    EXPECT_EQ(all_cells(*console), before);
+    EXPECT_EQ(writer.left_margin, 0);
+
+    {
+        screen::SavedRegion region;
+        std::int16_t column = 3, row = 2;
+        screen::open_box(column, row, 20, 6, 0x1F, &region, "");
+        screen::restorescreen(region);
+        screen::screen_puts_at(3, 2, "drawn after");
+    }
+    EXPECT_EQ(chars(3, 2, 11), "drawn after") << "a region restored by hand is not put back again";
+}
+
+TEST_F(BoxesTest, ABoxLeftByTheFatalErrorStaysOnTheScreen) {
+    console->fill_pattern();
+    EXPECT_EQ(fatal_message_of([] {
+                  screen::SavedRegion region;
+                  std::int16_t column = 2, row = 2;
+                  screen::open_box(column, row, 10, 4, 0x1F, &region, "");
+                  screen::fatal_error("Out of memory", 255);
+              }),
+              "Out of memory");
+    // The report ends below the screen, which moves up one row, box and all.
+    EXPECT_EQ(console->char_at(2, 2), 0xB3);
+    EXPECT_EQ(console->char_at(2, 4), 0xC0);
+    EXPECT_EQ(console->char_at(11, 4), 0xD9);
+}
+
 TEST_F(BoxesTest, RestoreLeavesTheCursorAndDrawingPositionAlone) {
     screen::SavedRegion region;
     std::int16_t column = 3, row = 2;
