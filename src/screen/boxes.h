@@ -1,6 +1,7 @@
 // Boxes drawn over saved screen regions, and the window scrolls of the lists.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -34,6 +35,9 @@ void restorescreen(SavedRegion& region);
 // box is then never closed). The title is not changed; a long one is shown cut.
 void open_box(std::int16_t& column, std::int16_t& row, std::int16_t width, std::int16_t height,
               std::uint8_t attribute, SavedRegion* region, std::string_view title);
+// An untitled box takes "", never a null pointer.
+void open_box(std::int16_t& column, std::int16_t& row, std::int16_t width, std::int16_t height,
+              std::uint8_t attribute, SavedRegion* region, std::nullptr_t) = delete;
 
 void scroll_window_up(std::int16_t column, std::int16_t row, std::int16_t width, std::int16_t height);
 void scroll_window_down(std::int16_t column, std::int16_t row, std::int16_t width, std::int16_t height);

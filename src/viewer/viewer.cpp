@@ -11,7 +11,6 @@
 #include "screen/box_frame.h"
 #include "screen/fatal_error.h"
 #include "screen/keyboard.h"
-#include "screen/screen_interpreter.h"
 #include "screen/screen_size.h"
 #include "screen/screen_writer.h"
 #include "screen/text_fields.h"
