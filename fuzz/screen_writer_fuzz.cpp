@@ -17,8 +17,8 @@ constexpr ScreenSize kSizes[] = {{80, 25}, {80, 24}, {132, 43}, {81, 26}};
 
 void check_position() {
     const screen::ScreenWriter& w = screen::writer;
-    FUZZ_CHECK(w.column >= 0 && w.column <= w.max_column);
-    FUZZ_CHECK(w.row >= 0 && w.row <= w.max_row);
+    FUZZ_CHECK(w.column >= 0 && w.column <= w.max_column());
+    FUZZ_CHECK(w.row >= 0 && w.row <= w.max_row());
 }
 
 }  // namespace

@@ -80,6 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(false);   // nothing a packet holds may end the viewer
     }
     const screen::ScreenWriter& w = screen::writer;
-    FUZZ_CHECK(w.column >= 0 && w.column <= w.max_column && w.row >= 0 && w.row <= w.max_row);
+    FUZZ_CHECK(w.column >= 0 && w.column <= w.max_column() && w.row >= 0 && w.row <= w.max_row());
     return 0;
 }

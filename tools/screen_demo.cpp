@@ -141,7 +141,7 @@ int run(int argc, char** argv) {
 
     // The way out of the real program: cursor to the last row, four line
     // breaks, a banner.
-    set_cursor(0, writer.max_row);
+    set_cursor(0, writer.max_row());
     writer.left_margin = 0;
     writer.attribute = 7;
     platform::console().set_cursor_shape(platform::CursorShape::normal);

@@ -87,7 +87,7 @@ void load_settings(HostConfig& config) {
         packet::fail(kBadSettings);
     config.settings = read;
     // Computed in full: the buffer's size is not bound to 16 bits here.
-    config.buffer_cells = static_cast<std::int32_t>(screen::writer.max_column + 1) * read.buffer_lines;
+    config.buffer_cells = static_cast<std::int32_t>(screen::writer.max_column() + 1) * read.buffer_lines;
     runner::init_spawner(read.swap_dir, read.swap_types);
 }
 

@@ -80,7 +80,7 @@ int end_with_fatal_box(const packet::Failure& failure) {
 
 void exit_sequence() {
     auto& console = platform::console();
-    screen::set_cursor(0, screen::writer.max_row);
+    screen::set_cursor(0, screen::writer.max_row());
     screen::writer.left_margin = 0;
     screen::writer.attribute = screen::kNormalAttribute;
     console.set_cursor_shape(platform::CursorShape::normal);

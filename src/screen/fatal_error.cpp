@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/terminal/console.h"
-#include "screen/boxes.h"
+#include "screen/box_frame.h"
 #include "screen/keyboard.h"
 #include "screen/screen_writer.h"
 
@@ -22,6 +22,7 @@ constexpr std::uint8_t kErrorAttribute = 0x4F;  // white on red
 constexpr int kNarrowest = 30;
 constexpr int kBoxRowsAroundMessage = 4;        // frame, heading, prompt, frame
 constexpr int kRowsKeptFree = 4;                // so the new line the report ends with keeps the box whole
+constexpr std::size_t kLongestMessage = 511;
 
 // Cuts the message into lines of at most `width` characters, so that all of
 // it is shown even when it is wider than the screen.
@@ -37,23 +38,24 @@ std::vector<std::string> wrap(const std::string& message, std::size_t width) {
 
 }  // namespace
 
-void fatal_error(const char* message, std::int16_t status) {
+void fatal_error(std::string_view message, std::int16_t status) {
     // An escape sequence or colour code left open by the interrupted output
     // would otherwise swallow the start of the report.
     writer.escape = EscapeParser{};
 
-    const std::string text = message != nullptr ? message : "";
-    const int widest = std::max(writer.max_column + 1 - 2, 1);
+    const std::string text(message);
+    const int widest = std::max(writer.max_column() + 1 - 2, 1);
     const int len = std::min(std::max(static_cast<int>(text.size()), kNarrowest), widest);
 
     std::vector<std::string> lines = wrap(text, static_cast<std::size_t>(len));
-    const int tallest = std::max(writer.max_row + 1 - kBoxRowsAroundMessage - kRowsKeptFree, 1);
+    const int tallest = std::max(writer.max_row() + 1 - kBoxRowsAroundMessage - kRowsKeptFree, 1);
     if (static_cast<int>(lines.size()) > tallest) lines.resize(tallest);
 
+    const auto width = static_cast<std::int16_t>(len + 2);
+    const auto height = static_cast<std::int16_t>(lines.size() + kBoxRowsAroundMessage);
     std::int16_t column = -1, row = -1;
-    char no_title[] = "";
-    open_box(column, row, static_cast<std::int16_t>(len + 2),
-             static_cast<std::int16_t>(lines.size() + kBoxRowsAroundMessage), kErrorAttribute, nullptr, no_title);
+    place_box(column, row, width, height);
+    draw_box(column, row, width, height, kErrorAttribute, {});
 
     screen_printf("%*sAn error has occured:\r\n", centre_offset(static_cast<std::int16_t>(len), 21), " ");
     for (const std::string& line : lines) {
@@ -74,13 +76,13 @@ void fatal_error(const char* message, std::int16_t status) {
     throw FatalExit{status};
 }
 
-const char* format_message(const char* format, ...) {
-    static char buffer[512];
+std::string format_message(const char* format, ...) {
+    char text[kLongestMessage + 1];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    return buffer;
+    return text;
 }
 
 }  // namespace screen

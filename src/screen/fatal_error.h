@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace screen {
 
@@ -12,9 +14,9 @@ struct FatalExit {
     int status;
 };
 
-[[noreturn]] void fatal_error(const char* message, std::int16_t status);
+[[noreturn]] void fatal_error(std::string_view message, std::int16_t status);
 
-// printf-style formatting into one static 512-byte buffer (valid until the next call).
-const char* format_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// printf-style formatting, cut to 511 characters.
+std::string format_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace screen

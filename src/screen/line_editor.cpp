@@ -113,7 +113,7 @@ private:
 };
 
 void draw_field(std::int16_t column, std::int16_t row, const std::string& text, char fill, std::uint16_t length) {
-    screen_printf_at(column, row, "%s", pad_to(text.c_str(), fill, length));
+    screen_printf_at(column, row, "%s", pad_to(text.c_str(), fill, length).c_str());
 }
 
 }  // namespace
@@ -143,7 +143,7 @@ bool edit_line_accepted(std::int16_t column, std::int16_t row, std::uint16_t len
     while (!editor.done()) {
         draw_field(column, row, editor.text(), kFillCharacter, length);
         int shown = column + editor.cursor();
-        if (shown > writer.max_column + 1) shown = writer.max_column + 1;
+        if (shown > writer.max_column() + 1) shown = writer.max_column() + 1;
         platform::console().set_cursor_position(shown, row);
         key = read_key();
         editor.take(key);

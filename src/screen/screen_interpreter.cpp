@@ -3,7 +3,7 @@
 // control sequences and colour codes is the shared one (ansi.h).
 #include "screen/screen_interpreter.h"
 
-#include "screen/screen_writer.h"
+#include "screen/writer_state.h"
 
 namespace screen {
 
@@ -16,7 +16,7 @@ EscapeOptions writer_options() {
 }
 
 void blank_screen_and_home() {
-    scroll_screen(static_cast<std::int16_t>(writer.max_row + 1));
+    scroll_screen(static_cast<std::int16_t>(writer.max_row() + 1));
     writer.column = 0;
     writer.row = 0;
 }
@@ -24,7 +24,7 @@ void blank_screen_and_home() {
 void execute(const ControlSequence& sequence) {
     CursorPosition saved{writer.saved_column, writer.saved_row};
     const SequenceEffect effect = execute_control_sequence(sequence, {writer.column, writer.row},
-                                                           {writer.max_column, writer.max_row}, saved,
+                                                           {writer.max_column(), writer.max_row()}, saved,
                                                            writer.attribute);
     switch (effect.erase) {
         case Erase::display: blank_screen_and_home(); break;
@@ -39,7 +39,7 @@ void execute(const ControlSequence& sequence) {
 
 void write_glyph(std::uint8_t byte) {
     put_cell(writer.column, writer.row, byte);
-    if (writer.column + 1 > writer.max_column) {
+    if (writer.column + 1 > writer.max_column()) {
         writer.column = writer.left_margin;
         line_feed();
     } else {
@@ -49,7 +49,7 @@ void write_glyph(std::uint8_t byte) {
 
 void backspace() {
     if (writer.column == 0) {
-        writer.column = writer.max_column;
+        writer.column = writer.max_column();
         if (writer.row != 0) --writer.row;
     } else {
         --writer.column;

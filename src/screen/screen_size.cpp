@@ -14,7 +14,7 @@ namespace {
 
 
 bool big_enough() {
-    return writer.max_column + 1 >= platform::kMinimumColumns && writer.max_row + 1 >= platform::kMinimumRows;
+    return writer.max_column() + 1 >= platform::kMinimumColumns && writer.max_row() + 1 >= platform::kMinimumRows;
 }
 
 // The cells as they were, to be put back once the terminal is big enough.
@@ -48,7 +48,7 @@ void put_back(const Picture& picture) {
 
 // The one line on an otherwise blank screen, cut where the screen is narrower.
 void show_too_small() {
-    const int columns = writer.max_column + 1, rows = writer.max_row + 1;
+    const int columns = writer.max_column() + 1, rows = writer.max_row() + 1;
     std::uint8_t* cells = writer.cells;
     for (std::size_t i = 0; i < static_cast<std::size_t>(columns) * rows * 2; i += 2) {
         cells[i] = ' ';

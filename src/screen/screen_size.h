@@ -1,5 +1,5 @@
-// Taking up a new size of the terminal: the one point where the screen
-// writer's cell array, max_column and max_row change. The screens that lay
+// Taking up a new size of the terminal: the one point where the console's
+// size, and with it the screen writer's cell array, change. The screens that lay
 // themselves out from the size call it when read_key_or_resize gives them
 // key::resize, and lay their screen out again afterwards.
 #pragma once

@@ -20,14 +20,11 @@ char* copy_field(const char* source, char* destination, std::uint16_t n) {
     return trim_right(destination);
 }
 
-const char* pad_to(const char* text, char fill, std::uint16_t n) {
-    static char buffer[255];
-    if (n > sizeof buffer - 1) n = sizeof buffer - 1;
-    std::size_t i = 0;
-    for (; i < n && text[i] != '\0'; ++i) buffer[i] = text[i];
-    for (; i < n; ++i) buffer[i] = fill;
-    buffer[n] = '\0';
-    return buffer;
+std::string pad_to(const char* text, char fill, std::uint16_t n) {
+    if (n > kLongestPad) n = kLongestPad;
+    std::string padded(text, strnlen(text, n));
+    padded.resize(n, fill);
+    return padded;
 }
 
 }  // namespace screen

@@ -127,7 +127,7 @@ bool extract_message(const packet::MessageHeader& header, const packet::AddressB
                      std::span<const std::uint8_t> text, const packet::NetworkTable& networks) {
     screen::SavedRegion region;
     std::int16_t column = -1, row = -1;
-    screen::open_box(column, row, kBoxWidth, kBoxHeight, kBoxAttribute, &region, nullptr);
+    screen::open_box(column, row, kBoxWidth, kBoxHeight, kBoxAttribute, &region, "");
     screen::screen_puts("Enter filename:\r\n");
     char name[kNameLength + 1] = "";
     screen::edit_line(-1, -1, kNameLength, name, 1);

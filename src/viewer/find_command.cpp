@@ -13,7 +13,7 @@
 #include "viewer/header_panel.h"
 #include "viewer/text_area.h"
 #include "viewer/text_find.h"
-#include "viewer/viewer.h"
+#include "viewer/status_line.h"
 
 namespace viewer {
 
@@ -24,7 +24,7 @@ constexpr std::int16_t kBoxWidth = 62, kBoxHeight = 5;
 constexpr std::uint16_t kPatternLength = 60;
 constexpr int kErrorWidth = 60;
 
-int screen_columns() { return screen::writer.max_column + 1; }
+int screen_columns() { return screen::writer.max_column() + 1; }
 
 // Reverse video as ESC [ 7 m gives it.
 std::uint8_t reversed(std::uint8_t attribute) {
@@ -54,7 +54,7 @@ bool esc_pressed() {
 bool ask_find_pattern(FindMemory& memory, TextPattern& pattern) {
     screen::SavedRegion region;
     std::int16_t column = -1, row = -1;
-    screen::open_box(column, row, kBoxWidth, kBoxHeight, kBoxAttribute, &region, nullptr);
+    screen::open_box(column, row, kBoxWidth, kBoxHeight, kBoxAttribute, &region, "");
     screen::screen_puts("Find text (regular expression):");
     const std::int16_t field_column = static_cast<std::int16_t>(column + 1);
     const std::int16_t field_row = static_cast<std::int16_t>(row + 2);
@@ -149,7 +149,7 @@ void show_found_text(const ViewerContext& context, ViewerState& state) {
     set_more_marker(state.top, state.visible, state.lines);
 
     const int screen_row = state.area_row + row - top;
-    if (screen_row > screen::writer.max_row) return;
+    if (screen_row > screen::writer.max_row()) return;
     std::uint8_t* cells = screen::writer.cells + static_cast<std::size_t>(screen_row) * screen_columns() * 2;
     for (int column = match.begin; column < std::min(match.end, screen_columns()); ++column)
         cells[column * 2 + 1] = reversed(cells[column * 2 + 1]);

@@ -20,7 +20,7 @@ constexpr std::uint16_t kFieldLength = 10;
 std::uint32_t goto_message(std::uint32_t current, std::uint32_t message_count) {
     screen::SavedRegion region;
     std::int16_t column = -1, row = -1;
-    screen::open_box(column, row, kBoxWidth, kBoxHeight, kBoxAttribute, &region, nullptr);
+    screen::open_box(column, row, kBoxWidth, kBoxHeight, kBoxAttribute, &region, "");
     screen::screen_puts("Goto message number: ");
     char field[kFieldLength + 1] = "";
     screen::edit_line(-1, -1, kFieldLength, field, 0);

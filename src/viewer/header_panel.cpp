@@ -84,7 +84,7 @@ std::size_t entries_in_file(const packet::IndexEntry& entry, std::int64_t packet
 // short of filling its last row, so that the wrap never adds a row.
 void print_distribution(const packet::DistributionList& distribution, std::size_t readable, std::uint16_t count,
                         int rows) {
-    const int columns = screen::writer.max_column + 1;
+    const int columns = screen::writer.max_column() + 1;
     const std::size_t room = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns) - 1;
     const std::string label = "Distribute: ";
     const auto more = [](std::size_t left) { return "+" + std::to_string(left) + " more"; };
@@ -137,7 +137,7 @@ void draw_header_panel(const packet::OpenPacket& packet, const ViewerContext& co
         // the Status and File lines still to come.
         std::int16_t column = 0, row = 0;
         screen::get_cursor(column, row);
-        const int last_panel_row = screen::writer.max_row - 1 - kLeastTextRows - 1;
+        const int last_panel_row = screen::writer.max_row() - 1 - kLeastTextRows - 1;
         const int rows_after = (words.empty() ? 0 : 1) + (attached_name.empty() ? 0 : 1);
         const int rows = std::max(1, last_panel_row - rows_after - row + 1);
         const std::size_t readable =
@@ -153,7 +153,7 @@ void draw_header_panel(const packet::OpenPacket& packet, const ViewerContext& co
 }
 
 void set_more_marker(int top, int visible, int lines) {
-    const std::int16_t column = static_cast<std::int16_t>(screen::writer.max_column + 1 - 5);
+    const std::int16_t column = static_cast<std::int16_t>(screen::writer.max_column() + 1 - 5);
     screen::screen_printf_eol(column, kMoreRow, "%s", top + visible < lines ? CC(6) "More" CC(0) : "");
 }
 

@@ -5,7 +5,7 @@
 #include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/screen_writer.h"
-#include "viewer/viewer.h"
+#include "viewer/help_screen.h"
 
 namespace viewer {
 
@@ -40,8 +40,8 @@ constexpr const char* kHelpLines[] = {
 void show_help() {
     screen::SavedRegion region;
     std::int16_t column = -1, row = -1;
-    std::string title = std::string("NETLOUPE version ") + build_info::kVersion;
-    screen::open_box(column, row, kHelpWidth, kHelpHeight, kHelpAttribute, &region, title.data());
+    const std::string title = std::string("NETLOUPE version ") + build_info::kVersion;
+    screen::open_box(column, row, kHelpWidth, kHelpHeight, kHelpAttribute, &region, title);
     for (const char* line : kHelpLines) screen::screen_printf("%s\r\n", line);
     screen::read_key();
     screen::writer.left_margin = 0;

@@ -11,7 +11,7 @@
 #include "screen/list_chooser.h"
 #include "screen/screen_size.h"
 #include "screen/screen_writer.h"
-#include "viewer/viewer.h"
+#include "viewer/status_line.h"
 
 namespace viewer {
 
@@ -71,16 +71,15 @@ struct ListerFrame {
 };
 
 void open_frame(ListerFrame& frame) {
-    frame.columns = static_cast<std::int16_t>(screen::writer.max_column + 1);
-    frame.rows = static_cast<std::int16_t>(screen::writer.max_row + 1);
+    frame.columns = static_cast<std::int16_t>(screen::writer.max_column() + 1);
+    frame.rows = static_cast<std::int16_t>(screen::writer.max_row() + 1);
     screen::writer.attribute = kHintAttribute;
     screen::screen_printf_eol(0, static_cast<std::int16_t>(frame.rows - 2),
                               "Use cursor keys/home/end/pgup/pgdn to move, Enter to select, del to delete.");
     screen::writer.attribute = kListAttribute;
     std::int16_t column = 0, row = 0;
-    char title[] = "Message Lister";
     screen::open_box(column, row, frame.columns, static_cast<std::int16_t>(frame.rows - 2), kListAttribute,
-                     &frame.region, title);
+                     &frame.region, "Message Lister");
 }
 
 }  // namespace

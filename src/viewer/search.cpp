@@ -13,7 +13,7 @@
 #include "screen/screen_writer.h"
 #include "viewer/decimal_number.h"
 #include "viewer/menu_choose.h"
-#include "viewer/viewer.h"
+#include "viewer/status_line.h"
 
 namespace viewer {
 
@@ -83,7 +83,7 @@ bool message_matches(const packet::AddressBlock& address, const SearchRequest& r
 std::optional<SearchRequest> choose_search_field(SearchMemory& memory) {
     screen::SavedRegion menu_region;
     std::int16_t column = -1, row = -1;
-    screen::open_box(column, row, kMenuBoxWidth, kMenuBoxHeight, kBoxAttribute, &menu_region, nullptr);
+    screen::open_box(column, row, kMenuBoxWidth, kMenuBoxHeight, kBoxAttribute, &menu_region, "");
     screen::screen_puts("Choose search field:");
     const int chosen = menu_choose(kFieldNames, kMenuRows, static_cast<std::int16_t>(column + 1),
                                    static_cast<std::int16_t>(row + 2), kMenuWidth, kBoxAttribute, kMenuHighlight,
@@ -98,8 +98,7 @@ std::optional<SearchRequest> choose_search_field(SearchMemory& memory) {
 
     screen::SavedRegion string_region;
     std::int16_t string_column = -1, string_row = -1;
-    screen::open_box(string_column, string_row, kStringBoxWidth, kStringBoxHeight, kBoxAttribute, &string_region,
-                     nullptr);
+    screen::open_box(string_column, string_row, kStringBoxWidth, kStringBoxHeight, kBoxAttribute, &string_region, "");
     screen::screen_printf("Enter '%s' search string (case insensitive)\r\n", kFieldNames[chosen]);
     char text[kStringLength + 1] = {};
     memory.text.copy(text, kStringLength);

@@ -6,7 +6,7 @@
 
 #include "platform/system/system.h"
 #include "screen/screen_writer.h"
-#include "viewer/viewer.h"
+#include "viewer/status_line.h"
 
 namespace viewer {
 
@@ -27,14 +27,14 @@ void show_status(const ViewerContext& context, const char* text) {
     // moves the writer to the next row, which on the last row scrolls the
     // screen. The text (at most 60 characters) is always shown whole; its
     // padding gives way first, then the figures are cut.
-    const int room = writer.max_column;
+    const int room = writer.max_column();
     std::string line(text, strnlen(text, kTextWidth));
     const int padded = std::min(room - static_cast<int>(std::strlen(figures)), kTextWidth);
     if (padded > static_cast<int>(line.size())) line.resize(static_cast<std::size_t>(padded), ' ');
     line += figures;
     if (line.size() > static_cast<std::size_t>(room)) line.resize(static_cast<std::size_t>(room));
 
-    screen::screen_printf_eol(0, writer.max_row, "%s", line.c_str());
+    screen::screen_printf_eol(0, writer.max_row(), "%s", line.c_str());
     screen::writer.attribute = saved_attribute;
 }
 

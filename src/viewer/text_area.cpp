@@ -14,10 +14,10 @@ static_assert(std::endian::native == std::endian::little);
 
 void place_text_rows(const ScreenBuffer& buffer, int top, int visible, int area_row) {
     const screen::ScreenWriter& writer = screen::writer;
-    const int columns = writer.max_column + 1;
+    const int columns = writer.max_column() + 1;
     const int buffer_rows = static_cast<int>(buffer.size() / static_cast<std::size_t>(columns));
     const std::size_t row_bytes = static_cast<std::size_t>(columns) * 2;
-    const int rows = std::min(visible, writer.max_row + 1 - area_row);
+    const int rows = std::min(visible, writer.max_row() + 1 - area_row);
     if (area_row < 0 || top < 0 || rows <= 0) return;
 
     std::uint8_t* target = writer.cells + static_cast<std::size_t>(area_row) * row_bytes;

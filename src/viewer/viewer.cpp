@@ -8,10 +8,9 @@
 #include "platform/system/ascii_case.h"
 #include "platform/terminal/console.h"
 #include "platform/files/files.h"
-#include "screen/boxes.h"
+#include "screen/box_frame.h"
 #include "screen/fatal_error.h"
 #include "screen/keyboard.h"
-#include "screen/screen_interpreter.h"
 #include "screen/screen_size.h"
 #include "screen/screen_writer.h"
 #include "screen/text_fields.h"
@@ -19,8 +18,10 @@
 #include "viewer/find_command.h"
 #include "viewer/goto_message.h"
 #include "viewer/header_panel.h"
+#include "viewer/help_screen.h"
 #include "viewer/message_lister.h"
 #include "viewer/search.h"
+#include "viewer/status_line.h"
 #include "viewer/text_area.h"
 #include "viewer/text_renderer.h"
 #include "viewer/viewer_state.h"
@@ -32,8 +33,8 @@ namespace {
 constexpr std::uint8_t kFormFeed = 12;
 constexpr std::uint32_t kBigStep = 10;
 
-int screen_columns() { return screen::writer.max_column + 1; }
-int screen_rows() { return screen::writer.max_row + 1; }
+int screen_columns() { return screen::writer.max_column() + 1; }
+int screen_rows() { return screen::writer.max_row() + 1; }
 
 std::string attached_name_of(const packet::MessageHeader& header) {
     char name[sizeof header.file_name + 1];

@@ -11,11 +11,4 @@ namespace viewer {
 // the user's changes back to the caller.
 void view_messages(packet::OpenPacket& packet, ViewerContext& context);
 
-// Writes `text` on the status line (the last screen row) with the free memory
-// and the buffer size; the visible cursor does not move.
-void show_status(const ViewerContext& context, const char* text);
-
-// The help box; the screen under it comes back after a key.
-void show_help();
-
 }  // namespace viewer

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "screen/box_frame.h"
 #include "screen/boxes.h"
 #include "screen/fatal_error.h"
 #include "screen/screen_writer.h"
@@ -31,9 +32,9 @@ protected:
             action();
         } catch (const screen::FatalExit& e) {
             EXPECT_EQ(e.status, 255);
-            for (int row = 0; row < writer.max_row; ++row) {
-                if (chars(0, row, writer.max_column + 1).find("An error has occured:") == std::string::npos) continue;
-                const std::string line = chars(0, row + 1, writer.max_column + 1);
+            for (int row = 0; row < writer.max_row(); ++row) {
+                if (chars(0, row, writer.max_column() + 1).find("An error has occured:") == std::string::npos) continue;
+                const std::string line = chars(0, row + 1, writer.max_column() + 1);
                 const std::size_t left = line.find('\xB3'), right = line.rfind('\xB3');
                 if (left == right) break;
                 const std::string inside = line.substr(left + 1, right - left - 1);
@@ -74,7 +75,7 @@ TEST_F(BoxesTest, TheTitleSitsInTheMiddleOfTheTopEdge) {
         const std::string expected = "\xDA" + std::string(c.left, kEdge) + "\xB4 " + c.shown + " \xC3" +
                                      std::string(c.right, kEdge) + "\xBF";
         EXPECT_EQ(chars(2, 1, c.width), expected);
-        EXPECT_STREQ(title.data(), c.shown.c_str()) << "the caller's text shows the cut";
+        EXPECT_EQ(std::string(title.data()), c.title) << "the caller's text is left whole";
     }
 }
 
@@ -104,7 +105,7 @@ TEST_F(BoxesTest, AnUntitledBoxIsAFrameClearedInsideInItsAttribute) {
 
 TEST_F(BoxesTest, NegativePositionsCentreTheBox) {
     std::int16_t column = -1, row = -1;
-    screen::open_box(column, row, 32, 5, 0x1F, nullptr, nullptr);
+    screen::open_box(column, row, 32, 5, 0x1F, nullptr, "");
     EXPECT_EQ(column, 24);
     EXPECT_EQ(row, 10);
     EXPECT_EQ(console->char_at(24, 10), 0xDA);
@@ -112,7 +113,7 @@ TEST_F(BoxesTest, NegativePositionsCentreTheBox) {
 
     column = 7;
     row = -1;
-    screen::open_box(column, row, 11, 4, 0x1F, nullptr, nullptr);
+    screen::open_box(column, row, 11, 4, 0x1F, nullptr, "");
     EXPECT_EQ(column, 7);
     EXPECT_EQ(row, 10);  // (25 - 4) / 2
 }
@@ -136,7 +137,7 @@ TEST_F(BoxesTest, ClosingABoxRestoresExactlyWhatItCovered) {
     screen::open_box(column, row, 40, 12, 0x1F, &outer, title);
     const auto with_outer = all_cells(*console);
     std::int16_t c2 = -1, r2 = -1;
-    screen::open_box(c2, r2, 30, 6, 0x4F, &inner, nullptr);
+    screen::open_box(c2, r2, 30, 6, 0x4F, &inner, "");
     ASSERT_NE(all_cells(*console), with_outer);
 
     screen::restorescreen(inner);
@@ -149,10 +150,47 @@ TEST_F(BoxesTest, ClosingABoxRestoresExactlyWhatItCovered) {
     EXPECT_EQ(all_cells(*console), before);
 }
 
+TEST_F(BoxesTest, ABoxPutsBackWhatItCoveredWhenItGoesOutOfScope) {
+    console->fill_pattern();
+    const auto before = all_cells(*console);
+    {
+        screen::SavedRegion region;
+        std::int16_t column = 3, row = 2;
+        screen::open_box(column, row, 20, 6, 0x1F, &region, "Scoped");
+        ASSERT_NE(all_cells(*console), before);
+    }
+    EXPECT_EQ(all_cells(*console), before);
+    EXPECT_EQ(writer.left_margin, 0);
+
+    {
+        screen::SavedRegion region;
+        std::int16_t column = 3, row = 2;
+        screen::open_box(column, row, 20, 6, 0x1F, &region, "");
+        screen::restorescreen(region);
+        screen::screen_puts_at(3, 2, "drawn after");
+    }
+    EXPECT_EQ(chars(3, 2, 11), "drawn after") << "a region restored by hand is not put back again";
+}
+
+TEST_F(BoxesTest, ABoxLeftByTheFatalErrorStaysOnTheScreen) {
+    console->fill_pattern();
+    EXPECT_EQ(fatal_message_of([] {
+                  screen::SavedRegion region;
+                  std::int16_t column = 2, row = 2;
+                  screen::open_box(column, row, 10, 4, 0x1F, &region, "");
+                  screen::fatal_error("Out of memory", 255);
+              }),
+              "Out of memory");
+    // The report ends below the screen, which moves up one row, box and all.
+    EXPECT_EQ(console->char_at(2, 2), 0xB3);
+    EXPECT_EQ(console->char_at(2, 4), 0xC0);
+    EXPECT_EQ(console->char_at(11, 4), 0xD9);
+}
+
 TEST_F(BoxesTest, RestoreLeavesTheCursorAndDrawingPositionAlone) {
     screen::SavedRegion region;
     std::int16_t column = 3, row = 2;
-    screen::open_box(column, row, 10, 4, 0x1F, &region, nullptr);
+    screen::open_box(column, row, 10, 4, 0x1F, &region, "");
     screen::set_cursor(50, 20);
     screen::restorescreen(region);
     int c, r;
@@ -249,7 +287,7 @@ TEST_F(BoxesTest, TheRuleFillsARowAndLeavesTheCursorOnTheNext) {
 TEST_F(BoxesTest, ABoxMaySpanAScreenWiderThanOneFormattedCall) {
     reset_screen(300, 25);
     std::int16_t column = 0, row = 0;
-    screen::open_box(column, row, 300, 3, 0x1F, nullptr, nullptr);
+    screen::open_box(column, row, 300, 3, 0x1F, nullptr, "");
     EXPECT_EQ(console->char_at(299, 0), 0xBF);
     EXPECT_EQ(console->char_at(299, 1), 0xB3);
     EXPECT_EQ(console->char_at(299, 2), 0xD9);

@@ -189,12 +189,12 @@ TEST_F(FatalErrorTest, AnOpenEscapeSequenceDoesNotSwallowTheReport) {
     EXPECT_EQ(shown_chars(25, 12, 13), "Out of memory");
 }
 
-TEST(FormatMessage, FormatsIntoOneBufferOf512Bytes) {
-    EXPECT_STREQ(screen::format_message("Can't open %s", "NET.0"), "Can't open NET.0");
-    EXPECT_STREQ(screen::format_message("gettext() unsuccessful (%d %d %d %d)", 1, 2, 81, 5),
-                 "gettext() unsuccessful (1 2 81 5)");
+TEST(FormatMessage, FormatsAndCutsAt511Characters) {
+    EXPECT_EQ(screen::format_message("Can't open %s", "NET.0"), "Can't open NET.0");
+    EXPECT_EQ(screen::format_message("gettext() unsuccessful (%d %d %d %d)", 1, 2, 81, 5),
+              "gettext() unsuccessful (1 2 81 5)");
     const std::string long_name(600, 'n');
-    EXPECT_EQ(std::string(screen::format_message("%s", long_name.c_str())), std::string(511, 'n'));
+    EXPECT_EQ(screen::format_message("%s", long_name.c_str()), std::string(511, 'n'));
 }
 
 }  // namespace

@@ -71,11 +71,11 @@ TEST(TextFields, CopyFieldStopsAtTheEndOfAShortSource) {
 }
 
 TEST(TextFields, PadToCutsOrPadsToExactlyN) {
-    EXPECT_STREQ(screen::pad_to("abc", '.', 6), "abc...");
-    EXPECT_STREQ(screen::pad_to("abcdef", '.', 3), "abc");
-    EXPECT_STREQ(screen::pad_to("", '\xB0', 2), "\xB0\xB0");
-    EXPECT_STREQ(screen::pad_to("abc", ' ', 0), "");
-    EXPECT_EQ(std::strlen(screen::pad_to("x", '-', 1000)), 254u) << "held to its 255-byte buffer";
+    EXPECT_EQ(screen::pad_to("abc", '.', 6), "abc...");
+    EXPECT_EQ(screen::pad_to("abcdef", '.', 3), "abc");
+    EXPECT_EQ(screen::pad_to("", '\xB0', 2), "\xB0\xB0");
+    EXPECT_EQ(screen::pad_to("abc", ' ', 0), "");
+    EXPECT_EQ(screen::pad_to("x", '-', 1000).size(), 254u) << "held to kLongestPad";
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ protected:
             screen::screen_printf_at(0, static_cast<std::int16_t>(r), "r%02d %s", r,
                                      std::string(70, static_cast<char>('a' + r % 26)).c_str());
     }
-    int columns() const { return screen::writer.max_column + 1; }
-    int rows() const { return screen::writer.max_row + 1; }
+    int columns() const { return screen::writer.max_column() + 1; }
+    int rows() const { return screen::writer.max_row() + 1; }
 
     LookingConsole* keyboard = nullptr;
 };
@@ -55,7 +55,7 @@ TEST_F(ScreenSize, ABoxReadingKeysKeepsTheSizeAScreenTakesItUp) {
     EXPECT_FALSE(screen::take_new_size());
     EXPECT_EQ(columns(), 100);
     EXPECT_EQ(rows(), 30);
-    EXPECT_EQ(screen::writer.row_bytes, 200);
+    EXPECT_EQ(screen::writer.row_bytes(), 200);
     EXPECT_FALSE(console->resize_pending());
     EXPECT_EQ(screen::read_key_or_resize(), 'y') << "nothing typed is lost";
 

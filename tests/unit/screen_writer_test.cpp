@@ -36,9 +36,9 @@ TEST_F(ScreenWriterTest, InitTakesTheConsoleGeometryAndResetsTheInterpreter) {
     writer.saved_column = 9;
     writer.left_margin = 5;
     EXPECT_EQ(screen::screen_init(), 0);
-    EXPECT_EQ(writer.max_column, 99);
-    EXPECT_EQ(writer.max_row, 29);
-    EXPECT_EQ(writer.row_bytes, 200);
+    EXPECT_EQ(writer.max_column(), 99);
+    EXPECT_EQ(writer.max_row(), 29);
+    EXPECT_EQ(writer.row_bytes(), 200);
     EXPECT_EQ(writer.cells, console->cells());
     EXPECT_TRUE(writer.escape.idle());
     EXPECT_EQ(writer.attribute, 7);

@@ -12,6 +12,7 @@
 #include "support/screen_test.h"
 #include "support/temp_dir.h"
 #include "support/viewer_context.h"
+#include "viewer/status_line.h"
 #include "viewer/viewer.h"
 
 namespace {
