@@ -41,7 +41,7 @@ void show_error(std::int16_t height, const std::string& text, std::int16_t width
 // Why a chosen packet could not be opened, in a box as wide as its text needs
 // (cut at the screen's width, so it never runs over the frame).
 void show_failure(const packet::Failure& failure) {
-    const std::size_t widest = static_cast<std::size_t>(screen::writer.max_column + 1);
+    const std::size_t widest = static_cast<std::size_t>(screen::writer.max_column() + 1);
     std::string message = failure.message;
     if (message.size() + 3 > widest) message.resize(widest - 3);
     const auto width = static_cast<std::int16_t>(std::max<std::size_t>(kErrorBoxWidth, message.size() + 3));
