@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // PKUNZIP.EXE: at most the one file appears, under its name.
     std::string error;
-    const bool extracted = ziptool::extract_entry(kArchive, name, error);
+    const bool extracted = ziptool::extract_entry(kArchive, {name}, error);
     std::set<std::string> expected = {kArchive};
     if (extracted) expected.insert(name);
     FUZZ_CHECK(extracted == error.empty());

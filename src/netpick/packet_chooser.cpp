@@ -7,6 +7,7 @@
 
 #include "netpick/node_packets.h"
 #include "platform/files/files.h"
+#include "runner/archiver_arguments.h"
 #include "runner/spawner.h"
 #include "screen/boxes.h"
 #include "screen/fatal_error.h"
@@ -53,14 +54,15 @@ void open_zipped(const NodeEntry& node, const PacketEntry& packet, const Network
     screen::writer.attribute = screen::kNormalAttribute;
     screen::screen_putch(kFormFeed);
     screen::screen_printf("Swapping...\r\n");
-    const int status = runner::spawn_program("PKUNZIP.EXE", {zip_path, name});
+    const int status =
+        runner::spawn_program("PKUNZIP.EXE", runner::unpack_arguments(zip_path, name, packet.zip_index));
     if (status == -1)
         screen::fatal_error(screen::format_message("Error running PKUNZIP (%s)", std::strerror(errno)), 255);
     if (status != 0 || !platform::file_exists(name)) {
         show_error(4, screen::format_message("PKUNZIP could not unpack %s\r\nPress a key.", name.c_str()));
         return;
     }
-    open_packet(name, packet::ZipOrigin{zip_path});
+    open_packet(name, packet::ZipOrigin{zip_path, packet.zip_index});
 }
 
 }  // namespace
