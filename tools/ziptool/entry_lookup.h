@@ -24,7 +24,7 @@ bool is_plain_name(const std::string& name);
 // directory counted from 0, as the archive library numbers its entries.
 struct EntryName {
     std::string name;
-    std::optional<zip_uint64_t> index;
+    std::optional<zip_uint64_t> index = std::nullopt;
 };
 
 // Whether `argument` is meant as the option that gives an entry's index: it
