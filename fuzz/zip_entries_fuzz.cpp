@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -72,13 +73,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
 
     fuzz::InputSplitter in(data, size);
-    const std::string name = kNames[in.take_byte() % (sizeof kNames / sizeof kNames[0])];
+    const std::uint8_t choice = in.take_byte();
+    const std::string name = kNames[choice % (sizeof kNames / sizeof kNames[0])];
+    // Half the runs name the entry by its place as well (-#0 to -#3).
+    std::optional<zip_uint64_t> index;
+    if (choice & 0x80) index = (choice >> 4) & 3;
     for (const auto& entry : std::filesystem::directory_iterator(work)) std::filesystem::remove_all(entry.path());
     write_file(kArchive, in.rest(), in.rest_size());
 
     // PKUNZIP.EXE: at most the one file appears, under its name.
     std::string error;
-    const bool extracted = ziptool::extract_entry(kArchive, name, error);
+    const bool extracted = ziptool::extract_entry(kArchive, {name, index}, error);
     std::set<std::string> expected = {kArchive};
     if (extracted) expected.insert(name);
     FUZZ_CHECK(extracted == error.empty());
@@ -95,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::multiset<std::string> before = entry_names(kArchive, opened_before);
 
     error.clear();
-    const ziptool::UpdateResult result = ziptool::update_entry(kArchive, file, error);
+    const ziptool::UpdateResult result = ziptool::update_entry(kArchive, file, error, index);
     expected.insert(file);
     FUZZ_CHECK(directory_names(work) == expected);
     FUZZ_CHECK((result == ziptool::UpdateResult::failed) == !error.empty());
@@ -103,10 +108,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool opened_after = false;
         const std::multiset<std::string> after = entry_names(kArchive, opened_after);
         FUZZ_CHECK(opened_after);
-        FUZZ_CHECK(after.count(file) >= 1);
-        // Every other entry is still there (one of them may be the one replaced,
-        // now under the file's name).
-        FUZZ_CHECK(after.size() == before.size() || after.size() == before.size() + 1);
+        if (index) {
+            // The entry named by its place keeps its name, and nothing is added.
+            FUZZ_CHECK(after == before);
+        } else {
+            FUZZ_CHECK(after.count(file) >= 1);
+            // Every other entry is still there (one of them may be the one
+            // replaced, now under the file's name).
+            FUZZ_CHECK(after.size() == before.size() || after.size() == before.size() + 1);
+        }
     }
     return 0;
 }

@@ -52,7 +52,7 @@ void walk_archive(const std::string& zip_path, const std::string& digits, NodeEn
         packet::fail("Can't access " + zip_path);
     while (const std::optional<ZipEntry> entry = archive.read_zip_entry()) {
         if (!is_node_packet(entry->name, digits)) continue;
-        add_packet(node, {true, entry->name[0], entry->size, entry->dos_time, entry->dos_date});
+        add_packet(node, {true, entry->name[0], entry->size, entry->dos_time, entry->dos_date, entry->index});
     }
     archive.close();
 }

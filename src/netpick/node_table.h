@@ -16,6 +16,10 @@ struct PacketEntry {
     std::uint64_t size = 0;       // file size, or the uncompressed size
     std::uint16_t dos_time = 0;   // hours << 11 | minutes << 5 | seconds / 2
     std::uint16_t dos_date = 0;   // (year - 1980) << 9 | month << 5 | day
+    // A zipped one's place among the archive's entries, as the archivers
+    // number them (-1: unknown, or a loose packet): two entries of one name
+    // are told apart by it.
+    std::int32_t zip_index = -1;
 };
 
 struct NodeEntry {

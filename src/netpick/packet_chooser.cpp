@@ -8,6 +8,7 @@
 
 #include "netpick/node_packets.h"
 #include "platform/files/files.h"
+#include "runner/archiver_arguments.h"
 #include "runner/spawner.h"
 #include "screen/boxes.h"
 #include "screen/keyboard.h"
@@ -62,13 +63,14 @@ std::optional<packet::Failure> open_zipped(const NodeEntry& node, const PacketEn
     screen::writer.attribute = screen::kNormalAttribute;
     screen::screen_putch(kFormFeed);
     screen::screen_printf("Swapping...\r\n");
-    const int status = runner::spawn_program("PKUNZIP.EXE", {zip_path, name});
+    const int status =
+        runner::spawn_program("PKUNZIP.EXE", runner::unpack_arguments(zip_path, name, packet.zip_index));
     if (status == -1) return packet::Failure{std::string("Error running PKUNZIP (") + std::strerror(errno) + ")"};
     if (status != 0 || !platform::file_exists(name)) {
         show_error(4, "PKUNZIP could not unpack " + name + "\r\nPress a key.");
         return std::nullopt;
     }
-    return open_packet(name, packet::ZipOrigin{zip_path});
+    return open_packet(name, packet::ZipOrigin{zip_path, packet.zip_index});
 }
 
 // The node's packets as they are on disk now. An archive that cannot be read

@@ -49,11 +49,12 @@ std::optional<ZipEntry> ZipArchive::read_zip_entry() {
                  name_length))
         return std::nullopt;
 
+    read_central_directory();
+    const CentralEntry* central = central_entry(at);
+    if (central != nullptr) entry.index = central->index;
     if (flags & kHasDataDescriptor) {
         // The sizes follow the data, so the central directory has to tell
         // them and where the next entry begins.
-        read_central_directory();
-        const CentralEntry* central = central_entry(at);
         if (central == nullptr) return std::nullopt;
         entry.size = central->size;
         const std::optional<std::int64_t> next = next_header_after(at);
@@ -66,7 +67,8 @@ std::optional<ZipEntry> ZipArchive::read_zip_entry() {
 
 // The central directory through the end record in the archive's last bytes.
 // Entries that do not read whole, or that need the 64-bit extension, are left
-// out: an entry with a data descriptor that is not found there ends the walk.
+// out (the others keep their places): an entry with a data descriptor that is
+// not found there ends the walk.
 void ZipArchive::read_central_directory() {
     if (central_read_) return;
     central_read_ = true;
@@ -91,6 +93,7 @@ void ZipArchive::read_central_directory() {
         std::uint8_t header[kCentralHeaderSize];
         if (!read_at(at, header, sizeof header) || get_u32(header) != kCentralSignature) break;
         CentralEntry entry;
+        entry.index = i;
         entry.compressed_size = get_u32(header + 20);
         entry.size = get_u32(header + 24);
         const std::uint32_t offset = get_u32(header + 42);

@@ -17,11 +17,17 @@ struct ZipEntry {
     std::uint32_t size = 0;        // uncompressed
     std::uint16_t dos_time = 0;
     std::uint16_t dos_date = 0;
+    // Its place in the central directory counted from 0, as the archivers
+    // (and the archive library) number entries; -1 when the directory does
+    // not list it. Two entries may share a name; this tells them apart.
+    std::int32_t index = -1;
 };
 
-// Sizes of one entry as the archive's central directory gives them, for the
-// entries whose local header leaves them to a data descriptor after the data.
+// One entry as the archive's central directory gives it: where it lies, and
+// its sizes, for the entries whose local header leaves them to a data
+// descriptor after the data.
 struct CentralEntry {
+    std::int32_t index = 0;   // its place in the directory
     std::int64_t header_offset = 0;
     std::uint32_t compressed_size = 0;
     std::uint32_t size = 0;

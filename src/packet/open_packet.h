@@ -14,6 +14,7 @@ namespace packet {
 // Where a packet unpacked from a node's zip archive goes back to.
 struct ZipOrigin {
     std::string archive_path;   // the node's archive (a DOS path)
+    std::int32_t entry_index = -1;   // the entry's place in it (see PKUNZIP's -#), -1 when not known
 };
 
 struct OpenPacket {

@@ -14,6 +14,7 @@
 #include "e2e/demo_host.h"
 #include "e2e/terminal_keys.h"
 #include "e2e/vterm_terminal.h"
+#include "support/network_host.h"
 #include "support/zip_fixture.h"
 
 namespace fs = std::filesystem;
@@ -96,6 +97,54 @@ protected:
         EXPECT_TRUE(t.in_normal_mode());
     }
 
+    // The node's archive made of two entries of one name (or of names that
+    // differ only in case): the demo's B packet (one message) first, its A
+    // packet (two messages) second. The second is chosen, a message deleted
+    // and the packet saved: the second entry, and only it, takes the change.
+    void twin_entry_is_viewed_and_saved_as_itself(const std::string& second_name) {
+        const std::vector<ZipEntryState> demo = zip_contents(archive.string());
+        ASSERT_EQ(demo.size(), 2u);
+        const std::string one_message = demo[1].content, two_messages = demo[0].content;
+        const std::uint16_t time = dos_time(10, 30, 0), date = dos_date(2020, 1, 1);
+        const RawZipEntry first{"A0000001.001", one_message, time, date};
+        write_bytes(archive.string(), raw_zip({first, {second_name, two_messages, time, date}}));
+        const std::string before_bytes = file_bytes(archive);
+        const std::vector<ZipEntryState> before = zip_contents(archive.string(), false);
+        ASSERT_EQ(before.size(), 2u);
+        const fs::path original = host.drive_c() / "A0000001.001";
+        std::ofstream(original, std::ios::binary) << two_messages;
+        const std::vector<std::int64_t> starts = e2e::record_starts(original);
+        ASSERT_EQ(starts.size(), 2u);
+        const std::string expected = two_messages.substr(static_cast<std::size_t>(starts[1]));
+
+        ASSERT_TRUE(t.run({kNetloupe, "NETWORKID=1"}, host.environment(), host.work().string())) << t.error();
+        ASSERT_TRUE(t.wait_for_text("Choose a node")) << dump(t);
+        t.send("\r");
+        ASSERT_TRUE(t.wait_for_text("Packets for 1001")) << dump(t);
+        t.send(kDown);
+        t.send(kDown);   // the loose packet, the first twin, the second twin
+        t.send("\r");
+        ASSERT_TRUE(t.wait_for_text("Msg number: 1 of 2")) << dump(t);
+        EXPECT_TRUE(t.wait_for_text("(A0000001.001)")) << dump(t);
+        t.send(kDel);
+        ASSERT_TRUE(t.wait_for_text("Status    :  Deleted")) << dump(t);
+        t.send(kEsc);
+        ASSERT_TRUE(t.wait_for_text("Save changes [Y/n]?")) << dump(t);
+        t.send("Y");
+        ASSERT_NO_FATAL_FAILURE(leave_both_lists());
+
+        const std::vector<ZipEntryState> after = zip_contents(archive.string(), false);
+        ASSERT_EQ(after.size(), 2u);
+        EXPECT_EQ(after[0], before[0]);
+        EXPECT_EQ(file_bytes(archive).substr(0, 30 + first.name.size() + first.data.size()),
+                  before_bytes.substr(0, 30 + first.name.size() + first.data.size()));
+        EXPECT_EQ(after[1].name, second_name);
+        EXPECT_EQ(after[1].content, expected);
+        const CommandOutput test = command_output("unzip -tq '" + archive.string() + "' 2>&1");
+        EXPECT_TRUE(test.ok) << test.text;
+        EXPECT_EQ(directory_listing(host.work()), std::vector<std::string>{"DEMO.PKT"});
+    }
+
     DemoHost host;
     const fs::path archive = host.drive_c() / "VBBS" / "NET" / "CIRCUIT" / "Z0000001.001";
     VtermTerminal t;
@@ -176,6 +225,14 @@ TEST_F(NetworkMode, AnEmptiedZippedPacketSaysSoEachTimeAndTheSessionGoesOn) {
     ASSERT_NO_FATAL_FAILURE(leave_both_lists());
     EXPECT_EQ(directory_listing(host.work()), std::vector<std::string>{"DEMO.PKT"});
     EXPECT_TRUE(command_output("unzip -tq '" + archive.string() + "'").ok);
+}
+
+TEST_F(NetworkMode, TwinEntryOfOneNameIsViewedAndSavedAsItself) {
+    twin_entry_is_viewed_and_saved_as_itself("A0000001.001");
+}
+
+TEST_F(NetworkMode, TwinEntryOfADifferentCaseIsViewedAndSavedAsItself) {
+    twin_entry_is_viewed_and_saved_as_itself("a0000001.001");
 }
 
 TEST_F(NetworkMode, NodeWithoutPacketsSaysSo) {

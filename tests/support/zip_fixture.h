@@ -63,10 +63,13 @@ inline std::string read_entry(zip_t* archive, zip_uint64_t index, zip_flags_t fl
     return out;
 }
 
-inline std::vector<ZipEntryState> zip_contents(const std::string& path) {
+// Every entry in the archive's order. The archive library's consistency
+// checks refuse two entries of exactly one name; `checked` false leaves them
+// out for such archives.
+inline std::vector<ZipEntryState> zip_contents(const std::string& path, bool checked = true) {
     std::vector<ZipEntryState> entries;
     int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | (checked ? ZIP_CHECKCONS : 0), &error);
     if (archive == nullptr) return entries;
     for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
         zip_stat_t st;

@@ -818,6 +818,18 @@ TEST_F(ZippedPacketTest, SavedPacketGoesBackIntoTheArchive) {
     EXPECT_TRUE(files_here().empty());
 }
 
+// Of two entries of one name, the one that was unpacked is the one updated.
+TEST_F(ZippedPacketTest, EntrysPlaceInTheArchiveGoesToPkzip) {
+    install_recording_pkzip();
+    zip->entry_index = 2;
+    user_flips({0});
+    console->add_key('Y');
+
+    process(kPacket);
+
+    EXPECT_EQ(read_text(tools.file("args")), "-u\n-#2\nC:\\NET\\Z0000012.345\nP0000012.345\n");
+}
+
 TEST_F(ZippedPacketTest, PkzipThatCannotStart) {
     install_pkzip("", "/no/such/shell");
     user_flips({1});

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/files/files.h"
+#include "platform/files/free_space.h"
 #include "support/temp_dir.h"
 
 using platform::File;
@@ -96,6 +98,16 @@ TEST(FileTest, WriteToAFullDiskIsReported) {
     // The 512-byte buffer fills at once, so the failure shows on write or on sync.
     const bool written = file.write(block.data(), block.size());
     EXPECT_FALSE(written && file.sync());
+}
+
+TEST(FreeSpaceTest, TellsWhatAFileSystemCanStillTake) {
+    TempDir dir;
+    const std::optional<std::uint64_t> free = platform::free_space(dir.path().string());
+    ASSERT_TRUE(free);
+    struct statvfs fs {};
+    ASSERT_EQ(::statvfs(dir.path().c_str(), &fs), 0);
+    EXPECT_LE(*free, static_cast<std::uint64_t>(fs.f_blocks) * fs.f_frsize);
+    EXPECT_FALSE(platform::free_space(dir.file("missing/folder")));
 }
 
 TEST(FileCopyTest, CopiesARunByteForByteInTheKernelOrThroughABuffer) {

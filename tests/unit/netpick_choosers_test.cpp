@@ -45,6 +45,7 @@ struct Opened {
     std::string path;
     std::string archive;   // empty for a loose packet
     std::string bytes;     // what the file held when it was opened
+    std::int32_t entry_index = -1;
 };
 
 // Local time is UTC while it lives.
@@ -86,7 +87,8 @@ protected:
         netpick::run_network_picker(1, {net.path().string(), today}, memory,
                                     [this](const std::string& path, const std::optional<packet::ZipOrigin>& zip) {
                                         opened.push_back({path, zip ? zip->archive_path : "",
-                                                          read_text(platform::resolve_path(path))});
+                                                          read_text(platform::resolve_path(path)),
+                                                          zip ? zip->entry_index : -1});
                                         if (zip) fs::remove(path);
                                         if (during_open) during_open();
                                         return failing;
@@ -429,6 +431,31 @@ TEST_F(ZippedChoiceTest, ArchiveWithDataDescriptorsIsUnpackedToo) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].path, "Q0000012.345");
     EXPECT_EQ(opened[0].bytes, "second");
+}
+
+// Two entries of one name, or of names that differ only in case, are listed
+// both, and each opens as itself, with its place in the archive handed on
+// for the way back.
+TEST_F(ZippedChoiceTest, EachOfTwinEntriesOpensItself) {
+    struct Case {
+        const char* what;
+        std::string second_name;
+    };
+    for (const Case& c : {Case{"one name twice", "P0000012.345"}, Case{"names differing in case", "p0000012.345"}}) {
+        SCOPED_TRACE(c.what);
+        fresh_screen();
+        opened.clear();
+        write_bytes(packet_dir + "/Z0000012.345",
+                    raw_zip({{"A0000012.345", "other"}, {"P0000012.345", "first twin"}, {c.second_name, "second twin"}}));
+        run({enter, down, down, enter, up, enter, esc, esc});
+        ASSERT_EQ(opened.size(), 2u);
+        EXPECT_EQ(opened[0].path, "P0000012.345");
+        EXPECT_EQ(opened[0].bytes, "second twin");
+        EXPECT_EQ(opened[0].entry_index, 2);
+        EXPECT_EQ(opened[1].path, "P0000012.345");
+        EXPECT_EQ(opened[1].bytes, "first twin");
+        EXPECT_EQ(opened[1].entry_index, 1);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -213,6 +214,34 @@ TEST_F(NodeTableTest, LooseAndZippedInTheOrderFound) {
     EXPECT_EQ(describe(packets_of(12345)),
               (std::vector<std::string>{"A 5" + stamp_of("A0000012.345"), "Q 5" + stamp_of("Q0000012.345"), "*B 6 @0/0",
                                         "*A 11 @0/0"}));
+}
+
+// Each zipped packet knows its place in the central directory, which is how
+// the archivers number entries, whatever order the local headers lie in.
+TEST_F(NodeTableTest, ZippedPacketsKnowTheirPlaceInTheCentralDirectory) {
+    const std::vector<RawZipEntry> entries = {
+        {"P0000012.345", "a"}, {"X0000012.345", "skipped"}, {"p0000012.345", "b"}, {"A0000012.345", "c"}};
+    auto indexes = [](const netpick::NodeEntry& node) {
+        std::vector<std::int32_t> out;
+        for (const netpick::PacketEntry& p : node.packets) out.push_back(p.zip_index);
+        return out;
+    };
+    put("Q0000012.345", "loose");
+    put_zip("Z0000012.345", entries);
+    EXPECT_EQ(indexes(packets_of(12345)), (std::vector<std::int32_t>{-1, 0, 2, 3}));
+
+    // The same archive with its central records in reverse order (each is 46
+    // bytes and a 12-character name): the walk lists the local order still.
+    Bytes reversed = raw_zip(entries);
+    const std::size_t record = 46 + 12, directory = reversed.size() - 22 - entries.size() * record;
+    for (std::size_t i = 0; i < entries.size() / 2; ++i)
+        std::swap_ranges(reversed.begin() + directory + i * record, reversed.begin() + directory + (i + 1) * record,
+                         reversed.begin() + directory + (entries.size() - 1 - i) * record);
+    write_bytes(net.file("Z0000012.345"), reversed);
+    const netpick::NodeEntry node = packets_of(12345);
+    EXPECT_EQ(describe(node), (std::vector<std::string>{"Q 5" + stamp_of("Q0000012.345"), "*P 1 @0/0", "*p 1 @0/0",
+                                                        "*A 1 @0/0"}));
+    EXPECT_EQ(indexes(node), (std::vector<std::int32_t>{-1, 3, 1, 0}));
 }
 
 TEST_F(NodeTableTest, ArchiveWrittenByLibzipIsWalkedWhole) {

@@ -2,8 +2,15 @@
 // archive into the current directory, and nothing anywhere else.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <utility>
+
+#include "support/network_host.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"
+#include "ziptool/extract_entry.h"
 
 namespace {
 
@@ -19,7 +26,42 @@ protected:
         ScopedCurrentDir cwd(work.path());
         return run_tool("PKUNZIP.EXE", {archive, name});
     }
+    void empty_work() {
+        for (const std::string& left : directory_listing(work.path())) std::filesystem::remove(work.path() / left);
+    }
 };
+
+// Two entries of the same name, and two whose names differ only in case.
+struct Twins {
+    const char* what;
+    std::function<void(const std::string& archive)> make;
+};
+const Twins kTwins[] = {
+    {"one name twice",
+     [](const std::string& archive) {
+         write_bytes(archive, raw_zip({{"P0000012.345", "first"}, {"P0000012.345", "second"}}));
+     }},
+    {"names differing in case",
+     [](const std::string& archive) {
+         make_zip(archive, {{"P0000012.345", "first", kEntryTime}, {"p0000012.345", "second", kEntryTime}});
+     }},
+};
+
+// An archive whose one entry gives its size as `declared` bytes while its
+// data inflates to `actual`: both size fields patched, the CRC left true.
+void write_size_lie(const std::string& archive, std::size_t actual, std::uint32_t declared) {
+    make_zip(archive, {{"P0000012.345", std::string(actual, '\0'), kEntryTime}});
+    Bytes bytes = read_bytes(archive);
+    auto put_u32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    put_u32(22, declared);   // the local header at the start
+    const std::string central = "PK\1\2";
+    const auto record = std::search(bytes.begin(), bytes.end(), central.begin(), central.end());
+    ASSERT_NE(record, bytes.end());
+    put_u32(static_cast<std::size_t>(record - bytes.begin()) + 24, declared);
+    write_bytes(archive, bytes);
+}
 
 }  // namespace
 
@@ -104,6 +146,12 @@ TEST_F(PkunzipTest, FailuresReportOneLineAndLeaveNoFile) {
         {{store.file("GARBAGE.ZIP"), "P0000012.345"}},
         {{store.file("GOOD.ZIP")}},
         {{store.file("GOOD.ZIP"), "P0000012.345", "extra"}},
+        {{"-#", store.file("GOOD.ZIP"), "P0000012.345"}},
+        {{"-#x", store.file("GOOD.ZIP"), "P0000012.345"}},
+        {{"-#-1", store.file("GOOD.ZIP"), "P0000012.345"}},
+        {{"-#0", store.file("GOOD.ZIP")}},
+        {{"-#1", store.file("GOOD.ZIP"), "P0000012.345"}},   // there is no second entry
+        {{"-#0", store.file("GOOD.ZIP"), "Q0000012.345"}},   // the first is another
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -123,4 +171,77 @@ TEST_F(PkunzipTest, ArchivePathIsADosPath) {
     const ToolRun run = run_tool("PKUNZIP.EXE", {"C:\\NET1\\Z0000012.345", "P0000012.345"});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(read_text(work.file("P0000012.345")), "via a drive");
+}
+
+// The entry meant is named by its place; a name two entries answer to is
+// not enough on its own, so neither is ever taken for the other.
+TEST_F(PkunzipTest, TwinEntriesAreToldApartByTheirPlace) {
+    for (const Twins& twins : kTwins) {
+        SCOPED_TRACE(twins.what);
+        twins.make(archive);
+        ScopedCurrentDir cwd(work.path());
+        for (const auto& [index, content] : {std::pair{"-#0", "first"}, std::pair{"-#1", "second"}}) {
+            empty_work();
+            const ToolRun run = run_tool("PKUNZIP.EXE", {index, archive, "P0000012.345"});
+            EXPECT_EQ(run.status, 0) << run.output;
+            EXPECT_EQ(directory_listing(work.path()), std::vector<std::string>{"P0000012.345"});
+            EXPECT_EQ(read_text(work.file("P0000012.345")), content) << index;
+        }
+        empty_work();
+        const ToolRun by_name = run_tool("PKUNZIP.EXE", {archive, "p0000012.345"});
+        EXPECT_EQ(by_name.status, 1);
+        EXPECT_TRUE(is_one_line_report(by_name, "PKUNZIP")) << by_name.output;
+        EXPECT_NE(by_name.output.find("more than one"), std::string::npos) << by_name.output;
+        EXPECT_TRUE(directory_listing(work.path()).empty());
+    }
+}
+
+// A crafted size in the archive cannot make PKUNZIP write more than it says:
+// the extraction stops there and fails, and no part of the file is left.
+TEST_F(PkunzipTest, DataRunningPastTheSizeGivenIsRefused) {
+    write_size_lie(archive, 4 * 1024 * 1024, 100);
+    const ToolRun run = unzip("P0000012.345");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(is_one_line_report(run, "PKUNZIP")) << run.output;
+    EXPECT_TRUE(directory_listing(work.path()).empty());
+
+    // The same data under its true size unpacks.
+    write_size_lie(archive, 4 * 1024 * 1024, 4 * 1024 * 1024);
+    ASSERT_EQ(unzip("P0000012.345").status, 0);
+    EXPECT_EQ(std::filesystem::file_size(work.file("P0000012.345")), 4u * 1024 * 1024);
+}
+
+TEST(PkunzipRoom, AnEntryLeavesAMarginFree) {
+    constexpr std::uint64_t MiB = 1024 * 1024;
+    struct Case {
+        std::uint64_t free_bytes, room;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{3000, 1500}, Case{100 * MiB, 50 * MiB},
+                          Case{128 * MiB, 64 * MiB}, Case{1000 * MiB, 936 * MiB}}) {
+        EXPECT_EQ(ziptool::room_for_entry(c.free_bytes), c.room) << c.free_bytes;
+    }
+}
+
+// An entry larger than the room the file system has for it is refused before
+// anything is written.
+TEST_F(PkunzipTest, EntryLargerThanTheRoomIsRefused) {
+    make_zip(archive, {{"P0000012.345", std::string(2000, 'p'), kEntryTime}});
+    ScopedCurrentDir cwd(work.path());
+    struct Case {
+        std::uint64_t free_bytes;
+        bool fits;
+    };
+    // Room for 2000 bytes from 4000 free; 1999 short of it from 3998.
+    for (const Case& c : {Case{3998, false}, Case{4000, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.free_bytes);
+        empty_work();
+        std::string error;
+        EXPECT_EQ(ziptool::extract_entry(archive, {"P0000012.345"}, error, c.free_bytes), c.fits) << error;
+        if (c.fits) {
+            EXPECT_EQ(read_text(work.file("P0000012.345")), std::string(2000, 'p'));
+        } else {
+            EXPECT_NE(error.find("not enough free space"), std::string::npos) << error;
+            EXPECT_TRUE(directory_listing(work.path()).empty());
+        }
+    }
 }

@@ -282,6 +282,11 @@ TEST_F(PkzipTest, FailuresReportOneLineAndLeaveTheArchiveAlone) {
         {{"-u", archive, store.path().string()}, archive},   // a directory, not a file
         {{"-a", archive, packet}, archive},
         {{"-u", archive}, archive},
+        {{"-u", "-#", archive, packet}, archive},
+        {{"-u", "-#1x", archive, packet}, archive},
+        {{"-u", "-#0", archive, packet}, archive},   // entry 0 is another packet's
+        {{"-u", "-#3", archive, packet}, archive},   // no fourth entry to freshen, and none added
+        {{"-u", "-#0", store.file("MISSING.ZIP"), packet}, store.file("MISSING.ZIP")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -292,5 +297,60 @@ TEST_F(PkzipTest, FailuresReportOneLineAndLeaveTheArchiveAlone) {
         EXPECT_TRUE(is_one_line_report(run, "PKZIP")) << run.output;
         EXPECT_EQ(read_bytes(c.archive), before);
         EXPECT_EQ(directory_listing(store.path()), listing);
+    }
+}
+
+// Two entries of one name, or of names that differ only in case: the one
+// named by its place is freshened and keeps its stored name, the other keeps
+// every byte, and the archive still reads clean to the system's unzip, whether
+// the archive is spliced or rewritten by the archive library. The name alone
+// is refused.
+TEST_F(PkzipTest, TwinEntriesUpdateOnlyTheOneNamedByItsPlace) {
+    struct Case {
+        const char* what;
+        std::string second_name;
+        bool rewritten;   // bytes after the end record: the archive library rewrites it
+    };
+    const Case cases[] = {
+        {"one name twice", "P0000012.345", false},
+        {"names differing in case", "p0000012.345", false},
+        {"one name twice, rewritten", "P0000012.345", true},
+        {"names differing in case, rewritten", "p0000012.345", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint16_t time = dos_time(10, 30, 0), date = dos_date(2023, 11, 14);
+        const RawZipEntry first{"P0000012.345", "first packet", time, date};
+        write_bytes(archive, raw_zip({first, {c.second_name, "second packet", time, date},
+                                      {"B0000012.345", "other", time, date}}));
+        if (c.rewritten) std::ofstream(archive, std::ios::binary | std::ios::app) << "bytes after the end record";
+        write_text(packet, "new packet");
+        set_mtime(packet, kEntryTime);
+        const Bytes before_bytes = read_bytes(archive);
+        const std::vector<ZipEntryState> before = zip_contents(archive, false);
+        ASSERT_EQ(before.size(), 3u);
+
+        const ToolRun by_name = update(packet);
+        EXPECT_EQ(by_name.status, 1);
+        EXPECT_TRUE(is_one_line_report(by_name, "PKZIP")) << by_name.output;
+        EXPECT_EQ(read_bytes(archive), before_bytes);
+
+        const ToolRun run = run_tool("PKZIP.EXE", {"-u", "-#1", archive, packet});
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::vector<ZipEntryState> after = zip_contents(archive, false);
+        ASSERT_EQ(after.size(), 3u);
+        EXPECT_EQ(after[0], before[0]);
+        EXPECT_EQ(after[2], before[2]);
+        EXPECT_EQ(after[1].name, c.second_name);
+        EXPECT_EQ(after[1].content, "new packet");
+        if (!c.rewritten) {
+            // The first entry's local header and data stand where they stood.
+            const std::size_t first_local = 30 + first.name.size() + first.data.size();
+            const Bytes after_bytes = read_bytes(archive);
+            ASSERT_GE(after_bytes.size(), first_local);
+            EXPECT_TRUE(std::equal(before_bytes.begin(), before_bytes.begin() + first_local, after_bytes.begin()));
+        }
+        EXPECT_EQ(std::system(("unzip -tq '" + archive + "' >/dev/null 2>&1").c_str()), 0);
+        EXPECT_EQ(directory_listing(store.path()), (std::vector<std::string>{"P0000012.345", "Z0000012.345"}));
     }
 }

@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -9,22 +10,27 @@
 
 #include "platform/files/file_metadata.h"
 #include "platform/files/files.h"
+#include "platform/files/free_space.h"
 #include "platform/files/new_file.h"
-#include "ziptool/entry_lookup.h"
 #include "ziptool/zip_handles.h"
 
 namespace ziptool {
 
 namespace {
 
-// Copies the entry's data into `out`; libzip checks the CRC at the end.
-bool copy_entry(zip_t* archive, zip_int64_t index, platform::File& out, std::string& error) {
-    ZipFile entry(zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0));
+constexpr std::uint64_t kKeptFree = 64 * 1024 * 1024;
+
+// Copies the entry's data, `size` bytes as the archive gives it, into `out`;
+// libzip checks the CRC at the end. Data that runs on past `size` (a crafted
+// size in the archive) is not written at all.
+bool copy_entry(zip_t* archive, zip_uint64_t index, zip_uint64_t size, platform::File& out, std::string& error) {
+    ZipFile entry(zip_fopen_index(archive, index, 0));
     if (!entry) {
         error = zip_strerror(archive);
         return false;
     }
     std::vector<char> buffer(64 * 1024);
+    zip_uint64_t written = 0;
     for (;;) {
         const zip_int64_t got = zip_fread(entry.get(), buffer.data(), buffer.size());
         if (got < 0) {
@@ -32,6 +38,11 @@ bool copy_entry(zip_t* archive, zip_int64_t index, platform::File& out, std::str
             return false;
         }
         if (got == 0) return true;
+        if (static_cast<zip_uint64_t>(got) > size - written) {
+            error = "the data is larger than the " + std::to_string(size) + " bytes the archive gives";
+            return false;
+        }
+        written += static_cast<zip_uint64_t>(got);
         if (!out.write(buffer.data(), static_cast<std::size_t>(got))) {
             error = std::strerror(errno);
             return false;
@@ -41,7 +52,13 @@ bool copy_entry(zip_t* archive, zip_int64_t index, platform::File& out, std::str
 
 }  // namespace
 
-bool extract_entry(const std::string& archive_path, const std::string& name, std::string& error) {
+std::uint64_t room_for_entry(std::uint64_t free_bytes) {
+    return free_bytes - std::min(kKeptFree, free_bytes / 2);
+}
+
+bool extract_entry(const std::string& archive_path, const EntryName& wanted, std::string& error,
+                   std::optional<std::uint64_t> free_bytes) {
+    const std::string& name = wanted.name;
     if (!is_plain_name(name)) {
         error = "refusing to extract to " + name + ": not a plain file name";
         return false;
@@ -52,15 +69,25 @@ bool extract_entry(const std::string& archive_path, const std::string& name, std
         error = "can't open " + archive_path + ": " + open_error;
         return false;
     }
-    const zip_int64_t index = find_entry(archive.get(), name);
-    if (index < 0) {
-        error = name + " not found in " + archive_path;
+    const FoundEntry found = find_entry(archive.get(), wanted);
+    if (found.result != FoundEntry::Result::found) {
+        error = lookup_failure(found, wanted, archive_path);
         return false;
     }
     zip_stat_t stat;
     zip_stat_init(&stat);
-    if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(index), 0, &stat) != 0) {
+    if (zip_stat_index(archive.get(), found.index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
         error = "can't read " + name + " in " + archive_path + ": " + zip_strerror(archive.get());
+        return false;
+    }
+    if (!free_bytes) free_bytes = platform::free_space(".");
+    if (!free_bytes) {
+        error = "can't tell the free space of the current directory: " + std::string(std::strerror(errno));
+        return false;
+    }
+    if (stat.size > room_for_entry(*free_bytes)) {
+        error = "not enough free space for " + name + " (" + std::to_string(stat.size) + " bytes) from " +
+                archive_path;
         return false;
     }
 
@@ -73,7 +100,7 @@ bool extract_entry(const std::string& archive_path, const std::string& name, std
         return false;
     }
     std::string why;
-    bool ok = copy_entry(archive.get(), index, out.file(), why);
+    bool ok = copy_entry(archive.get(), found.index, stat.size, out.file(), why);
     if (ok && (stat.valid & ZIP_STAT_MTIME) && !platform::set_modified_time(out.file(), stat.mtime)) {
         ok = false;
         why = std::strerror(errno);

@@ -22,27 +22,23 @@ namespace {
 
 std::string system_error() { return std::strerror(errno); }
 
-// Puts the file into the opened archive: replaced, renamed to `name` if it
-// was stored otherwise, or added. False when it is up to date (`error` empty)
-// or on failure.
-bool put_file(zip_t* archive, const std::string& file, const std::string& name, std::int64_t file_seconds,
+// The entry the file goes into, and the name it has afterwards.
+struct Target {
+    zip_int64_t index = -1;   // -1: a new entry
+    std::string name;
+    bool rename = false;      // the entry is to be renamed to `name` when stored otherwise
+};
+
+// Puts the file into the opened archive as the target entry. False with
+// `error` on failure.
+bool put_file(zip_t* archive, const std::string& file, const Target& target, std::int64_t file_seconds,
               std::string& error) {
-    zip_int64_t index = find_entry(archive, name);
-    if (index >= 0) {
-        zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0) {
-            error = zip_strerror(archive);
-            return false;
-        }
-        // Both times in the two-second steps an entry keeps.
-        if ((stat.valid & ZIP_STAT_MTIME) && dos_rounded(file_seconds) <= stat.mtime) return false;
-    }
     zip_source_t* source = zip_source_file(archive, file.c_str(), 0, -1);
     if (source == nullptr) {
         error = zip_strerror(archive);
         return false;
     }
+    zip_int64_t index = target.index;
     if (index >= 0) {
         if (zip_file_replace(archive, static_cast<zip_uint64_t>(index), source, 0) != 0) {
             zip_source_free(source);
@@ -50,13 +46,13 @@ bool put_file(zip_t* archive, const std::string& file, const std::string& name, 
             return false;
         }
         const char* stored = zip_get_name(archive, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW);
-        if (stored != nullptr && name != stored &&
-            zip_file_rename(archive, static_cast<zip_uint64_t>(index), name.c_str(), 0) != 0) {
+        if (target.rename && stored != nullptr && target.name != stored &&
+            zip_file_rename(archive, static_cast<zip_uint64_t>(index), target.name.c_str(), 0) != 0) {
             error = zip_strerror(archive);
             return false;
         }
     } else {
-        index = zip_file_add(archive, name.c_str(), source, 0);
+        index = zip_file_add(archive, target.name.c_str(), source, 0);
         if (index < 0) {
             zip_source_free(source);
             error = zip_strerror(archive);
@@ -87,9 +83,9 @@ std::optional<std::string> read_whole(const std::string& path) {
 
 // The archive `old_bytes` (a new one when `archive_exists` is false) with the
 // file put in, as the archive library rewrites it, built in memory. Nothing
-// when the file is not newer than its entry (`error` empty) or on failure.
+// with `error` on failure.
 std::optional<std::string> rewritten_archive(const std::string& old_bytes, bool archive_exists,
-                                             const std::string& file, const std::string& name,
+                                             const std::string& file, const Target& target,
                                              std::int64_t file_seconds, std::string& error) {
     zip_error_t code;
     zip_error_init(&code);
@@ -115,7 +111,7 @@ std::optional<std::string> rewritten_archive(const std::string& old_bytes, bool 
     zip_source_keep(buffer);   // still ours once the archive is closed
     ZipArchive archive(opened);
     std::optional<std::string> bytes;
-    if (put_file(archive.get(), file, name, file_seconds, error)) {
+    if (put_file(archive.get(), file, target, file_seconds, error)) {
         if (commit_archive(archive, error) && zip_source_open(buffer) == 0) {
             std::string data;
             char chunk[64 * 1024];
@@ -133,34 +129,35 @@ std::optional<std::string> rewritten_archive(const std::string& old_bytes, bool 
     }
     archive.reset();
     zip_source_free(buffer);
+    if (!bytes && error.empty()) error = "the archive library gave no archive back";
     return bytes;
 }
 
 // The file as an archive of its one entry, as the archive library writes one.
 std::optional<std::string> one_entry_archive(const std::string& file, const std::string& name,
                                              std::int64_t file_seconds, std::string& error) {
-    return rewritten_archive("", false, file, name, file_seconds, error);
+    return rewritten_archive("", false, file, Target{-1, name}, file_seconds, error);
 }
 
 // The archive with the file put in, every other entry's bytes kept, when the
-// archive is of the plain form the splice handles. `index` is the entry the
-// file replaces (-1: added), `count` the entries as the archive library
-// counts them.
-std::optional<std::string> spliced_archive(const std::string& archive, zip_int64_t index, zip_int64_t count,
-                                           const std::string& file, const std::string& name,
-                                           std::int64_t file_seconds, std::string& error) {
+// archive is of the plain form the splice handles (nothing, `error` empty,
+// when it is not). `count` is the entries as the archive library counts them.
+std::optional<std::string> spliced_archive(const std::string& archive, const Target& target, zip_int64_t count,
+                                           const std::string& file, std::int64_t file_seconds,
+                                           std::string& error) {
     const std::optional<std::string> old_bytes = read_whole(archive);
     if (!old_bytes) return std::nullopt;
     const std::optional<ArchiveLayout> layout = read_layout(*old_bytes);
     if (!layout || static_cast<zip_int64_t>(layout->records.size()) != count) return std::nullopt;
-    const std::optional<std::string> entry = one_entry_archive(file, name, file_seconds, error);
+    const std::optional<std::string> entry = one_entry_archive(file, target.name, file_seconds, error);
     if (!entry) return std::nullopt;
-    return splice_entry(*old_bytes, static_cast<long>(index), *entry);
+    return splice_entry(*old_bytes, static_cast<long>(target.index), *entry);
 }
 
 }  // namespace
 
-UpdateResult update_entry(const std::string& archive_path, const std::string& file_path, std::string& error) {
+UpdateResult update_entry(const std::string& archive_path, const std::string& file_path, std::string& error,
+                          std::optional<std::uint64_t> index) {
     const std::string name = base_name(file_path);
     const std::string file = platform::resolve_path(file_path);
     const std::optional<platform::FileStamp> stamp = platform::file_stamp(file);
@@ -171,9 +168,16 @@ UpdateResult update_entry(const std::string& archive_path, const std::string& fi
     const std::int64_t file_seconds = stamp->modified_ns / 1000000000;
     const std::string archive = platform::resolve_path(archive_path);
     const bool archive_exists = platform::file_exists(archive);
+    if (!archive_exists && index) {
+        error = "can't open " + archive_path + ": " + std::strerror(ENOENT);
+        return UpdateResult::failed;
+    }
 
     // The new archive's bytes, when they can be made by splicing the file into
-    // the old ones; otherwise the archive library rewrites a copy.
+    // the old ones; otherwise the archive library rewrites a copy. An entry
+    // found by its name takes the name of the file; one named by its place
+    // keeps its own, so that it cannot come to share the other's name.
+    Target target{-1, name, index == std::nullopt};
     std::optional<std::string> spliced;
     std::string why;
     if (archive_exists) {
@@ -182,19 +186,26 @@ UpdateResult update_entry(const std::string& archive_path, const std::string& fi
             error = archive_path + ": not a usable zip archive: " + why;
             return UpdateResult::failed;
         }
-        const zip_int64_t index = find_entry(old.get(), name);
-        if (index >= 0) {
+        const EntryName wanted{name, index};
+        const FoundEntry found = find_entry(old.get(), wanted);
+        if (found.result == FoundEntry::Result::ambiguous || (index && found.result != FoundEntry::Result::found)) {
+            error = lookup_failure(found, wanted, archive_path);
+            return UpdateResult::failed;
+        }
+        if (found.result == FoundEntry::Result::found) {
+            target.index = static_cast<zip_int64_t>(found.index);
             zip_stat_t stat;
             zip_stat_init(&stat);
-            if (zip_stat_index(old.get(), static_cast<zip_uint64_t>(index), 0, &stat) != 0) {
+            if (zip_stat_index(old.get(), found.index, ZIP_FL_ENC_RAW, &stat) != 0 || stat.name == nullptr) {
                 error = archive_path + ": " + zip_strerror(old.get());
                 return UpdateResult::failed;
             }
             // Both times in the two-second steps an entry keeps.
             if ((stat.valid & ZIP_STAT_MTIME) && dos_rounded(file_seconds) <= stat.mtime)
                 return UpdateResult::up_to_date;
+            if (!target.rename) target.name = stat.name;
         }
-        spliced = spliced_archive(archive, index, zip_get_num_entries(old.get(), 0), file, name, file_seconds, why);
+        spliced = spliced_archive(archive, target, zip_get_num_entries(old.get(), 0), file, file_seconds, why);
         if (!spliced && !why.empty()) {
             error = archive_path + ": can't add " + name + ": " + why;
             return UpdateResult::failed;
@@ -215,9 +226,8 @@ UpdateResult update_entry(const std::string& archive_path, const std::string& fi
             return UpdateResult::failed;
         }
         std::optional<std::string> rewritten =
-            rewritten_archive(*old_bytes, archive_exists, file, name, file_seconds, why);
+            rewritten_archive(*old_bytes, archive_exists, file, target, file_seconds, why);
         if (!rewritten) {
-            if (why.empty()) return UpdateResult::up_to_date;
             error = archive_path + ": can't add " + name + ": " + why;
             return UpdateResult::failed;
         }
