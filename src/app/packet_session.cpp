@@ -10,7 +10,7 @@
 #include "platform/system/ascii_case.h"
 #include "platform/terminal/console.h"
 #include "platform/files/files.h"
-#include "runner/spawner.h"
+#include "netpick/archivers.h"
 #include "screen/boxes.h"
 #include "screen/fatal_error.h"
 #include "screen/keyboard.h"
@@ -70,7 +70,7 @@ void return_to_archive(const packet::OpenPacket& packet, bool saved) {
     if (packet.changed) {
         screen::writer.attribute = screen::kNormalAttribute;
         screen::screen_putch(kFormFeed);
-        const int status = runner::spawn_program("PKZIP.EXE", {"-u", archive, packet.path});
+        const int status = netpick::spawn_program("PKZIP.EXE", {"-u", archive, packet.path});
         if (status == -1) fail("Error running PKZIP (%s)", std::strerror(errno));
         // The unpacked copy is then the only one holding the saved changes.
         if (saved && status != 0)

@@ -7,7 +7,7 @@
 
 #include "netpick/node_packets.h"
 #include "platform/files/files.h"
-#include "runner/spawner.h"
+#include "netpick/archivers.h"
 #include "screen/boxes.h"
 #include "screen/fatal_error.h"
 #include "screen/keyboard.h"
@@ -53,7 +53,7 @@ void open_zipped(const NodeEntry& node, const PacketEntry& packet, const Network
     screen::writer.attribute = screen::kNormalAttribute;
     screen::screen_putch(kFormFeed);
     screen::screen_printf("Swapping...\r\n");
-    const int status = runner::spawn_program("PKUNZIP.EXE", {zip_path, name});
+    const int status = netpick::spawn_program("PKUNZIP.EXE", {zip_path, name});
     if (status == -1)
         screen::fatal_error(screen::format_message("Error running PKUNZIP (%s)", std::strerror(errno)), 255);
     if (status != 0 || !platform::file_exists(name)) {
