@@ -1,38 +1,16 @@
 // Network mode on a real terminal emulator, on the demo host tree: a node
 // chosen, a zipped packet unpacked and viewed, a message deleted, and the
 // node's archive checked with the system's own unzip afterwards.
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <string>
 #include <vector>
 
-#include "e2e/demo_host.h"
-#include "e2e/terminal_keys.h"
-#include "e2e/vterm_terminal.h"
+#include "e2e/e2e_test.h"
 #include "support/zip_fixture.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-using namespace e2e::keys;
-using e2e::dump;
-
-using e2e::DemoHost;
-using e2e::VtermTerminal;
-
-const std::string kNetloupe = e2e::built_program("netloupe");
-
-
-std::string file_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // What a shell command prints, and whether it ended with status 0.
 struct CommandOutput {
@@ -131,11 +109,11 @@ TEST_F(NetworkMode, DeletionInAZippedPacketGoesBackIntoTheArchive) {
 }
 
 TEST_F(NetworkMode, AnsweringNoLeavesTheArchiveByteForByte) {
-    const std::string before = file_bytes(archive);
+    const std::string before = read_text(archive);
     ASSERT_NO_FATAL_FAILURE(open_zipped_packet_and_delete_the_first_message());
     t.send("n");
     ASSERT_NO_FATAL_FAILURE(leave_both_lists());
-    EXPECT_EQ(file_bytes(archive), before);
+    EXPECT_EQ(read_text(archive), before);
     EXPECT_EQ(directory_listing(host.work()), std::vector<std::string>{"DEMO.PKT"});
 }
 

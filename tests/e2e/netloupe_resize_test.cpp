@@ -2,31 +2,12 @@
 // terminal emulator: the viewer, the lister and both choosers lay themselves
 // out again at once; a box waiting for input keeps its size until it closes;
 // below 80 x 24 one line says so and only Esc counts.
-#include <gtest/gtest.h>
-
-#include <filesystem>
 #include <optional>
-#include <string>
 
-#include "e2e/demo_host.h"
-#include "e2e/terminal_keys.h"
-#include "e2e/vterm_terminal.h"
+#include "e2e/e2e_test.h"
 #include "screen/screen_size.h"
-#include "support/packet_builder.h"
-#include "support/temp_dir.h"
-
-namespace fs = std::filesystem;
 
 namespace {
-
-using namespace e2e::keys;
-using e2e::dump;
-
-using e2e::DemoHost;
-using e2e::VtermTerminal;
-
-const std::string kNetloupe = e2e::built_program("netloupe");
-
 
 bool row_starts_with(const VtermTerminal& t, int row, const std::string& text) {
     return t.row_text(row).rfind(text, 0) == 0;
