@@ -10,9 +10,9 @@
 
 #include "e2e/demo_host.h"
 #include "e2e/terminal_keys.h"
-#include "e2e/vterm_terminal.h"
 #include "support/packet_builder.h"
 #include "support/temp_dir.h"
+#include "support/vterm_terminal.h"
 
 namespace fs = std::filesystem;
 
