@@ -216,8 +216,10 @@ TEST_F(ResizeInFileMode, TheListerFillsTheNewScreenWithTheSameRowSelected) {
         const std::optional<Box> box = find_box(t, "Message Lister", 110, 35);
         return box && box->left == 0 && box->right == 109 && box->bottom == 32;
     })) << dump(t);
-    EXPECT_TRUE(row_starts_with(t, 33, "Use cursor keys/home/end/pgup/pgdn to move")) << dump(t);
-    EXPECT_TRUE(row_starts_with(t, 34, "Order: Date")) << dump(t);
+    // The rows below the box may come in a later write than the box.
+    EXPECT_TRUE(t.wait_until([&] { return row_starts_with(t, 33, "Use cursor keys/home/end/pgup/pgdn to move"); }))
+        << dump(t);
+    EXPECT_TRUE(t.wait_until([&] { return row_starts_with(t, 34, "Order: Date"); })) << dump(t);
     // The bar (0x7F, bright white on light grey) is still on message 2.
     EXPECT_EQ(t.cell(3, 2).text, "2") << dump(t);
     EXPECT_EQ(t.cell(3, 2).background, 7) << dump(t);
