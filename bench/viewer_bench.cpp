@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "bench_packet.h"
+#include "screen/text_renderer.h"
 #include "platform/terminal/terminal_presenter.h"
-#include "viewer/text_renderer.h"
 
 namespace {
 
@@ -31,10 +31,10 @@ std::vector<std::uint8_t> long_message() {
 void BM_RenderLongMessage(benchmark::State& state) {
     const std::vector<std::uint8_t> text = long_message();
     constexpr int kBufferLines = 2000;
-    viewer::ScreenBuffer buffer(static_cast<std::size_t>(kColumns) * kBufferLines);
+    std::vector<std::uint16_t> buffer(static_cast<std::size_t>(kColumns) * kBufferLines);
     int lines = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(lines = viewer::render_message_text(buffer, kColumns, text));
+        benchmark::DoNotOptimize(lines = screen::render_message_text(buffer, kColumns, text));
         benchmark::ClobberMemory();
     }
     if (lines >= kBufferLines) state.SkipWithError("the buffer ran full: not every byte was laid out");
@@ -50,7 +50,7 @@ public:
     static constexpr int kVisible = kRows - 1 - kAreaRow;
 
     explicit ViewerScreen(const std::string& text) : buffer_(static_cast<std::size_t>(kColumns) * 400) {
-        lines_ = viewer::render_message_text(buffer_, kColumns,
+        lines_ = screen::render_message_text(buffer_, kColumns,
                                              {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
     }
     int lines() const { return lines_; }
@@ -91,7 +91,7 @@ private:
         }
     }
 
-    viewer::ScreenBuffer buffer_;
+    std::vector<std::uint16_t> buffer_;
     int lines_ = 0;
     std::vector<std::uint8_t> cells_;
 };

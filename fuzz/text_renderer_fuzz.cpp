@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "viewer/text_renderer.h"
-#include "viewer/viewer_context.h"
+#include "screen/text_renderer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::InputSplitter in(data, size);
@@ -17,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int lines = 1 + in.take_byte() % ((mode & 2) ? 1000 : 40);
     fuzz::fresh_screen(columns, 25);
 
-    viewer::ScreenBuffer buffer(static_cast<std::size_t>(columns) * lines, 0);
-    const int rendered = viewer::render_message_text(buffer, columns, std::span(in.rest(), in.rest_size()));
+    std::vector<std::uint16_t> buffer(static_cast<std::size_t>(columns) * lines, 0);
+    const int rendered = screen::render_message_text(buffer, columns, std::span(in.rest(), in.rest_size()));
     FUZZ_CHECK(rendered >= 0 && rendered <= lines);
     FUZZ_CHECK(buffer.size() == static_cast<std::size_t>(columns) * lines);
     return 0;

@@ -44,10 +44,10 @@
 #include <vector>
 
 #include "bench_packet.h"
-#include "e2e/vterm_terminal.h"
 #include "packet/message_record.h"
 #include "platform/files/files.h"
 #include "support/record_starts.h"
+#include "support/vterm_terminal.h"
 
 namespace fs = std::filesystem;
 

@@ -7,8 +7,6 @@
 #include "packet/failure.h"
 #include "platform/files/files.h"
 #include "platform/system/system.h"
-#include "runner/spawner.h"
-#include "screen/screen_writer.h"
 #include "screen/text_fields.h"
 
 namespace app {
@@ -75,6 +73,13 @@ SettingsFileState read_settings_file(const std::string& path, ProgramSettings& o
 // No buffer line leaves no room to lay out a message in.
 bool settings_usable(const ProgramSettings& settings) { return settings.buffer_lines >= 1; }
 
+std::string swap_directory_choice(const char* setting) {
+    if (auto value = platform::get_env("SWAPDIR")) return *value;
+    if (setting != nullptr && setting[0] != '\0') return setting;
+    if (auto temp = platform::get_env("TEMP")) return *temp;
+    return platform::get_env("TMP").value_or("");
+}
+
 void load_host_paths(HostConfig& config) {
     const std::string path = sys_paths_path(vbbs_prefix());
     if (!read_host_paths(path, config.paths)) cannot_open(path);
@@ -86,9 +91,7 @@ void load_settings(HostConfig& config) {
         !settings_usable(read))
         packet::fail(kBadSettings);
     config.settings = read;
-    // Computed in full: the buffer's size is not bound to 16 bits here.
-    config.buffer_cells = static_cast<std::int32_t>(screen::writer.max_column() + 1) * read.buffer_lines;
-    runner::init_spawner(read.swap_dir, read.swap_types);
+    config.swap_directory = swap_directory_choice(read.swap_dir);
 }
 
 bool read_network_table(const std::string& net_dir, packet::NetworkTable& out) {

@@ -31,7 +31,11 @@ struct ProgramSettings {
 struct HostConfig {
     HostPaths paths;
     ProgramSettings settings;
-    std::int32_t buffer_cells = 0;    // screen columns x buffer_lines
+    // Where the archivers may swap, chosen by swap_directory_choice from
+    // settings.swap_dir. Nothing is ever swapped out on Linux (the child
+    // simply runs beside the program), so the choice is only kept, as are
+    // settings.swap_types.
+    std::string swap_directory;
     packet::NetworkTable networks;    // slot 0 "DIRECTmail", then NET.0's names
 };
 
@@ -44,6 +48,10 @@ void load_network_table(HostConfig& config);
 
 // All three in order.
 HostConfig load_host_config();
+
+// The swap directory load_settings keeps: SWAPDIR if set, else `setting` when
+// it is neither null nor empty, else TEMP, else TMP; empty when none is set.
+std::string swap_directory_choice(const char* setting);
 
 std::uint8_t decode_name_byte(std::uint8_t stored);
 

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "packet/message_text.h"
 #include "platform/terminal/cp437.h"
 #include "platform/system/system.h"
-#include "viewer/extract.h"
 
 namespace app {
 
@@ -32,12 +32,12 @@ void fill_listed_message(ListedMessage& message, std::uint32_t number, const pac
     message.number = number;
     message.subtype = header.subtype;
     message.from.clear();
-    viewer::append_address_text(message.from, address.from_name, header.from_user, address.from_node,
+    packet::append_address_text(message.from, address.from_name, header.from_user, address.from_node,
                                 networks.name_of(header.from_net));
     make_utf8(message.from);
     message.to.clear();
-    if (viewer::has_recipient(header, address))
-        viewer::append_address_text(message.to, address.to_name, header.to_user, address.to_node,
+    if (packet::has_recipient(header, address))
+        packet::append_address_text(message.to, address.to_name, header.to_user, address.to_node,
                                     networks.name_of(header.to_net));
     make_utf8(message.to);
     set_utf8(message.title, address.title);

@@ -1,10 +1,11 @@
 #include "app/message_print.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "packet/message_text.h"
 #include "platform/terminal/cp437.h"
-#include "viewer/extract.h"
-#include "viewer/text_renderer.h"
+#include "screen/text_renderer.h"
 
 namespace app {
 
@@ -13,7 +14,7 @@ namespace {
 constexpr std::uint16_t kBlankCell = ' ' | 0x07 << 8;
 
 // A row is printed when the text reached it or left something on it.
-bool row_has_content(const viewer::ScreenBuffer& buffer, std::size_t row) {
+bool row_has_content(const std::vector<std::uint16_t>& buffer, std::size_t row) {
     const auto first = buffer.begin() + static_cast<std::ptrdiff_t>(row * kPrintColumns);
     return std::any_of(first, first + kPrintColumns, [](std::uint16_t cell) { return cell != kBlankCell; });
 }
@@ -24,7 +25,7 @@ std::string printed_message(const packet::MessageHeader& header, const packet::A
                             std::span<const std::uint8_t> text, const packet::NetworkTable& networks,
                             const platform::CellTextStyle& style) {
     std::string out;
-    for (const std::string& line : viewer::extract_header_lines(header, address, networks)) {
+    for (const std::string& line : packet::extract_header_lines(header, address, networks)) {
         out += platform::cp437_text_to_utf8(line);
         out += '\n';
     }
@@ -33,8 +34,8 @@ std::string printed_message(const packet::MessageHeader& header, const packet::A
     // takes at least a byte); a cursor move beyond stops at the last row, as
     // in the viewer's buffer.
     const std::size_t rows = text.size() + 1;
-    viewer::ScreenBuffer buffer(rows * kPrintColumns, kBlankCell);
-    const int lines = viewer::render_message_text(buffer, kPrintColumns, text);
+    std::vector<std::uint16_t> buffer(rows * kPrintColumns, kBlankCell);
+    const int lines = screen::render_message_text(buffer, kPrintColumns, text);
     std::size_t shown = static_cast<std::size_t>(lines);
     for (std::size_t row = rows; row > shown; --row)
         if (row_has_content(buffer, row - 1)) shown = row;

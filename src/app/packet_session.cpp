@@ -11,8 +11,8 @@
 #include "platform/system/ascii_case.h"
 #include "platform/terminal/console.h"
 #include "platform/files/files.h"
-#include "runner/archiver_arguments.h"
-#include "runner/spawner.h"
+#include "netpick/archiver_arguments.h"
+#include "netpick/archivers.h"
 #include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/screen_interpreter.h"
@@ -67,8 +67,8 @@ void return_to_archive(const packet::OpenPacket& packet, bool saved) {
     if (packet.changed) {
         screen::writer.attribute = screen::kNormalAttribute;
         screen::screen_putch(kFormFeed);
-        const int status = runner::spawn_program(
-            "PKZIP.EXE", runner::update_arguments(archive, packet.path, packet.zip->entry_index));
+        const int status = netpick::spawn_program(
+            "PKZIP.EXE", netpick::update_arguments(archive, packet.path, packet.zip->entry_index));
         if (status == -1) packet::fail(std::string("Error running PKZIP (") + std::strerror(errno) + ")");
         // The unpacked copy is then the only one holding the saved changes.
         if (saved && status != 0)

@@ -41,7 +41,7 @@ void take_the_clock(RunState& run) {
 
 viewer::ScreenBuffer allocate_screen_buffer(const HostConfig& config) {
     try {
-        return viewer::ScreenBuffer(static_cast<std::size_t>(config.buffer_cells), 0);
+        return viewer::ScreenBuffer(screen_buffer_cells(config.settings.buffer_lines), 0);
     } catch (const std::bad_alloc&) {
         screen::fatal_error("Not enough memory for screen buf", 255);
     }
@@ -110,6 +110,10 @@ long parse_network_number(const char* text) {
         if (value > 32767) return -1;   // beyond any network number: refused, never wrapped
     }
     return negative ? -value : value;
+}
+
+std::size_t screen_buffer_cells(std::int16_t buffer_lines) {
+    return static_cast<std::size_t>(platform::console().columns()) * static_cast<std::size_t>(buffer_lines);
 }
 
 int run_netloupe(int argc, const char* const* argv) {

@@ -1,6 +1,9 @@
 // The program's entry: the command line, start-up, one mode, and the exit.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 namespace app {
 
 // Runs the program on the console already set (platform::set_console) and
@@ -14,5 +17,10 @@ int run_netloupe(int argc, const char* const* argv);
 long parse_network_number(const char* text);
 
 bool is_network_argument(const char* argument);
+
+// The cells of the screen buffer the viewer renders messages into:
+// `buffer_lines` rows as wide as the console, computed in full (not bound to
+// 16 bits).
+std::size_t screen_buffer_cells(std::int16_t buffer_lines);
 
 }  // namespace app

@@ -8,8 +8,8 @@
 
 #include "netpick/node_packets.h"
 #include "platform/files/files.h"
-#include "runner/archiver_arguments.h"
-#include "runner/spawner.h"
+#include "netpick/archiver_arguments.h"
+#include "netpick/archivers.h"
 #include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/list_chooser.h"
@@ -64,7 +64,7 @@ std::optional<packet::Failure> open_zipped(const NodeEntry& node, const PacketEn
     screen::screen_putch(kFormFeed);
     screen::screen_printf("Swapping...\r\n");
     const int status =
-        runner::spawn_program("PKUNZIP.EXE", runner::unpack_arguments(zip_path, name, packet.zip_index));
+        netpick::spawn_program("PKUNZIP.EXE", netpick::unpack_arguments(zip_path, name, packet.zip_index));
     if (status == -1) return packet::Failure{std::string("Error running PKUNZIP (") + std::strerror(errno) + ")"};
     if (status != 0 || !platform::file_exists(name)) {
         show_error(4, "PKUNZIP could not unpack " + name + "\r\nPress a key.");

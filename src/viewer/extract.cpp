@@ -1,5 +1,6 @@
 #include "viewer/extract.h"
 
+#include "packet/message_text.h"
 #include "platform/system/ascii_case.h"
 #include "platform/terminal/console.h"
 #include "platform/files/file_writes.h"
@@ -74,51 +75,10 @@ bool write_extract(const std::string& name, const std::string& bytes, std::int16
 
 }  // namespace
 
-void append_address_text(std::string& out, const char* name, std::uint32_t user, const char* node,
-                         const char* network) {
-    if (name[0] != '\0') {
-        out += name;
-        out += ' ';
-    }
-    if (user != 0) {
-        out += '#';
-        out += std::to_string(user);
-        out += ' ';
-    }
-    out += '@';
-    out += node;
-    out += ' ';
-    out += network;
-}
-
-std::string address_text(const char* name, std::uint32_t user, const char* node, const char* network) {
-    std::string line;
-    append_address_text(line, name, user, node, network);
-    return line;
-}
-
-bool has_recipient(const packet::MessageHeader& header, const packet::AddressBlock& address) {
-    return header.to_user != 0 || address.to_name[0] != '\0';
-}
-
-std::vector<std::string> extract_header_lines(const packet::MessageHeader& header,
-                                              const packet::AddressBlock& address,
-                                              const packet::NetworkTable& networks) {
-    std::vector<std::string> lines{std::string("Title     : ") + address.title};
-    if (has_recipient(header, address)) {
-        lines.emplace_back();
-        lines.push_back("To        : " + address_text(address.to_name, header.to_user, address.to_node,
-                                                      networks.name_of(header.to_net)));
-    }
-    lines.push_back("From      : " + address_text(address.from_name, header.from_user, address.from_node,
-                                                  networks.name_of(header.from_net)));
-    return lines;
-}
-
 std::string extract_file_bytes(const packet::MessageHeader& header, const packet::AddressBlock& address,
                                std::span<const std::uint8_t> text, const packet::NetworkTable& networks) {
     std::string bytes;
-    for (const std::string& line : extract_header_lines(header, address, networks)) bytes += line + "\r\n";
+    for (const std::string& line : packet::extract_header_lines(header, address, networks)) bytes += line + "\r\n";
     bytes.append(text.begin(), text.end());
     return bytes;
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "packet/message_record.h"
-#include "viewer/text_renderer.h"
+#include "screen/text_renderer.h"
 
 namespace viewer {
 
@@ -100,7 +100,7 @@ public:
         passed_ += text.size() + kMessageWeight;
         if (!project_text_rows(text, columns_, buffer_rows_, rows_)) {
             if (scratch_.size() != buffer_size_) scratch_.assign(buffer_size_, 0);
-            render_message_text(scratch_, columns_, text);
+            screen::render_message_text(scratch_, columns_, text);
             rows_from_buffer(scratch_, columns_, rows_);
         }
         if (!matcher_.may_match(rows_)) return {};

@@ -13,6 +13,7 @@
 #include "screen/keyboard.h"
 #include "screen/screen_size.h"
 #include "screen/screen_writer.h"
+#include "screen/text_renderer.h"
 #include "screen/text_fields.h"
 #include "viewer/extract.h"
 #include "viewer/find_command.h"
@@ -23,7 +24,6 @@
 #include "viewer/search.h"
 #include "viewer/status_line.h"
 #include "viewer/text_area.h"
-#include "viewer/text_renderer.h"
 #include "viewer/viewer_state.h"
 
 namespace viewer {
@@ -80,7 +80,7 @@ void load_text(packet::OpenPacket& packet, ViewerContext& context, ViewerState& 
     }
     if (length != 0) state.text.resize(packet.file.read(state.text.data(), length));
     fit_buffer(context);
-    state.lines = render_message_text(context.buffer, screen_columns(), state.text);
+    state.lines = screen::render_message_text(context.buffer, screen_columns(), state.text);
 }
 
 void place_text_area(const ViewerContext& context, const ViewerState& state) {
@@ -104,19 +104,19 @@ void draw_screen(const packet::OpenPacket& packet, const ViewerContext& context,
 // Where in the text the first line shown begins, in the layout at the
 // screen's present width.
 std::size_t offset_at_top(const ViewerContext& context, const ViewerState& state) {
-    const std::vector<std::size_t> starts = rendered_row_starts(state.text, screen_columns(), context.buffer_lines);
+    const std::vector<std::size_t> starts = screen::rendered_row_starts(state.text, screen_columns(), context.buffer_lines);
     for (int row = std::min(state.top, static_cast<int>(starts.size()) - 1); row >= 0; --row)
-        if (starts[static_cast<std::size_t>(row)] != kNoRowStart) return starts[static_cast<std::size_t>(row)];
+        if (starts[static_cast<std::size_t>(row)] != screen::kNoRowStart) return starts[static_cast<std::size_t>(row)];
     return 0;
 }
 
 // The row of the present layout that shows the text at `offset`, as far down
 // as the text area can be scrolled.
 int top_for_offset(const ViewerContext& context, const ViewerState& state, std::size_t offset) {
-    const std::vector<std::size_t> starts = rendered_row_starts(state.text, screen_columns(), context.buffer_lines);
+    const std::vector<std::size_t> starts = screen::rendered_row_starts(state.text, screen_columns(), context.buffer_lines);
     int top = 0;
     for (std::size_t row = 0; row < starts.size(); ++row)
-        if (starts[row] != kNoRowStart && starts[row] <= offset) top = static_cast<int>(row);
+        if (starts[row] != screen::kNoRowStart && starts[row] <= offset) top = static_cast<int>(row);
     return std::min(top, std::max(0, state.lines - state.visible));
 }
 

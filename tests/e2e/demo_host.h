@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "e2e/vterm_terminal.h"
 #include "packet/message_record.h"
 #include "platform/files/files.h"
 #include "support/record_starts.h"
+#include "support/vterm_terminal.h"
 
 namespace e2e {
 

@@ -1,30 +1,11 @@
 // The viewer's commands on a real terminal emulator: a search found and not
 // found, an extract written and appended, the lister opened, shifted, a mark
 // toggled there and the packet saved without that message.
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <string>
 #include <vector>
 
-#include "e2e/demo_host.h"
-#include "e2e/terminal_keys.h"
-#include "e2e/vterm_terminal.h"
-#include "support/packet_builder.h"
-#include "support/temp_dir.h"
-
-namespace fs = std::filesystem;
+#include "e2e/e2e_test.h"
 
 namespace {
-
-using namespace e2e::keys;
-using e2e::dump;
-
-using e2e::DemoHost;
-using e2e::VtermTerminal;
-
-const std::string kNetloupe = e2e::built_program("netloupe");
-
 
 TestMessage message(int n, const std::string& from, const std::string& title) {
     TestMessage m;

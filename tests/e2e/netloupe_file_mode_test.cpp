@@ -1,7 +1,5 @@
 // netloupe itself on a real terminal emulator: the demo packet opened, paged,
 // a message deleted and the packet saved; the usage text; a fatal error.
-#include <gtest/gtest.h>
-
 #include <poll.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -11,31 +9,16 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <string>
 #include <vector>
 
-#include "e2e/demo_host.h"
-#include "e2e/terminal_keys.h"
-#include "e2e/vterm_terminal.h"
+#include "e2e/e2e_test.h"
 #include "packet/message_record.h"
 #include "platform/files/files.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
-using namespace e2e::keys;
-using e2e::dump;
-
-using e2e::DemoHost;
 using e2e::record_starts;
-using e2e::VtermTerminal;
-
-const std::string kNetloupe = e2e::built_program("netloupe");
-
 
 // Whether the process sits in a write() to its standard output, as Linux
 // shows a blocked system call in /proc/PID/syscall (its number, then its
@@ -46,11 +29,6 @@ bool writing_to_terminal(pid_t pid) {
     std::string first_argument;
     if (!(in >> number >> first_argument)) return false;
     return number == SYS_write && std::strtol(first_argument.c_str(), nullptr, 16) == 1;
-}
-
-std::vector<char> read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Opens the demo packet, marks its first message and leaves the viewer, so
@@ -67,7 +45,7 @@ void mark_first_and_leave(VtermTerminal& t, const DemoHost& host) {
 
 TEST(NetloupeFileMode, PagesDeletesAndSavesTheDemoPacket) {
     DemoHost host;
-    const std::vector<char> before = read_bytes(host.packet());
+    const Bytes before = read_bytes(host.packet());
     const std::vector<std::int64_t> starts = record_starts(host.packet());
     ASSERT_GE(starts.size(), 3u);
 
@@ -98,7 +76,7 @@ TEST(NetloupeFileMode, PagesDeletesAndSavesTheDemoPacket) {
     EXPECT_FALSE(t.screen().alternate_screen_used());
 
     // The packet is the old one without the second record, byte for byte.
-    std::vector<char> expected(before.begin(), before.begin() + starts[1]);
+    Bytes expected(before.begin(), before.begin() + starts[1]);
     expected.insert(expected.end(), before.begin() + starts[2], before.end());
     EXPECT_EQ(read_bytes(host.packet()), expected);
     EXPECT_FALSE(fs::exists(host.drive_c() / "WORK" / "NETLOUPE.TMP"));
@@ -106,7 +84,7 @@ TEST(NetloupeFileMode, PagesDeletesAndSavesTheDemoPacket) {
 
 TEST(NetloupeFileMode, AnsweringNoLeavesThePacketAlone) {
     DemoHost host;
-    const std::vector<char> before = read_bytes(host.packet());
+    const Bytes before = read_bytes(host.packet());
     VtermTerminal t;
     ASSERT_NO_FATAL_FAILURE(mark_first_and_leave(t, host));
     t.send("x");   // ignored
@@ -177,7 +155,7 @@ TEST(NetloupeFileMode, SignalAtTheSaveQuestionGivesTheTerminalBack) {
     for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
         SCOPED_TRACE(testing::Message() << "signal " << signal_number);
         DemoHost host;
-        const std::vector<char> before = read_bytes(host.packet());
+        const Bytes before = read_bytes(host.packet());
         VtermTerminal t;
         ASSERT_NO_FATAL_FAILURE(mark_first_and_leave(t, host));
         ASSERT_TRUE(t.cursor().visible);
@@ -203,7 +181,7 @@ TEST(NetloupeFileMode, SignalAtTheSaveQuestionGivesTheTerminalBack) {
 // still end it and give the modes back, not wait for ever to write.
 TEST(NetloupeFileMode, SignalEndsItOnATerminalThatStoppedReading) {
     DemoHost host;
-    const std::vector<char> before = read_bytes(host.packet());
+    const Bytes before = read_bytes(host.packet());
     VtermTerminal t;
     ASSERT_TRUE(t.run({kNetloupe, "C:\\WORK\\DEMO.PKT"}, host.environment(), (host.drive_c() / "WORK").string()));
     ASSERT_TRUE(t.wait_for_text("Msg number: 1")) << dump(t);

@@ -1,29 +1,9 @@
 // Finding text on a real terminal emulator: a pattern typed with a non-ASCII
 // letter, found in a later message through its colours, scrolled into view
 // and shown reversed; the next find says "Not found!".
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <string>
-
-#include "e2e/demo_host.h"
-#include "e2e/terminal_keys.h"
-#include "e2e/vterm_terminal.h"
-#include "support/packet_builder.h"
-#include "support/temp_dir.h"
-
-namespace fs = std::filesystem;
+#include "e2e/e2e_test.h"
 
 namespace {
-
-using namespace e2e::keys;
-using e2e::dump;
-
-using e2e::DemoHost;
-using e2e::VtermTerminal;
-
-const std::string kNetloupe = e2e::built_program("netloupe");
-
 
 TestMessage numbered(int message, int lines) {
     TestMessage m;

@@ -3,36 +3,18 @@
 // the bytes netloupe writes to its terminal hold no sequence that a harmless
 // packet would not cause. No OSC, DCS, APC, PM or SOS string, no C1 control,
 // and no mode set, reset or report of the packet's own reaches the terminal.
-#include <gtest/gtest.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <set>
-#include <string>
 #include <vector>
 
-#include "e2e/demo_host.h"
-#include "e2e/terminal_keys.h"
-#include "e2e/vterm_terminal.h"
+#include "e2e/e2e_test.h"
 #include "packet/little_endian.h"
-#include "support/packet_builder.h"
-#include "support/temp_dir.h"
-
-namespace fs = std::filesystem;
 
 namespace {
-
-using namespace e2e::keys;
-using e2e::dump;
-
-using e2e::DemoHost;
-using e2e::VtermTerminal;
-
-const std::string kNetloupe = e2e::built_program("netloupe");
-
 
 // What a terminal would do with bytes it is sent, had they come from a packet.
 const std::vector<std::string> kPayloads = {

@@ -1,23 +1,10 @@
 // netloupe --show on a real terminal emulator: the text in colour, and no
 // sequence of the message acting on the terminal itself.
-#include <gtest/gtest.h>
-
-#include <string>
-
-#include "e2e/terminal_keys.h"
-#include "e2e/vterm_terminal.h"
-#include "support/packet_builder.h"
-#include "support/temp_dir.h"
+#include "e2e/e2e_test.h"
 
 namespace {
 
-using namespace e2e::keys;
-using e2e::dump;
-
-using e2e::VtermTerminal;
-
 constexpr int kBlack = 0, kBrightRed = 9, kBlue = 4, kBrightWhite = 15, kDefault = -1;
-
 
 // A message whose text colours itself and also carries sequences that would
 // switch to the alternate screen, retitle the window and reset the terminal
@@ -40,7 +27,7 @@ TEST(InspectorOnATerminal, ShowsColoursAsTheViewerWouldAndLeavesTheTerminalAlone
     const std::string path = colour_packet(dir);
     VtermTerminal t;
     t.emulate("prompt$ netloupe --show 1\r\n");
-    ASSERT_TRUE(t.run({e2e::built_program("netloupe"), "--show", "1", path})) << t.error();
+    ASSERT_TRUE(t.run({kNetloupe, "--show", "1", path})) << t.error();
     EXPECT_EQ(t.wait_exit(), 0) << dump(t);
 
     EXPECT_EQ(t.row_text(0).rfind("prompt$ netloupe --show 1", 0), 0u) << "nothing cleared or reset\n" << dump(t);
@@ -69,7 +56,7 @@ TEST(InspectorOnATerminal, PlainLeavesTheColoursOut) {
     TempDir dir;
     const std::string path = colour_packet(dir);
     VtermTerminal t;
-    ASSERT_TRUE(t.run({e2e::built_program("netloupe"), "--show", "1", "--plain", path})) << t.error();
+    ASSERT_TRUE(t.run({kNetloupe, "--show", "1", "--plain", path})) << t.error();
     EXPECT_EQ(t.wait_exit(), 0) << dump(t);
     EXPECT_EQ(t.row_text(2).rfind("Blue grey", 0), 0u) << dump(t);
     EXPECT_EQ(t.cell(2, 0).foreground, kDefault);

@@ -2,30 +2,16 @@
 // runs it: stopped (Ctrl-Z, or SIGTSTP from another program) it gives the
 // terminal back to the shell, and brought back with fg it takes its modes
 // again and draws its whole screen.
-#include <gtest/gtest.h>
-
 #include <poll.h>
 #include <signal.h>
 #include <sys/types.h>
 
 #include <fstream>
 #include <functional>
-#include <string>
 
-#include "e2e/demo_host.h"
-#include "e2e/terminal_keys.h"
-#include "e2e/vterm_terminal.h"
+#include "e2e/e2e_test.h"
 
 namespace {
-
-using namespace e2e::keys;
-using e2e::dump;
-
-using e2e::DemoHost;
-using e2e::VtermTerminal;
-
-const std::string kNetloupe = e2e::built_program("netloupe");
-
 
 // The first child of `parent` (the program the shell runs), or -1.
 pid_t child_of(pid_t parent) {

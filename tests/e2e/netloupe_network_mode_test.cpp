@@ -1,39 +1,17 @@
 // Network mode on a real terminal emulator, on the demo host tree: a node
 // chosen, a zipped packet unpacked and viewed, a message deleted, and the
 // node's archive checked with the system's own unzip afterwards.
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <string>
 #include <vector>
 
-#include "e2e/demo_host.h"
-#include "e2e/terminal_keys.h"
-#include "e2e/vterm_terminal.h"
+#include "e2e/e2e_test.h"
 #include "support/network_host.h"
 #include "support/zip_fixture.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-using namespace e2e::keys;
-using e2e::dump;
-
-using e2e::DemoHost;
-using e2e::VtermTerminal;
-
-const std::string kNetloupe = e2e::built_program("netloupe");
-
-
-std::string file_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // What a shell command prints, and whether it ended with status 0.
 struct CommandOutput {
@@ -108,7 +86,7 @@ protected:
         const std::uint16_t time = dos_time(10, 30, 0), date = dos_date(2020, 1, 1);
         const RawZipEntry first{"A0000001.001", one_message, time, date};
         write_bytes(archive.string(), raw_zip({first, {second_name, two_messages, time, date}}));
-        const std::string before_bytes = file_bytes(archive);
+        const std::string before_bytes = read_text(archive);
         const std::vector<ZipEntryState> before = zip_contents(archive.string(), false);
         ASSERT_EQ(before.size(), 2u);
         const fs::path original = host.drive_c() / "A0000001.001";
@@ -136,7 +114,7 @@ protected:
         const std::vector<ZipEntryState> after = zip_contents(archive.string(), false);
         ASSERT_EQ(after.size(), 2u);
         EXPECT_EQ(after[0], before[0]);
-        EXPECT_EQ(file_bytes(archive).substr(0, 30 + first.name.size() + first.data.size()),
+        EXPECT_EQ(read_text(archive).substr(0, 30 + first.name.size() + first.data.size()),
                   before_bytes.substr(0, 30 + first.name.size() + first.data.size()));
         EXPECT_EQ(after[1].name, second_name);
         EXPECT_EQ(after[1].content, expected);
@@ -180,11 +158,11 @@ TEST_F(NetworkMode, DeletionInAZippedPacketGoesBackIntoTheArchive) {
 }
 
 TEST_F(NetworkMode, AnsweringNoLeavesTheArchiveByteForByte) {
-    const std::string before = file_bytes(archive);
+    const std::string before = read_text(archive);
     ASSERT_NO_FATAL_FAILURE(open_zipped_packet_and_delete_the_first_message());
     t.send("n");
     ASSERT_NO_FATAL_FAILURE(leave_both_lists());
-    EXPECT_EQ(file_bytes(archive), before);
+    EXPECT_EQ(read_text(archive), before);
     EXPECT_EQ(directory_listing(host.work()), std::vector<std::string>{"DEMO.PKT"});
 }
 

@@ -2,31 +2,12 @@
 // terminal emulator: the viewer, the lister and both choosers lay themselves
 // out again at once; a box waiting for input keeps its size until it closes;
 // below 80 x 24 one line says so and only Esc counts.
-#include <gtest/gtest.h>
-
-#include <filesystem>
 #include <optional>
-#include <string>
 
-#include "e2e/demo_host.h"
-#include "e2e/terminal_keys.h"
-#include "e2e/vterm_terminal.h"
+#include "e2e/e2e_test.h"
 #include "screen/screen_size.h"
-#include "support/packet_builder.h"
-#include "support/temp_dir.h"
-
-namespace fs = std::filesystem;
 
 namespace {
-
-using namespace e2e::keys;
-using e2e::dump;
-
-using e2e::DemoHost;
-using e2e::VtermTerminal;
-
-const std::string kNetloupe = e2e::built_program("netloupe");
-
 
 bool row_starts_with(const VtermTerminal& t, int row, const std::string& text) {
     return t.row_text(row).rfind(text, 0) == 0;
@@ -235,8 +216,10 @@ TEST_F(ResizeInFileMode, TheListerFillsTheNewScreenWithTheSameRowSelected) {
         const std::optional<Box> box = find_box(t, "Message Lister", 110, 35);
         return box && box->left == 0 && box->right == 109 && box->bottom == 32;
     })) << dump(t);
-    EXPECT_TRUE(row_starts_with(t, 33, "Use cursor keys/home/end/pgup/pgdn to move")) << dump(t);
-    EXPECT_TRUE(row_starts_with(t, 34, "Order: Date")) << dump(t);
+    // The rows below the box may come in a later write than the box.
+    EXPECT_TRUE(t.wait_until([&] { return row_starts_with(t, 33, "Use cursor keys/home/end/pgup/pgdn to move"); }))
+        << dump(t);
+    EXPECT_TRUE(t.wait_until([&] { return row_starts_with(t, 34, "Order: Date"); })) << dump(t);
     // The bar (0x7F, bright white on light grey) is still on message 2.
     EXPECT_EQ(t.cell(3, 2).text, "2") << dump(t);
     EXPECT_EQ(t.cell(3, 2).background, 7) << dump(t);

@@ -1,24 +1,15 @@
 // The screen demo on a real terminal emulator: what the terminal console
 // shows, how keys arrive, and what is left when the program ends.
-#include <gtest/gtest.h>
-
 #include <csignal>
 
-#include "e2e/terminal_keys.h"
-#include "e2e/vterm_terminal.h"
+#include "e2e/e2e_test.h"
 
 namespace {
-
-using namespace e2e::keys;
-using e2e::dump;
-
-using e2e::VtermTerminal;
 
 const std::string kDemo = e2e::built_program("screen_demo");
 
 // Palette indices as the terminal shows display colours.
 constexpr int kBlack = 0, kRed = 1, kBlue = 4, kLightGrey = 7, kYellow = 11, kWhite = 15;
-
 
 // The demo started and its first screen drawn.
 void start_demo(VtermTerminal& t, std::vector<std::string> args = {}) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "e2e/vterm_terminal.h"
+#include "support/vterm_terminal.h"
 
 namespace e2e::keys {
 

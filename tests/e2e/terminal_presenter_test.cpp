@@ -11,9 +11,9 @@
 #include <regex>
 #include <vector>
 
-#include "e2e/vterm_screen.h"
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/terminfo.h"
+#include "support/vterm_screen.h"
 
 namespace {
 

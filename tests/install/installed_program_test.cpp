@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "build_info.h"
-#include "e2e/vterm_terminal.h"
 #include "install/installed_tree.h"
+#include "support/vterm_terminal.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/terminal/headless_console.h"
-#include "runner/spawner.h"
+#include "netpick/archivers.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     platform::HeadlessConsole console;
     platform::set_console(&console);
     const std::vector<std::string> args(argv + 2, argv + argc);
-    const int result = runner::spawn_program(argv[1], args);
+    const int result = netpick::spawn_program(argv[1], args);
     const int error = errno;
     platform::set_console(nullptr);
     if (result < 0)

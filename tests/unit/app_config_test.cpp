@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/config.h"
-#include "runner/spawner.h"
+#include "app/run_sequence.h"
 #include "packet/failure.h"
 #include "support/scoped_unset_env.h"
 #include "support/screen_test.h"
@@ -166,7 +166,7 @@ TEST_F(ConfigTest, LongVbbsValueIsUsedWhole) {
     EXPECT_EQ(config.paths.home_dir, "DEEP");
 }
 
-TEST_F(ConfigTest, SettingsAreReadAndTheRunnerSetUp) {
+TEST_F(ConfigTest, SettingsAreReadWithTheSwapDirectoryChosen) {
     ScopedUnsetEnv no_swapdir("SWAPDIR");
     write_bytes(host.file("NETLOUPE.CFG"), settings_bytes(0x0105, 300, "C:\\SWAP"));
     config.paths.home_dir = dir;
@@ -176,9 +176,13 @@ TEST_F(ConfigTest, SettingsAreReadAndTheRunnerSetUp) {
     EXPECT_STREQ(config.settings.swap_dir, "C:\\SWAP");
     EXPECT_EQ(config.settings.reserved[0], 0x5A);
     EXPECT_EQ(config.settings.reserved[80], 0x5A);
-    EXPECT_EQ(config.buffer_cells, 80 * 300);
-    EXPECT_EQ(runner::swap_directory(), "C:\\SWAP");
-    EXPECT_EQ(runner::swap_types(), 0x0105);
+    EXPECT_EQ(app::screen_buffer_cells(config.settings.buffer_lines), 80u * 300u);
+    EXPECT_EQ(config.swap_directory, "C:\\SWAP");
+
+    // SWAPDIR goes before the file's directory.
+    ScopedEnv swapdir("SWAPDIR", "/swap");
+    app::load_settings(config);
+    EXPECT_EQ(config.swap_directory, "/swap");
 }
 
 TEST_F(ConfigTest, BufferCellsDoNotWrapAt16Bits) {
@@ -186,7 +190,33 @@ TEST_F(ConfigTest, BufferCellsDoNotWrapAt16Bits) {
     write_bytes(host.file("NETLOUPE.CFG"), settings_bytes(0, 1000, ""));
     config.paths.home_dir = dir;
     app::load_settings(config);
-    EXPECT_EQ(config.buffer_cells, 132000);
+    EXPECT_EQ(app::screen_buffer_cells(config.settings.buffer_lines), 132000u);
+}
+
+TEST(SwapDirectory, ChoiceOrder) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> swapdir, temp, tmp;
+        const char* setting;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"SWAPDIR before all", "/swap", "/temp", "/tmp1", "/setting", "/swap"},
+        {"then the setting", std::nullopt, "/temp", "/tmp1", "/setting", "/setting"},
+        {"then TEMP", std::nullopt, "/temp", "/tmp1", "", "/temp"},
+        {"then TMP", std::nullopt, std::nullopt, "/tmp1", "", "/tmp1"},
+        {"none of them", std::nullopt, std::nullopt, std::nullopt, "", ""},
+        {"no setting at all", std::nullopt, std::nullopt, std::nullopt, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedUnsetEnv no_swapdir("SWAPDIR"), no_temp("TEMP"), no_tmp("TMP");
+        std::optional<ScopedEnv> swapdir, temp, tmp;
+        if (c.swapdir) swapdir.emplace("SWAPDIR", *c.swapdir);
+        if (c.temp) temp.emplace("TEMP", *c.temp);
+        if (c.tmp) tmp.emplace("TMP", *c.tmp);
+        EXPECT_EQ(app::swap_directory_choice(c.setting), c.expected);
+    }
 }
 
 TEST_F(ConfigTest, BadOrMissingSettings) {

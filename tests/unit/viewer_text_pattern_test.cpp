@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "screen/text_renderer.h"
 #include "viewer/text_pattern.h"
-#include "viewer/text_renderer.h"
 #include "viewer/text_rows.h"
 
 using namespace std::string_literals;
@@ -20,8 +20,8 @@ constexpr int kColumns = 20;
 constexpr int kRows = 6;
 
 viewer::TextRows rows_of(const std::string& text) {
-    viewer::ScreenBuffer buffer(static_cast<std::size_t>(kColumns) * kRows, 0);
-    viewer::render_message_text(buffer, kColumns,
+    std::vector<std::uint16_t> buffer(static_cast<std::size_t>(kColumns) * kRows, 0);
+    screen::render_message_text(buffer, kColumns,
                                 {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
     viewer::TextRows rows;
     viewer::rows_from_buffer(buffer, kColumns, rows);

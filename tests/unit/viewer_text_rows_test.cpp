@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer/text_renderer.h"
+#include "screen/text_renderer.h"
 #include "viewer/text_rows.h"
 
 using namespace std::string_literals;
@@ -28,8 +28,8 @@ std::vector<std::string> rows_list(const viewer::TextRows& rows) {
 }
 
 std::vector<std::string> rendered_rows(const std::string& text, int columns = kColumns, int rows = kRows) {
-    viewer::ScreenBuffer buffer(static_cast<std::size_t>(columns) * rows, 0);
-    viewer::render_message_text(buffer, columns, bytes_of(text));
+    std::vector<std::uint16_t> buffer(static_cast<std::size_t>(columns) * rows, 0);
+    screen::render_message_text(buffer, columns, bytes_of(text));
     viewer::TextRows out;
     viewer::rows_from_buffer(buffer, columns, out);
     return rows_list(out);

@@ -1,22 +1,22 @@
-#include "viewer/text_renderer.h"
+#include "screen/text_renderer.h"
 
 #include <algorithm>
 #include <cstddef>
 
 #include "screen/ansi.h"
 
-namespace viewer {
+namespace screen {
 
 namespace {
 
 class TextLayout {
 public:
-    TextLayout(ScreenBuffer& buffer, int columns)
-        : cells_(buffer.data()),
+    TextLayout(std::span<std::uint16_t> cells, int columns)
+        : cells_(cells.data()),
           width_(static_cast<std::size_t>(columns)),
-          rows_(buffer.size() / width_),
+          rows_(cells.size() / width_),
           end_(rows_ * width_),
-          attribute_(screen::colour_code_attribute(0)) {
+          attribute_(colour_code_attribute(0)) {
         fill(0, end_);
     }
 
@@ -29,22 +29,22 @@ public:
                 const std::size_t row = position_ / width_;
                 if (row < row_starts->size() && (*row_starts)[row] == kNoRowStart) (*row_starts)[row] = i;
             }
-            switch (parser_.feed(byte, screen::kMessageTextEscapes)) {
-                case screen::EscapeAction::none:
-                case screen::EscapeAction::tab:  // dropped by these options
+            switch (parser_.feed(byte, kMessageTextEscapes)) {
+                case EscapeAction::none:
+                case EscapeAction::tab:  // dropped by these options
                     break;
-                case screen::EscapeAction::glyph: store(byte); break;
-                case screen::EscapeAction::backspace:
+                case EscapeAction::glyph: store(byte); break;
+                case EscapeAction::backspace:
                     if (position_ > 0) --position_;
                     break;
-                case screen::EscapeAction::line_feed: line_feed(); break;
-                case screen::EscapeAction::form_feed:
+                case EscapeAction::line_feed: line_feed(); break;
+                case EscapeAction::form_feed:
                     fill(0, end_);
                     position_ = 0;
                     break;
-                case screen::EscapeAction::carriage_return: carriage_return(); break;
-                case screen::EscapeAction::colour_code: apply_colour_code(byte); break;
-                case screen::EscapeAction::sequence: execute(parser_.sequence()); break;
+                case EscapeAction::carriage_return: carriage_return(); break;
+                case EscapeAction::colour_code: apply_colour_code(byte); break;
+                case EscapeAction::sequence: execute(parser_.sequence()); break;
             }
         }
     }
@@ -74,31 +74,31 @@ private:
 
     void carriage_return() {
         position_ -= position_ % width_;
-        if (colour_on_line_) attribute_ = screen::colour_code_attribute(0);
+        if (colour_on_line_) attribute_ = colour_code_attribute(0);
         colour_on_line_ = false;
     }
 
     // Even a code character that selects nothing counts as a colour on the line.
     void apply_colour_code(std::uint8_t code) {
         colour_on_line_ = true;
-        attribute_ = screen::select_colour_code(attribute_, screen::colour_code_index(code));
+        attribute_ = select_colour_code(attribute_, colour_code_index(code));
     }
 
-    void execute(const screen::ControlSequence& sequence) {
-        const screen::CursorPosition at{static_cast<int>(position_ % width_), static_cast<int>(position_ / width_)};
+    void execute(const ControlSequence& sequence) {
+        const CursorPosition at{static_cast<int>(position_ % width_), static_cast<int>(position_ / width_)};
         // Row rows_ is the one past the buffer's end: a move may go there, and
         // the next character then ends rendering.
-        const screen::CursorPosition last{static_cast<int>(width_) - 1, static_cast<int>(rows_)};
-        const screen::SequenceEffect effect =
-            screen::execute_control_sequence(sequence, at, last, saved_, attribute_);
+        const CursorPosition last{static_cast<int>(width_) - 1, static_cast<int>(rows_)};
+        const SequenceEffect effect =
+            execute_control_sequence(sequence, at, last, saved_, attribute_);
         switch (effect.erase) {
-            case screen::Erase::display: fill(0, end_); break;
-            case screen::Erase::rest_of_row:
+            case Erase::display: fill(0, end_); break;
+            case Erase::rest_of_row:
                 if (static_cast<std::size_t>(at.row) < rows_)
                     fill(static_cast<std::size_t>(at.row) * width_ + static_cast<std::size_t>(at.column),
                          static_cast<std::size_t>(at.row + 1) * width_);
                 break;
-            case screen::Erase::nothing: break;
+            case Erase::nothing: break;
         }
         position_ = static_cast<std::size_t>(effect.position.row) * width_ +
                     static_cast<std::size_t>(effect.position.column);
@@ -110,17 +110,17 @@ private:
     std::size_t end_;         // rows_ x width_: the first position past the buffer
     std::size_t position_ = 0;
     std::uint8_t attribute_;
-    screen::EscapeParser parser_;
+    EscapeParser parser_;
     bool colour_on_line_ = false;  // a colour code was met since the last CR
     bool finished_ = false;
-    screen::CursorPosition saved_;  // ESC [ s of this message; ESC [ u before it goes home
+    CursorPosition saved_;  // ESC [ s of this message; ESC [ u before it goes home
 };
 
 }  // namespace
 
-int render_message_text(ScreenBuffer& buffer, int columns, std::span<const std::uint8_t> text) {
+int render_message_text(std::span<std::uint16_t> cells, int columns, std::span<const std::uint8_t> text) {
     if (columns <= 0) return 0;
-    TextLayout layout(buffer, columns);
+    TextLayout layout(cells, columns);
     layout.render(text);
     return layout.line_count();
 }
@@ -128,10 +128,10 @@ int render_message_text(ScreenBuffer& buffer, int columns, std::span<const std::
 std::vector<std::size_t> rendered_row_starts(std::span<const std::uint8_t> text, int columns, int rows) {
     std::vector<std::size_t> starts(static_cast<std::size_t>(std::max(rows, 0)), kNoRowStart);
     if (columns <= 0 || rows <= 0) return starts;
-    ScreenBuffer scratch(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
+    std::vector<std::uint16_t> scratch(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
     TextLayout layout(scratch, columns);
     layout.render(text, &starts);
     return starts;
 }
 
-}  // namespace viewer
+}  // namespace screen

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace runner {
+namespace netpick {
 
 // What comes before an entry's index in its option: -#3 is the fourth entry.
 inline constexpr const char* kEntryIndexOption = "-#";
@@ -21,4 +21,4 @@ std::vector<std::string> unpack_arguments(const std::string& archive, const std:
 // PKZIP.EXE's arguments to freshen `archive`'s entry from `file`.
 std::vector<std::string> update_arguments(const std::string& archive, const std::string& file, std::int32_t index);
 
-}  // namespace runner
+}  // namespace netpick

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "screen/screen_writer.h"
-#include "viewer/text_renderer.h"
+#include "screen/text_renderer.h"
 
 using namespace std::string_literals;
 
@@ -16,7 +16,7 @@ constexpr int kColumns = 10;
 constexpr int kRows = 4;
 
 struct Rendered {
-    viewer::ScreenBuffer buffer;
+    std::vector<std::uint16_t> buffer;
     int columns = kColumns;
     int lines = 0;
 
@@ -44,7 +44,7 @@ Rendered render(const std::string& text, int columns = kColumns, int rows = kRow
     // Junk in the buffer first: rendering must start from a clean buffer.
     r.buffer.assign(static_cast<std::size_t>(columns) * rows, 0x4E58);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    r.lines = viewer::render_message_text(r.buffer, columns, {bytes, text.size()});
+    r.lines = screen::render_message_text(r.buffer, columns, {bytes, text.size()});
     return r;
 }
 
@@ -178,9 +178,9 @@ TEST(Renderer, EightyColumnPositioning) {
 }
 
 TEST(Renderer, BufferWithoutRowsRendersNothing) {
-    viewer::ScreenBuffer empty;
+    std::vector<std::uint16_t> empty;
     const std::uint8_t text[] = {'a', '\r', '\n'};
-    EXPECT_EQ(viewer::render_message_text(empty, 80, text), 0);
+    EXPECT_EQ(screen::render_message_text(empty, 80, text), 0);
 }
 
 // Arbitrary bytes never write outside the buffer (the sanitizer build checks)
@@ -203,7 +203,7 @@ TEST(Renderer, SurvivesArbitraryBytes) {
 // Where the rows of a layout begin in the text, for keeping a line at the top
 // through a change of width.
 TEST(RenderedRowStarts, EachRowFromTheFirstByteReadOnIt) {
-    constexpr std::size_t none = viewer::kNoRowStart;
+    constexpr std::size_t none = screen::kNoRowStart;
     struct Case {
         const char* name;
         std::string text;
@@ -219,7 +219,7 @@ TEST(RenderedRowStarts, EachRowFromTheFirstByteReadOnIt) {
     };
     for (const Case& c : cases) {
         const std::span<const std::uint8_t> text(reinterpret_cast<const std::uint8_t*>(c.text.data()), c.text.size());
-        const std::vector<std::size_t> starts = viewer::rendered_row_starts(text, c.columns, 10);
+        const std::vector<std::size_t> starts = screen::rendered_row_starts(text, c.columns, 10);
         ASSERT_EQ(starts.size(), 10u) << c.name;
         EXPECT_EQ(std::vector<std::size_t>(starts.begin(), starts.begin() + static_cast<long>(c.starts.size())), c.starts)
             << c.name;

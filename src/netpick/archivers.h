@@ -1,20 +1,10 @@
-// Running the companion archivers as child programs.
+// Running the companion archivers (PKZIP, PKUNZIP) as child programs.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
-namespace runner {
-
-// Keeps the swap settings: the directory is SWAPDIR if set, else `swap_dir`
-// when not empty, else TEMP, else TMP. Nothing is ever swapped out on Linux
-// (the child simply runs beside the program), so the choice is only kept.
-void init_spawner(const char* swap_dir, std::uint16_t swap_types);
-
-// The choice init_spawner made, empty when none was found.
-const std::string& swap_directory();
-std::uint16_t swap_types();
+namespace netpick {
 
 // Where spawn_program looks for a program, in this order: the directories of
 // PATH; the installed program's private folder of helpers (libexec/netloupe
@@ -29,4 +19,4 @@ std::vector<std::string> program_directories();
 // cannot be found or started; otherwise its exit status.
 int spawn_program(const std::string& program, const std::vector<std::string>& args);
 
-}  // namespace runner
+}  // namespace netpick

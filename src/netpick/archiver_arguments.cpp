@@ -1,6 +1,6 @@
-#include "runner/archiver_arguments.h"
+#include "netpick/archiver_arguments.h"
 
-namespace runner {
+namespace netpick {
 
 namespace {
 
@@ -26,4 +26,4 @@ std::vector<std::string> update_arguments(const std::string& archive, const std:
     return args;
 }
 
-}  // namespace runner
+}  // namespace netpick

@@ -1,5 +1,6 @@
-// Lays one message's raw text out into the ScreenBuffer, once per message, so
-// that the viewer can show any window of it by copying whole rows of cells.
+// Lays one message's raw text out into rows of cells, once per message: the
+// viewer then shows any window of it by copying whole rows, and --show
+// prints the rows.
 //
 // The bytes are read as the screen writer reads the program's own texts
 // (screen/ansi.h), with the message text options: colour codes always, tabs
@@ -8,18 +9,18 @@
 // buffer ends at its last row instead of scrolling.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
-#include "viewer/viewer_context.h"
+namespace screen {
 
-namespace viewer {
-
-// Fills `buffer` (rows of `columns` cells; as many rows as it holds) from
-// `text` and returns the line count: the row of the write position when
-// rendering ended, at most the buffer's row count.
-int render_message_text(ScreenBuffer& buffer, int columns, std::span<const std::uint8_t> text);
+// Fills `cells` (rows of `columns` cells, each character in the low byte and
+// attribute in the high byte as on the screen; as many whole rows as it
+// holds) from `text` and returns the line count: the row of the write
+// position when rendering ended, at most the row count.
+int render_message_text(std::span<std::uint16_t> cells, int columns, std::span<const std::uint8_t> text);
 
 // Where each of `rows` rows of that layout begins in `text`: the offset of
 // the first byte read while the write position was on the row, or
@@ -28,4 +29,4 @@ int render_message_text(ScreenBuffer& buffer, int columns, std::span<const std::
 constexpr std::size_t kNoRowStart = static_cast<std::size_t>(-1);
 std::vector<std::size_t> rendered_row_starts(std::span<const std::uint8_t> text, int columns, int rows);
 
-}  // namespace viewer
+}  // namespace screen

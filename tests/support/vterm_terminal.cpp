@@ -1,4 +1,4 @@
-#include "e2e/vterm_terminal.h"
+#include "support/vterm_terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "runner/spawner.h"
+#include "netpick/archivers.h"
 
 #include <cerrno>
 
@@ -6,28 +6,7 @@
 #include "platform/terminal/console.h"
 #include "platform/system/system.h"
 
-namespace runner {
-
-namespace {
-std::string chosen_swap_directory;
-std::uint16_t chosen_swap_types = 0;
-}  // namespace
-
-void init_spawner(const char* swap_dir, std::uint16_t swap_types) {
-    chosen_swap_types = swap_types;
-    if (auto value = platform::get_env("SWAPDIR")) {
-        chosen_swap_directory = *value;
-    } else if (swap_dir != nullptr && swap_dir[0] != '\0') {
-        chosen_swap_directory = swap_dir;
-    } else if (auto temp = platform::get_env("TEMP")) {
-        chosen_swap_directory = *temp;
-    } else {
-        chosen_swap_directory = platform::get_env("TMP").value_or("");
-    }
-}
-
-const std::string& swap_directory() { return chosen_swap_directory; }
-std::uint16_t swap_types() { return chosen_swap_types; }
+namespace netpick {
 
 std::vector<std::string> program_directories() {
     std::vector<std::string> directories = platform::path_directories();
@@ -51,4 +30,4 @@ int spawn_program(const std::string& program, const std::vector<std::string>& ar
     return result;
 }
 
-}  // namespace runner
+}  // namespace netpick

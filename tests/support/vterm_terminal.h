@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "e2e/vterm_screen.h"
+#include "support/vterm_screen.h"
 
 namespace e2e {
 

@@ -1,4 +1,4 @@
-#include "e2e/vterm_screen.h"
+#include "support/vterm_screen.h"
 
 #include <vterm.h>
 
