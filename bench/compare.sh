@@ -141,6 +141,21 @@ hub_figures() {
     "$bin/make_demo_tree" "$work/hub$nodes" >/dev/null
     "$bin/make_hub" "$work/hub$nodes" "$nodes"
   done
+  # --list of the whole network against --list of each of its loose packets,
+  # one process each (the archives' packets are left out of the reference).
+  export VBBS='C:\VBBS' NETLOUPE_DRIVE_C=$work/hub3000/C
+  local -a r_netlist
+  for ((run = 1; run <= runs; ++run)); do
+    local start end ours ref
+    start=$(now_ms); "$bin/netloupe" --list NETWORKID=1 >/dev/null; end=$(now_ms)
+    ours=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    start=$(now_ms)
+    for packet in "$work"/hub3000/C/VBBS/NET/HUB/[PQR]*; do "$bin/netloupe" --list "$packet" >/dev/null; done
+    end=$(now_ms)
+    ref=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    r_netlist+=("$(ratio "$ours" "$ref")")
+    echo "run $run: --list NETWORKID=1, 3,000 nodes $ours ms / each loose packet's --list $ref ms"
+  done
   # The first node of the 3,000-node hub also has an archive holding the 23 MB packet.
   "$bin/make_bench_packet" 10000 "$work/A0000001.007"
   (cd "$work" && zip -q -j "$work/hub3000/C/VBBS/NET/HUB/Z0000001.007" A0000001.007)
@@ -191,7 +206,8 @@ hub_figures() {
     "launch to the node list, 3,000 nodes / ls -l + cat" "$(median "${r_hub3000[@]}")" 2.0 \
     "launch to the node list, 30,000 nodes / ls -l + cat" "$(median "${r_hub30000[@]}")" 2.0 \
     "launch, 30,000 nodes / 3,000 nodes" "$(median "${r_growth[@]}")" 12 \
-    "zipped packet of 23 MB to its first screen / unzip -o" "$(median "${r_zip[@]}")" 1.0
+    "zipped packet of 23 MB to its first screen / unzip -o" "$(median "${r_zip[@]}")" 1.0 \
+    "--list NETWORKID=1, 3,000 nodes / --list of each loose packet" "$(median "${r_netlist[@]}")" 0.5
   echo "Peak memory at 30,000 nodes: $peak_kb KB; goal < 2 x $one_kb + 30 x 1024 = $((2 * one_kb + 30 * 1024)) KB"
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "build_info.h"
+#include "platform/system/ascii_case.h"
 #include "platform/terminal/terminal_console.h"
 
 namespace app {
@@ -59,6 +60,9 @@ std::string usage_problem(const CommandLine& line) {
     if (inspecting && !line.argument)
         return std::string(line.request == Request::list ? "--list" : "--show") + " needs a packet";
     if (line.json && line.request != Request::list) return "--json goes with --list";
+    if (line.request == Request::show && line.argument && line.argument->size() >= 10 &&
+        platform::equal_ignoring_case(line.argument->substr(0, 10), "NETWORKID="))
+        return "--show takes a packet, not a network";
     if (line.plain && line.request != Request::show) return "--plain goes with --show";
     return {};
 }

@@ -96,8 +96,10 @@ void append_json_string(std::string& out, std::string_view text) {
     out += '"';
 }
 
-void append_json_object(std::string& out, const ListedMessage& message) {
-    out += "{\"number\":" + std::to_string(message.number);
+void append_json_object(std::string& out, const ListedMessage& message, std::string_view leading_fields) {
+    out += '{';
+    out += leading_fields;
+    out += "\"number\":" + std::to_string(message.number);
     out += ",\"subtype\":" + std::to_string(message.subtype);
     const std::pair<const char*, const std::string*> texts[] = {
         {"from", &message.from}, {"to", &message.to}, {"title", &message.title}, {"date_text", &message.date_text}};

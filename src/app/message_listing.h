@@ -35,8 +35,9 @@ void fill_listed_message(ListedMessage& message, std::uint32_t number, const pac
 // separated by tabs, and a line break.
 void append_tab_line(std::string& out, const ListedMessage& message);
 
-// {"number":1,"subtype":1,"from":"...",...}, no line break.
-void append_json_object(std::string& out, const ListedMessage& message);
+// {"number":1,"subtype":1,"from":"...",...}, no line break; `leading_fields`
+// (JSON members, each with its comma) stand first.
+void append_json_object(std::string& out, const ListedMessage& message, std::string_view leading_fields = {});
 
 // A UTF-8 text as a JSON string, quotes included.
 void append_json_string(std::string& out, std::string_view text);

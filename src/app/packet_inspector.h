@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "app/command_line.h"
 #include "packet/network_table.h"
@@ -20,6 +21,11 @@ struct InspectorOutput {
 // The network names for the inspector: NET.0's when VBBS is set and its
 // SYSPATHS.CFG and NET.0 can be read; otherwise every network by its number.
 packet::NetworkTable inspector_networks();
+
+// One line on the error output ("netloupe: TEXT"); returns `status`.
+int report_failure(const InspectorOutput& output, const std::string& text, int status);
+// The same for an output that cannot be written (status 255, errno's reason).
+int report_cannot_write(const InspectorOutput& output);
 
 // Runs a list or show request. Returns 0, 1 for a packet that cannot be read
 // or has no such message, 255 when standard output cannot be written.

@@ -82,6 +82,10 @@ public:
     // Takes over an open descriptor (closed with the file; closed at once on
     // failure); `path` is the name it goes by in messages.
     bool open_descriptor(int fd, Mode mode, const std::string& path, std::size_t buffer_size = 512);
+    // A read-only file that lives in memory only, holding `bytes`, under the
+    // name `name` (for messages): a zipped packet looked into without being
+    // unpacked anywhere. False with errno set when there is no room.
+    bool open_memory(const std::string& name, const std::vector<std::uint8_t>& bytes);
     bool is_open() const { return stream_ != nullptr; }
     // The descriptor, for the platform layer's own work on the file; -1 when closed.
     int descriptor() const;

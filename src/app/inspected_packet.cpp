@@ -1,0 +1,62 @@
+#include "app/inspected_packet.h"
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "netpick/archive_member.h"
+#include "packet/progress.h"
+#include "platform/files/files.h"
+
+namespace app {
+
+PacketSource packet_source(const std::string& argument, std::string& problem) {
+    problem.clear();
+    PacketSource source{argument, argument};
+    const std::size_t colon = argument.rfind(':');
+    if (platform::file_exists(argument) || colon == std::string::npos || colon == 0) return source;
+    const std::string archive = argument.substr(0, colon);
+    const std::string entry = argument.substr(colon + 1);
+    if (entry.empty() || !platform::file_exists(archive)) return source;   // a path with a drive, say
+
+    const std::optional<std::vector<std::int32_t>> places = netpick::archive_entries_named(archive, entry, problem);
+    if (!places) {
+        problem = "Can't access " + archive + " (" + problem + ")";
+        return {};
+    }
+    if (places->empty()) {
+        problem = archive + " holds no entry " + entry;
+        return {};
+    }
+    if (places->size() > 1) {
+        problem = archive + " holds more than one entry named " + entry;
+        return {};
+    }
+    return {argument, archive, true, entry, places->front()};
+}
+
+std::string open_and_scan(packet::OpenPacket& packet, const PacketSource& source, packet::RecordObserver* observer,
+                          bool empty_is_fine) {
+    const std::string& shown = source.shown;
+    if (source.in_archive) {
+        std::string problem;
+        const std::optional<std::vector<std::uint8_t>> bytes =
+            netpick::read_archive_member(source.path, source.index, source.entry, problem);
+        if (!bytes) return "Can't read " + shown + " (" + problem + ")";
+        if (!packet.file.open_memory(shown, *bytes)) return "Can't read " + shown + " (" + std::strerror(errno) + ")";
+    } else if (!packet.file.open(source.path, platform::File::Mode::read)) {
+        return "Can't access " + shown + " (" + std::strerror(errno) + ")";
+    }
+    const std::optional<platform::FileStamp> stamp = packet.file.stamp();
+    if (!stamp) return "Can't access " + shown + " (" + std::strerror(errno) + ")";
+    packet.path = shown;
+    packet.length = stamp->size;
+    packet::ProgressReport silent;
+    if (packet.length > 0) packet::scan_packet(packet, silent, observer);
+    // 1 to 61 bytes hold no complete record either.
+    if (packet.message_count() == 0 && !empty_is_fine) return "No messages in packet " + shown;
+    return {};
+}
+
+}  // namespace app

@@ -1,0 +1,34 @@
+// Where the command-line inspector reads a packet: a packet file, or an entry
+// of a node's archive (ARCHIVE:ENTRY) read into memory, so that nothing is
+// unpacked into a folder and no archive is changed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "packet/open_packet.h"
+#include "packet/packet_scan.h"
+
+namespace app {
+
+struct PacketSource {
+    std::string shown;            // how messages name it: the path, or ARCHIVE:ENTRY
+    std::string path;             // the packet file, or the archive
+    bool in_archive = false;
+    std::string entry;            // the entry's name, for one in an archive
+    std::int32_t index = -1;      // and its place there
+};
+
+// The packet an argument names: the file of that name when there is one;
+// otherwise, split at its last colon, an archive and one of its entries
+// (named without regard to case) when the archive is there. A name that two
+// entries share is refused: `problem` says so, and the source is empty.
+PacketSource packet_source(const std::string& argument, std::string& problem);
+
+// Opens and scans the packet, reporting each record to `observer` when one
+// is given; an empty text when that worked, else what went wrong. A packet
+// with no whole record is "No messages in packet ..." unless `empty_is_fine`.
+std::string open_and_scan(packet::OpenPacket& packet, const PacketSource& source, packet::RecordObserver* observer,
+                          bool empty_is_fine = false);
+
+}  // namespace app

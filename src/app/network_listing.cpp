@@ -1,0 +1,90 @@
+#include "app/network_listing.h"
+
+#include <new>
+#include <set>
+#include <string>
+
+#include "app/config.h"
+#include "app/inspected_packet.h"
+#include "app/listing_writer.h"
+#include "app/run_sequence.h"
+#include "netpick/network_settings.h"
+#include "netpick/node_packets.h"
+#include "packet/failure.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kUnreadable = 1;
+constexpr int kBadNetwork = 255;
+constexpr std::size_t kNetworkPrefixLength = 10;   // "NETWORKID="
+
+PacketSource waiting_packet(const netpick::NetworkSettings& settings, std::uint32_t node,
+                            const netpick::PacketEntry& packet) {
+    const std::string name = netpick::packet_file_name(packet.letter, node);
+    if (!packet.in_zip) {
+        const std::string path = settings.packet_dir + "\\" + name;
+        return {path, path};
+    }
+    const std::string archive = settings.packet_dir + "\\" + netpick::packet_file_name('Z', node);
+    return {archive + ":" + name, archive, true, name, packet.zip_index};
+}
+
+}  // namespace
+
+int list_network(const CommandLine& command, const packet::NetworkTable& networks, const InspectorOutput& output) {
+    const std::string& argument = *command.argument;
+    const long number = parse_network_number(argument.c_str() + kNetworkPrefixLength);
+    if (number < 1 || number > networks.network_count()) return report_failure(output, "Bad NETWORKID=", kBadNetwork);
+
+    HostPaths paths;
+    const std::string sys_paths = sys_paths_path(vbbs_prefix());
+    if (!read_host_paths(sys_paths, paths)) return report_failure(output, "Can't open " + sys_paths, kUnreadable);
+    netpick::NetworkSettings settings;
+    netpick::NodeFiles files;
+    try {
+        settings = netpick::load_network_settings(static_cast<std::int16_t>(number), paths.net_dir);
+        files = netpick::list_node_files(settings);
+    } catch (const packet::Failure& failure) {
+        return report_failure(output, failure.message, kUnreadable);
+    }
+
+    int status = 0;
+    ListingWriter writer(output, networks, command.json);
+    std::set<std::uint32_t> listed;   // a node NET.x names twice is listed once
+    for (const std::uint32_t node_number : settings.node_numbers) {
+        if (!listed.insert(node_number).second) continue;
+        netpick::NodeEntry node;
+        node.node_number = node_number;
+        try {
+            netpick::add_node_packets(settings, node, files);
+        } catch (const packet::Failure& failure) {
+            // The node's archive: the loose packets found before it are still listed.
+            report_failure(output, failure.message, kUnreadable);
+            status = kUnreadable;
+        }
+        for (const netpick::PacketEntry& waiting : node.packets) {
+            const PacketSource source = waiting_packet(settings, node_number, waiting);
+            writer.begin_packet({node_number, netpick::packet_file_name(waiting.letter, node_number),
+                                 waiting.in_zip ? netpick::packet_file_name('Z', node_number) : std::string()});
+            std::string problem;
+            try {
+                packet::OpenPacket packet;
+                problem = open_and_scan(packet, source, &writer, true);
+            } catch (const packet::Failure& failure) {
+                problem = "Can't read " + source.shown + " (" + failure.message + ")";
+            } catch (const std::bad_alloc&) {
+                problem = "Can't read " + source.shown + " (Out of memory)";
+            }
+            if (!problem.empty()) {
+                report_failure(output, problem, kUnreadable);
+                status = kUnreadable;
+            }
+        }
+    }
+    if (!writer.finish(true)) return report_cannot_write(output);
+    return status;
+}
+
+}  // namespace app
