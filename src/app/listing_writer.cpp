@@ -1,6 +1,7 @@
 #include "app/listing_writer.h"
 
 #include <cstdio>
+#include <system_error>
 
 namespace app {
 
@@ -12,8 +13,14 @@ constexpr std::size_t kOutputPiece = 1 << 16;
 }  // namespace
 
 ListingWriter::ListingWriter(const InspectorOutput& output, const packet::NetworkTable& networks, bool json)
-    : output_(output), networks_(networks), json_(json), writer_([this] { write_batches(); }) {
+    : output_(output), networks_(networks), json_(json) {
     filling_.records.reserve(kBatchRecords);
+    try {
+        writer_ = std::thread([this] { write_batches(); });
+    } catch (const std::system_error&) {
+        // No thread to be had (a process short of memory): the scan's own
+        // thread writes each batch as it is handed over.
+    }
 }
 
 ListingWriter::~ListingWriter() { stop(); }
@@ -40,6 +47,11 @@ bool ListingWriter::finish(bool empty_array) {
 
 void ListingWriter::hand_over() {
     const PacketColumns* columns = filling_.columns;
+    if (!writer_.joinable()) {
+        for (const Record& record : filling_.records) write_record(record, columns);
+        filling_.records.clear();
+        return;
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     room_.wait(lock, [this] { return waiting_.size() < kBatchesWaiting; });
     waiting_.push_back(std::move(filling_));
@@ -57,8 +69,8 @@ void ListingWriter::hand_over() {
 
 // Hands over the last batch and waits for the writing thread to end.
 void ListingWriter::stop() {
-    if (!writer_.joinable()) return;
     if (!filling_.records.empty()) hand_over();
+    if (!writer_.joinable()) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         done_ = true;

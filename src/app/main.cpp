@@ -1,5 +1,6 @@
 // netloupe: view and edit the mail packets of a VBBS host on a terminal.
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,9 @@
 #include "platform/terminal/standard_output.h"
 #include "platform/terminal/terminal_console.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     const app::CommandLine command = app::read_command_line(argc, argv);
     switch (command.request) {
     case app::Request::help:
@@ -51,4 +54,18 @@ int main(int argc, char** argv) {
     terminal.reset();   // the last screen is shown and the terminal handed back
     platform::set_console(nullptr);
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Whatever the layers below could not get memory for and did not turn
+    // into a message of their own ends the program with one line, never with
+    // an abort (the terminal is handed back on the way out).
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("netloupe: Out of memory\n", stderr);
+        return 255;
+    }
 }
