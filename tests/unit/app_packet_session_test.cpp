@@ -446,6 +446,9 @@ TEST_F(ProcessPacketTest, AcrossFileSystemsThePacketIsStillReplaced) {
     const PacketBuilder packet = three_records();
     const std::string path = other.file(kPacket);
     write_bytes(path, packet.bytes());
+    // A complete copy an earlier save left here when it was killed while
+    // copying it across: this save replaces it, and nothing is left.
+    write_bytes("NETLOUPE.TMP", join({packet.record_bytes(0), packet.record_bytes(2)}));
     user_flips({0});
     console->add_key('Y');
 
