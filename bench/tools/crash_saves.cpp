@@ -6,7 +6,11 @@
 // the complete unpacked packet), or a complete copy under the private name
 // (NAME.digits.tmp) a replacement gives the finished file for the moment
 // before its rename: a kill in that moment leaves it, whole; the next
-// replacement of the same file removes it. Such copies are counted apart.
+// replacement of the same file removes it. Such copies are counted apart, and
+// so is a NETLOUPE.TMP left by the kill. In the two file-mode cases every
+// trial then runs the next save in the same folder, uninterrupted (a while
+// later: what the kill left is made two minutes old first), which must give
+// the packet without its first record and leave nothing beside it.
 //
 //   crash_saves [--trials N] [--size MB] [--seed S] [CASE...]
 //
@@ -17,9 +21,15 @@
 //   pkzip         PKZIP.EXE -u puts a packet of that size into an archive
 //   network       network mode on the demo tree: a message of a zipped packet
 //                 deleted, the packet saved and put back into the node's archive
+//   race          no kill: two netloupe started in two folders open the same
+//                 packet, one deletes its first message, the other its second,
+//                 and both are answered Y at once. One save must win and the
+//                 other say that the packet was changed by another program; a
+//                 save that ends well but whose deletion is not in the packet
+//                 is a lost one.
 // The moments are spread evenly over the time an uninterrupted run of the
 // same work takes, measured first. Prints a line per case; exits 1 when any
-// trial failed.
+// trial failed or lost a save.
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -32,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -44,8 +55,6 @@
 #include <vector>
 
 #include "bench_packet.h"
-#include "packet/message_record.h"
-#include "platform/files/files.h"
 #include "support/record_starts.h"
 #include "support/vterm_terminal.h"
 
@@ -156,15 +165,20 @@ std::string zip_bytes(const fs::path& scratch, const std::map<std::string, std::
 // One case: how to run its work (until `kill_after_ms`, or to its end when
 // negative), and how to judge what is left. A judge returns "old", "new", or
 // a description of what is wrong.
+// `copy_left` tells whether a NETLOUPE.TMP is left; `next_save`, where the
+// case has one, runs the next save and says what is wrong after it ("" for
+// nothing).
 struct Case {
     std::string name;
     std::function<void()> prepare;
     std::function<bool(std::int64_t kill_after_ms, std::int64_t& work_ms)> run;
     std::function<std::string()> judge;
+    std::function<bool()> copy_left;
+    std::function<std::string()> next_save;
 };
 
 struct Tally {
-    int old_content = 0, new_content = 0, failures = 0, copies_left = 0;
+    int old_content = 0, new_content = 0, failures = 0, copies_left = 0, tmp_left = 0, left_after_next = 0;
 };
 
 // A verdict "old" or "new", with " +copy" when a complete copy was left under
@@ -206,6 +220,17 @@ Tally run_case(const Case& c, int trials, std::mt19937& random, std::int64_t& fu
             ++tally.failures;
             std::fprintf(stderr, "%s trial %d (killed after %lld ms): %s\n", c.name.c_str(), trial,
                          static_cast<long long>(kill_after), verdict.c_str());
+            continue;
+        }
+        if (c.copy_left && c.copy_left()) ++tally.tmp_left;
+        if (c.next_save) {
+            const std::string after = c.next_save();
+            if (!after.empty()) {
+                ++tally.left_after_next;
+                ++tally.failures;
+                std::fprintf(stderr, "%s trial %d (killed after %lld ms), the next save: %s\n", c.name.c_str(), trial,
+                             static_cast<long long>(kill_after), after.c_str());
+            }
         }
     }
     return tally;
@@ -287,6 +312,129 @@ std::vector<std::int64_t> record_starts(const fs::path& path) {
     return read_record_starts(path, opened);   // none when it cannot be read
 }
 
+// Makes every file in `dir` but `keep` two minutes old: what a kill left
+// looks as it does to a save that comes a while later.
+void age_all_but(const fs::path& dir, const std::string& keep) {
+    const time_t then = std::time(nullptr) - 120;
+    const utimbuf times{then, then};
+    for (const std::string& name : names_in(dir))
+        if (name != keep) ::utime((dir / name).c_str(), &times);
+}
+
+// The next save of `packet` from `cwd`, uninterrupted, after a killed one:
+// it must give the packet without its first record, and leave nothing else
+// in either folder (what the kill left is removed or replaced). "" when so.
+std::string next_save_clears(const fs::path& drive_c, const fs::path& packet, const fs::path& cwd) {
+    const std::string before = read_file(packet);
+    const std::vector<std::int64_t> starts = walk_record_starts(before);
+    if (starts.size() < 2) return "the packet has too few records for another save";
+    const std::string expected = before.substr(static_cast<std::size_t>(starts[1]));
+    age_all_but(cwd, packet.parent_path() == cwd ? packet.filename().string() : "");
+    age_all_but(packet.parent_path(), packet.filename());
+    std::int64_t ms = 0;
+    if (!run_save(drive_c, packet, cwd, -1, ms)) return "it did not end with status 0";
+    if (read_file(packet) != expected) return "the packet is not the one before without its first record";
+    for (const fs::path& dir : {cwd, packet.parent_path()})
+        for (const std::string& name : names_in(dir))
+            if (!(dir == packet.parent_path() && name == packet.filename()))
+                return "a file is left: " + (dir / name).string();
+    return "";
+}
+
+constexpr const char* kChangedByAnother = "was changed by another program, changes aborted.";
+
+// One of the two racing programs: started from `cwd` on `packet` (a path
+// relative to `cwd`), message `which` + 1 deleted, the save question shown.
+bool to_save_question(e2e::VtermTerminal& t, const fs::path& drive_c, const std::string& packet, const fs::path& cwd,
+                      int which) {
+    if (!t.run({kBin + "/netloupe", packet}, host_environment(drive_c), cwd.string())) return false;
+    if (!t.wait_for_text("Msg number: 1 of", kWaitMs)) return false;
+    if (which == 1) {
+        t.send("\r");
+        if (!t.wait_for_text("Msg number: 2 of", kWaitMs)) return false;
+    }
+    t.send("\x1b[3~");
+    if (!t.wait_for_text("Deleted", kWaitMs)) return false;
+    t.send("\x1b");
+    return t.wait_for_text("Save changes [Y/n]?", kWaitMs);
+}
+
+// How a racing program ended: its status, and whether it said that the
+// packet was changed by another program (its box is then answered).
+struct RaceEnd {
+    int status = -1;
+    bool said_changed = false;
+};
+
+RaceEnd race_end(e2e::VtermTerminal& t) {
+    RaceEnd end;
+    t.wait_until([&] { return t.screen_text().find(kChangedByAnother) != std::string::npos; }, kWaitMs);
+    end.said_changed = t.screen_text().find(kChangedByAnother) != std::string::npos;
+    if (end.said_changed && t.running()) t.send("\r");
+    end.status = t.wait_exit(kWaitMs);
+    return end;
+}
+
+struct RaceTally {
+    int first_saved = 0, second_saved = 0, lost = 0, failures = 0;
+};
+
+// Two saves of one packet from two folders, `trials` times (see "race" above).
+RaceTally run_race(const fs::path& root, const fs::path& drive_c, const PacketBuilder& packet, int trials) {
+    RaceTally tally;
+    const fs::path queue = root / "race" / "queue";
+    const fs::path folders[2] = {root / "race" / "a", root / "race" / "b"};
+    const std::string old_bytes(packet.bytes().begin(), packet.bytes().end());
+    const std::int64_t first_end = packet.records()[0].end, second_end = packet.records()[1].end;
+    // The packet without the record each of the two deletes.
+    const std::string without[2] = {
+        old_bytes.substr(static_cast<std::size_t>(first_end)),
+        old_bytes.substr(0, static_cast<std::size_t>(first_end)) + old_bytes.substr(static_cast<std::size_t>(second_end))};
+    for (int trial = 0; trial < trials; ++trial) {
+        fs::remove_all(root / "race");
+        for (const fs::path& dir : {queue, folders[0], folders[1]}) fs::create_directories(dir);
+        write_file(queue / kPacketName, old_bytes);
+        std::string wrong;
+        {
+            e2e::VtermTerminal programs[2] = {e2e::VtermTerminal(132, 25), e2e::VtermTerminal(132, 25)};
+            for (int i = 0; i < 2 && wrong.empty(); ++i)
+                if (!to_save_question(programs[i], drive_c, std::string("../queue/") + kPacketName, folders[i], i))
+                    wrong = "program " + std::to_string(i + 1) + " did not come to the save question";
+            if (wrong.empty()) {
+                programs[0].send("Y");
+                programs[1].send("Y");
+                const RaceEnd ends[2] = {race_end(programs[0]), race_end(programs[1])};
+                const std::string now = read_file(queue / kPacketName);
+                int saved = -1;
+                for (int i = 0; i < 2; ++i)
+                    if (now == without[i]) saved = i;
+                for (int i = 0; i < 2; ++i) {
+                    if (i == saved) {
+                        if (ends[i].status != 0 || ends[i].said_changed) wrong = "the save that won did not end well";
+                    } else if (ends[i].status == 0 && !ends[i].said_changed) {
+                        ++tally.lost;   // it ended well, and its deletion is not in the packet
+                        wrong = "lost";
+                    } else if (ends[i].status != 255 || !ends[i].said_changed) {
+                        wrong = "program " + std::to_string(i + 1) + " ended with status " +
+                                std::to_string(ends[i].status) + " without saying the packet was changed";
+                    }
+                }
+                if (wrong.empty() && saved < 0) wrong = "the packet is neither program's save";
+                if (wrong.empty()) ++(saved == 0 ? tally.first_saved : tally.second_saved);
+            }
+        }
+        for (const fs::path& dir : {queue, folders[0], folders[1]})
+            for (const std::string& name : names_in(dir))
+                if (wrong.empty() && !(dir == queue && name == kPacketName)) wrong = "a file is left: " + (dir / name).string();
+        if (!wrong.empty()) {
+            if (wrong != "lost") ++tally.failures;
+            std::fprintf(stderr, "race trial %d: %s\n", trial, wrong.c_str());
+        }
+    }
+    fs::remove_all(root / "race");
+    return tally;
+}
+
 std::string packet_without_first(const PacketBuilder& packet) {
     const Bytes& all = packet.bytes();
     return std::string(all.begin() + packet.records()[1].record_start, all.end());
@@ -305,7 +453,7 @@ int main(int argc, char** argv) {
         else if (arg == "--size" && i + 1 < argc) size_mb = std::atoi(argv[++i]);
         else if (arg == "--seed" && i + 1 < argc) seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
         else if (arg.rfind("--", 0) == 0) {
-            std::fprintf(stderr, "usage: crash_saves [--trials N] [--size MB] [--seed S] [save|save-across|pkzip|network...]\n");
+            std::fprintf(stderr, "usage: crash_saves [--trials N] [--size MB] [--seed S] [save|save-across|pkzip|network|race...]\n");
             return 2;
         } else wanted.push_back(arg);
     }
@@ -339,7 +487,9 @@ int main(int argc, char** argv) {
                      [&](std::int64_t kill, std::int64_t& ms) {
                          return run_save(pristine / "C", work / kPacketName, work, kill, ms);
                      },
-                     [&] { return judge_save(work / kPacketName, work, old_packet, new_packet); }});
+                     [&] { return judge_save(work / kPacketName, work, old_packet, new_packet); },
+                     [&] { return fs::exists(work / kCopyName); },
+                     [&] { return next_save_clears(pristine / "C", work / kPacketName, work); }});
     if (shm_root) {
         const fs::path there = *shm_root / "queue";
         fs::create_directories(there);
@@ -352,7 +502,9 @@ int main(int argc, char** argv) {
                          [&, there](std::int64_t kill, std::int64_t& ms) {
                              return run_save(pristine / "C", there / kPacketName, work, kill, ms);
                          },
-                         [&, there] { return judge_save(there / kPacketName, work, old_packet, new_packet); }});
+                         [&, there] { return judge_save(there / kPacketName, work, old_packet, new_packet); },
+                         [&] { return fs::exists(work / kCopyName); },
+                         [&, there] { return next_save_clears(pristine / "C", there / kPacketName, work); }});
     }
 
     // PKZIP.EXE -u: the archive holds the old packet and another entry; the
@@ -510,19 +662,38 @@ int main(int argc, char** argv) {
                  return "a file is left in the current directory: " + name;
              }
              return copy_left.empty() ? verdict : verdict + kCopyLeft;
-         }});
+         },
+         [&] { return fs::exists(tree / "C" / "WORK" / kCopyName); },
+         {}});
 
+    auto wanted_case = [&](const std::string& name) {
+        return wanted.empty() || std::find(wanted.begin(), wanted.end(), name) != wanted.end();
+    };
     int failures = 0;
-    std::printf("%-12s %7s %7s %7s %9s %11s %s\n", "case", "trials", "old", "new", "failures", "copies left",
-                "(uninterrupted run)");
+    // "TMP left": NETLOUPE.TMP left by the kill; "after next": trials where
+    // anything was left after the next save ("-" where the case has none).
+    bool headed = false;
     for (const Case& c : cases) {
-        if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), c.name) == wanted.end()) continue;
+        if (!wanted_case(c.name)) continue;
+        if (!headed)
+            std::printf("%-12s %7s %7s %7s %9s %11s %9s %10s %s\n", "case", "trials", "old", "new", "failures",
+                        "copies left", "TMP left", "after next", "(uninterrupted run)");
+        headed = true;
         std::int64_t full_ms = 0;
         const Tally tally = run_case(c, trials, random, full_ms);
-        std::printf("%-12s %7d %7d %7d %9d %11d (%lld ms)\n", c.name.c_str(), trials, tally.old_content,
-                    tally.new_content, tally.failures, tally.copies_left, static_cast<long long>(full_ms));
+        const std::string after_next = c.next_save ? std::to_string(tally.left_after_next) : "-";
+        std::printf("%-12s %7d %7d %7d %9d %11d %9d %10s (%lld ms)\n", c.name.c_str(), trials, tally.old_content,
+                    tally.new_content, tally.failures, tally.copies_left, tally.tmp_left, after_next.c_str(),
+                    static_cast<long long>(full_ms));
         std::fflush(stdout);
         failures += tally.failures;
+    }
+    if (wanted_case("race")) {
+        const RaceTally race = run_race(root, pristine / "C", large, trials);
+        std::printf("race: %d trials of two saves of one packet from two folders: first saved %d, second saved %d, "
+                    "lost %d, failures %d\n",
+                    trials, race.first_saved, race.second_saved, race.lost, race.failures);
+        failures += race.failures + race.lost;
     }
     if (!shm_root && (wanted.empty() || std::find(wanted.begin(), wanted.end(), "save-across") != wanted.end()))
         std::printf("save-across: not tried, /dev/shm is not another file system here\n");

@@ -52,6 +52,25 @@ void lock_copy_directory(platform::DirectoryLock& lock) {
     cannot_open_copy(std::strerror(errno));
 }
 
+// A save also holds the lock of the packet's directory, from before it looks
+// whether the packet is still the one it opened until the replacement is
+// durable: two programs saving the same packet from different directories
+// would otherwise both find it unchanged and replace it one after the other,
+// the first one's changes lost without a word. The second waits, then finds
+// the packet changed. Both locks are taken at once, in an order that two
+// savers cannot take crosswise.
+void lock_for_save(platform::DirectoryLock& lock, const std::string& packet_path, const std::string& shown_path) {
+    if (lock.lock({"", platform::directory_holding(packet_path)}, kCopyLockWaitMs)) return;
+    const std::string reason = std::strerror(errno);
+    const bool held = errno == EWOULDBLOCK;
+    if (lock.busy() == 0) {
+        if (held) fail("NETLOUPE.TMP is in use by another program, changes aborted.");
+        cannot_open_copy(reason);
+    }
+    if (held) fail("The folder of " + shown_path + " is in use by another program, changes aborted.");
+    fail("Can't replace " + shown_path + " (" + reason + "), changes aborted.");
+}
+
 // NETLOUPE.TMP may be absent or an earlier copy (a regular file, which the
 // new copy replaces; it is never written into, so other names of it keep
 // their content). A symbolic link, a directory or another kind of file is
@@ -179,15 +198,15 @@ void write_packet_copy(OpenPacket& packet, ProgressReport& progress) {
 // stays in NETLOUPE.TMP.
 void save_packet(OpenPacket& packet, ProgressReport& progress) {
     const std::string& shown_path = packet.path;
+    // A packet opened through a symbolic link is saved into the file it points to.
+    const std::string packet_path = platform::link_target_path(packet.file.path());
     platform::DirectoryLock lock;
-    lock_copy_directory(lock);
+    lock_for_save(lock, packet_path, shown_path);
     platform::NewFile copy;
     write_copy(packet, progress, copy);
     const std::optional<platform::FileStamp> copy_file = copy.stamp();
     name_copy(packet, copy);
 
-    // A packet opened through a symbolic link is saved into the file it points to.
-    const std::string packet_path = platform::link_target_path(packet.file.path());
     if (!platform::can_replace(packet_path)) cannot_delete(shown_path);
     // The new packet keeps the old one's permissions, as a rewrite in place would.
     platform::copy_permissions(packet_path, kPacketCopyName);

@@ -19,7 +19,10 @@ void write_packet_copy(OpenPacket& packet, ProgressReport& progress);
 // Writes the copy and puts it in the packet's place in one rename; the packet
 // file is closed afterwards. Throws packet::Failure, the packet untouched,
 // when another program changed the packet since it was opened or the packet
-// may not be replaced.
+// may not be replaced. Another program saving from the same directory, or
+// replacing a file in the packet's directory (the same packet opened from
+// another directory), is waited for; when it replaced this packet meanwhile,
+// that is a change by another program.
 void save_packet(OpenPacket& packet, ProgressReport& progress);
 
 }  // namespace packet

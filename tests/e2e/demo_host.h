@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "packet/message_record.h"
-#include "platform/files/files.h"
 #include "support/record_starts.h"
 #include "support/vterm_terminal.h"
 
@@ -44,7 +42,7 @@ private:
     std::filesystem::path root_;
 };
 
-// Where each record of a packet starts, read with the program's own reader.
+// Where each record of a packet starts, by a walk of the record format of the tests' own.
 inline std::vector<std::int64_t> record_starts(const std::filesystem::path& path) {
     bool opened = false;
     std::vector<std::int64_t> starts = read_record_starts(path, opened);

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -19,6 +22,7 @@
 #include "packet/open_packet.h"
 #include "packet/packet_save.h"
 #include "packet/packet_scan.h"
+#include "platform/files/directory_lock.h"
 #include "platform/files/disk_sync.h"
 #include "platform/files/files.h"
 #include "support/packet_test.h"
@@ -48,6 +52,56 @@ Bytes join(std::initializer_list<Bytes> parts) {
     for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
     return out;
 }
+
+// Whether `condition` comes to hold within a bound far beyond any wait it
+// stands for (a handshake between threads, not a measure of time).
+bool eventually(const std::function<bool()>& condition) {
+    for (int i = 0; i < 20000; ++i) {
+        if (condition()) return true;
+        ::poll(nullptr, 0, 1);
+    }
+    return condition();
+}
+
+// Another program begins to wait for a lock this one holds.
+std::function<bool()> another_waits_for_a_lock() {
+    const std::int64_t before = platform::lock_waits();
+    return [before] { return platform::lock_waits() > before; };
+}
+
+// `work` on a thread of its own whose current directory is `directory`, as
+// another program started there; the rest of the test keeps its own.
+std::thread in_directory(const std::string& directory, std::function<void()> work) {
+    return std::thread([directory, work = std::move(work)] {
+        if (::unshare(CLONE_FS) != 0 || ::chdir(directory.c_str()) != 0) {
+            ADD_FAILURE() << "cannot work in " << directory << ": " << std::strerror(errno);
+            return;
+        }
+        work();
+    });
+}
+
+// The packet at `path` opened and scanned, as a session holds it while the viewer runs.
+packet::OpenPacket opened_packet(const std::string& path) {
+    packet::OpenPacket open;
+    EXPECT_TRUE(open.file.open(path, platform::File::Mode::read));
+    open.path = path;
+    open.opened = open.file.stamp().value_or(platform::FileStamp{});
+    open.length = open.opened.size;
+    packet::ProgressReport silent;
+    packet::scan_packet(open, silent);
+    return open;
+}
+
+// Calls `at_end` when the copy is written, the save's locks held.
+class ProgressAtEnd : public packet::ProgressReport {
+public:
+    explicit ProgressAtEnd(std::function<void()> at_end) : at_end_(std::move(at_end)) {}
+    void finished() override { at_end_(); }
+
+private:
+    std::function<void()> at_end_;
+};
 
 }  // namespace
 
@@ -392,6 +446,9 @@ TEST_F(ProcessPacketTest, AcrossFileSystemsThePacketIsStillReplaced) {
     const PacketBuilder packet = three_records();
     const std::string path = other.file(kPacket);
     write_bytes(path, packet.bytes());
+    // A complete copy an earlier save left here when it was killed while
+    // copying it across: this save replaces it, and nothing is left.
+    write_bytes("NETLOUPE.TMP", join({packet.record_bytes(0), packet.record_bytes(2)}));
     user_flips({0});
     console->add_key('Y');
 
@@ -667,9 +724,11 @@ TEST_F(ProcessPacketTest, SaveWaitsForAnotherSavingFromTheSameDirectory) {
     const int other = ::open(".", O_RDONLY | O_DIRECTORY);
     ASSERT_EQ(::flock(other, LOCK_EX), 0);
     std::atomic<bool> untouched_while_held{false};
+    const auto save_waits = another_waits_for_a_lock();
     std::thread other_program([&] {
-        ::poll(nullptr, 0, 300);
-        untouched_while_held = read_bytes(kPacket) == packet.bytes() && !fs::exists("NETLOUPE.TMP");
+        // The save has come to the lock and waits there.
+        untouched_while_held = eventually(save_waits) && read_bytes(kPacket) == packet.bytes() &&
+                               !fs::exists("NETLOUPE.TMP");
         ::close(other);   // lets go of the lock
     });
     user_flips({1});
@@ -680,6 +739,52 @@ TEST_F(ProcessPacketTest, SaveWaitsForAnotherSavingFromTheSameDirectory) {
 
     EXPECT_TRUE(untouched_while_held);
     EXPECT_EQ(read_bytes(kPacket), join({packet.record_bytes(0), packet.record_bytes(2)}));
+}
+
+// One packet opened by two programs started in different directories, each
+// deleting another message. The second save comes to the lock of the
+// packet's directory while the first holds it, waits until the first has
+// replaced the packet, and then finds it changed instead of replacing it in
+// its turn (which would lose the first one's deletion without a word).
+TEST_F(ProcessPacketTest, SavesOfOnePacketFromTwoDirectoriesTakeTurns) {
+    for (const char* folder : {"queue", "a", "b"}) fs::create_directory(folder);
+    const PacketBuilder packet = three_records();
+    const std::string path = fs::absolute("queue/P0000012.345");
+    write_bytes(path, packet.bytes());
+    packet::OpenPacket first = opened_packet(path);
+    packet::OpenPacket second = opened_packet(path);
+    first.index[0].deleted = 1;
+    second.index[1].deleted = 1;
+
+    std::optional<packet::Failure> first_failure, second_failure;
+    auto save = [](packet::OpenPacket& open, packet::ProgressReport& progress, std::optional<packet::Failure>& failure) {
+        try {
+            packet::save_packet(open, progress);
+        } catch (const packet::Failure& f) {
+            failure = f;
+        }
+    };
+    packet::ProgressReport silent;
+    std::thread second_program;
+    // The first has written its copy and holds its locks: the second starts
+    // its save from "b", and the first goes on once that one waits.
+    ProgressAtEnd first_at_end([&] {
+        const auto second_waits = another_waits_for_a_lock();
+        second_program = in_directory(dir.file("b"), [&] { save(second, silent, second_failure); });
+        EXPECT_TRUE(eventually(second_waits)) << "the second save did not wait for the first";
+    });
+    std::thread first_program = in_directory(dir.file("a"), [&] { save(first, first_at_end, first_failure); });
+    first_program.join();
+    if (second_program.joinable()) second_program.join();
+
+    EXPECT_FALSE(first_failure) << first_failure->message;
+    ASSERT_TRUE(second_failure);
+    EXPECT_EQ(second_failure->message, "Packet " + path + " was changed by another program, changes aborted.");
+    EXPECT_EQ(read_bytes(path), join({packet.record_bytes(1), packet.record_bytes(2)}));
+    // Neither copy is left behind, in either current directory or beside the packet.
+    for (const char* folder : {"a", "b", "queue"})
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), folder[0] == 'q' ? 1 : 0)
+            << folder;
 }
 
 TEST_F(ProcessPacketTest, PacketThatIsItselfNetloupeTmpIsNotEmptied) {

@@ -23,6 +23,8 @@
 #include "netpick/node_status.h"
 #include "packet/message_record.h"
 #include "platform/files/files.h"
+#include "support/packet_builder.h"
+#include "support/record_starts.h"
 #include "support/screen_test.h"
 #include "support/temp_dir.h"
 
@@ -203,6 +205,35 @@ TEST_F(DemoTree, DemoPacketHoldsEveryKindOfMessage) {
     }
     std::sort(networks.begin(), networks.end());
     EXPECT_GE(std::unique(networks.begin(), networks.end()) - networks.begin(), 4);
+}
+
+// The tests' own walk of the record format, which the end-to-end tests and
+// the crash trials build their expected packets from, finds the records the
+// builder placed, and in the demo packet the ones the program's reader finds.
+TEST_F(DemoTree, TestsRecordWalkFindsTheSameRecords) {
+    PacketBuilder built;
+    built.add(TestMessage{.distribution = {10, 20, 30}})
+        .add(TestMessage{.subtype = 105, .title = "Only", .text = ""})
+        .add(TestMessage{.title = std::string(90, 'L'), .text = ""})
+        .add(TestMessage{.text = "cut", .text_length = 500});   // its text runs past the end
+    std::vector<std::int64_t> placed;
+    for (const PacketBuilder::Placed& record : built.records()) placed.push_back(record.record_start);
+    const std::string bytes(built.bytes().begin(), built.bytes().end());
+    EXPECT_EQ(walk_record_starts(bytes), placed);
+    EXPECT_EQ(walk_record_starts(bytes.substr(0, static_cast<std::size_t>(placed[3])) + std::string(61, 'x')),
+              std::vector<std::int64_t>(placed.begin(), placed.begin() + 3));
+
+    const fs::path demo = drive() / "WORK" / "DEMO.PKT";
+    platform::File file;
+    ASSERT_TRUE(file.open(demo.string(), platform::File::Mode::read));
+    std::vector<std::int64_t> read;
+    packet::MessageHeader header;
+    packet::AddressBlock address;
+    for (std::int64_t start = 0; packet::read_message_record(file, header, address) == 1; start = file.tell()) {
+        read.push_back(start);
+        file.seek_relative(header.text_length);
+    }
+    EXPECT_EQ(walk_record_starts(file_bytes(demo)), read);
 }
 
 TEST_F(DemoTree, ProgramLoadsTheHostConfiguration) {

@@ -41,6 +41,8 @@ std::string link_target_path(const std::string& path) {
     return result;
 }
 
+std::string directory_holding(const std::string& path) { return directory_of(resolve_path(path)); }
+
 bool can_replace(const std::string& path) {
     const std::string linux_path = resolve_path(path);
     const auto stamp = file_stamp(linux_path);

@@ -142,6 +142,9 @@ bool can_replace(const std::string& path);
 // when that cannot be worked out.
 std::string link_target_path(const std::string& path);
 
+// The directory that holds `path` (a DOS path): "." for a bare name.
+std::string directory_holding(const std::string& path);
+
 // Puts `from` in place of `to` in one atomic step, durably (the directory is
 // synced too). When the two lie on different file systems the file is first
 // copied into a temporary file beside `to`, synced, and renamed over it; `from`
