@@ -42,7 +42,9 @@ struct State {
     long calls = 0;
     std::string injected;     // "kind path (error)" of the failure done, if any
     std::string trace;        // one line per call counted: "kind path"
-    std::string failed_unlinks;   // the paths of unlinks made to fail, one a line
+    // The paths of the removals (unlink) and cuttings back (ftruncate) made
+    // to fail, one a line: what is left of those files is not the program's doing.
+    std::string failed_unlinks;
     const char* report = nullptr;
 };
 
@@ -340,8 +342,11 @@ size_t fread(void* buffer, size_t size, size_t count, FILE* stream) {
     const int error = counted("fread", [&] { return fd_path(fileno(stream)); });
     auto real_fread = real<size_t (*)(void*, size_t, size_t, FILE*)>("fread");
     if (error == 0 || !gives(error, false, false, false)) return real_fread(buffer, size, count, stream);
+    // The first failing read still gets part of the way; after it, on a disk
+    // that died, nothing more is read.
+    const bool first = state().injected.empty();
     injected("fread", fd_path(fileno(stream)), error);
-    const size_t done = real_fread(buffer, size, count / 2, stream);
+    const size_t done = first ? real_fread(buffer, size, count / 2, stream) : 0;
     mark_stream_failed(stream);
     errno = error;
     return done;
@@ -454,6 +459,7 @@ int ftruncate(int fd, off_t length) {
     const int error = counted("ftruncate", [&] { return fd_path(fd); });
     if (error != 0 && gives(error, false, false, false)) {
         injected("ftruncate", fd_path(fd), error);
+        state().failed_unlinks += fd_path(fd) + "\n";
         errno = error;
         return -1;
     }

@@ -16,9 +16,9 @@
 //     status (255 in the program, non-zero for the archivers and nlconf);
 //   - an interrupted or short call is retried: the operation succeeds.
 //
-//   io_fault_trials [--short] [OPERATION...]
+//   io_fault_trials [--short] [--calls] [OPERATION...]
 //
-// --short tries EIO alone, once per call (the form ctest runs). Prints a line
+// --short tries EIO alone, once per call; --calls lists each operation's calls. Prints a line
 // per operation and "injected N failures: M handled"; exits 1 when M < N.
 // The trials' process runs under LD_PRELOAD of the shim (it starts itself
 // again so when needed); the programs run as children get it too.
@@ -132,7 +132,7 @@ struct Run {
     long calls = 0;
     std::string injected;                 // what the shim made fail; empty: nothing
     std::vector<std::string> kinds;       // the kind of each call, from 1
-    std::set<std::string> failed_unlinks; // files whose removal was made to fail
+    std::set<std::string> failed_unlinks; // files whose removal or cutting back was made to fail
     bool succeeded = false;
     std::string message;                  // the failure's text, or the program's stderr
     int status = 0;                       // the failure's status, or the program's exit status
@@ -422,11 +422,15 @@ std::string judge_extract(const ExtractFixture& f, const Run& run, const Trial& 
     const fs::path target = f.dir / "OUT.TXT";
     const bool exists = fs::exists(target);
     const std::string now = exists ? read_file(target) : "";
+    // A file whose removal or cutting back was made to fail keeps what was
+    // written into it.
+    const bool cleanup_refused = run.failed_unlinks.count("OUT.TXT") != 0;
     if (run.succeeded) {
         if (now != f.after()) return "reported written, but the file is not the new content";
     } else if (f.before) {
-        if (!exists || now != *f.before) return "the file is not as it was (" + std::to_string(now.size()) + " bytes)";
-    } else if (exists) {
+        if (!exists || (now != *f.before && !(cleanup_refused && now == f.after())))
+            return "the file is not as it was (" + std::to_string(now.size()) + " bytes)";
+    } else if (exists && !cleanup_refused) {
         return "a file is left after a failure (" + std::to_string(now.size()) + " bytes)";
     }
     return unexpected_files(f.dir, {"OUT.TXT"}, run);
@@ -484,10 +488,12 @@ int main(int argc, char** argv) {
     }
 
     bool short_form = false;
+    bool show_calls = false;   // --calls: the calls of each undisturbed run, by kind
     std::set<std::string> wanted;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--short") short_form = true;
+        else if (arg == "--calls") show_calls = true;
         else if (arg.rfind("--", 0) == 0) {
             std::fprintf(stderr, "usage: io_fault_trials [--short] [OPERATION...]\n");
             return 2;
@@ -655,6 +661,9 @@ int main(int argc, char** argv) {
             ++injected_total;
             continue;
         }
+        if (show_calls)
+            for (std::size_t i = 0; i < clean.kinds.size(); ++i)
+                std::printf("%s: call %zu %s\n", op.name.c_str(), i + 1, clean.kinds[i].c_str());
         long injected = 0, handled = 0;
         for (long at = 1; at <= clean.calls; ++at) {
             const std::string kind = at <= static_cast<long>(clean.kinds.size()) ? clean.kinds[at - 1] : "";

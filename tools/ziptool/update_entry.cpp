@@ -27,6 +27,7 @@ std::string system_error() { return std::strerror(errno); }
 // or on failure.
 bool put_file(zip_t* archive, const std::string& file, const std::string& name, std::int64_t file_seconds,
               std::string& error) {
+    // `file` holds the file's bytes, which outlive the archive's commit.
     zip_int64_t index = find_entry(archive, name);
     if (index >= 0) {
         zip_stat_t stat;
@@ -38,7 +39,7 @@ bool put_file(zip_t* archive, const std::string& file, const std::string& name, 
         // Both times in the two-second steps an entry keeps.
         if ((stat.valid & ZIP_STAT_MTIME) && dos_rounded(file_seconds) <= stat.mtime) return false;
     }
-    zip_source_t* source = zip_source_file(archive, file.c_str(), 0, -1);
+    zip_source_t* source = zip_source_buffer(archive, file.data(), file.size(), 0);
     if (source == nullptr) {
         error = zip_strerror(archive);
         return false;
@@ -68,21 +69,6 @@ bool put_file(zip_t* archive, const std::string& file, const std::string& name, 
         return false;
     }
     return true;
-}
-
-// The whole of a file, or nothing with errno set.
-std::optional<std::string> read_whole(const std::string& path) {
-    platform::File in;
-    if (!in.open(path, platform::File::Mode::read)) return std::nullopt;
-    std::string bytes;
-    std::vector<char> buffer(64 * 1024);
-    for (;;) {
-        const std::size_t got = in.read(buffer.data(), buffer.size());
-        if (got == 0) break;
-        bytes.append(buffer.data(), got);
-    }
-    if (!in.close()) return std::nullopt;
-    return bytes;
 }
 
 // The archive `old_bytes` (a new one when `archive_exists` is false) with the
@@ -146,16 +132,14 @@ std::optional<std::string> one_entry_archive(const std::string& file, const std:
 // archive is of the plain form the splice handles. `index` is the entry the
 // file replaces (-1: added), `count` the entries as the archive library
 // counts them.
-std::optional<std::string> spliced_archive(const std::string& archive, zip_int64_t index, zip_int64_t count,
+std::optional<std::string> spliced_archive(const std::string& old_bytes, zip_int64_t index, zip_int64_t count,
                                            const std::string& file, const std::string& name,
                                            std::int64_t file_seconds, std::string& error) {
-    const std::optional<std::string> old_bytes = read_whole(archive);
-    if (!old_bytes) return std::nullopt;
-    const std::optional<ArchiveLayout> layout = read_layout(*old_bytes);
+    const std::optional<ArchiveLayout> layout = read_layout(old_bytes);
     if (!layout || static_cast<zip_int64_t>(layout->records.size()) != count) return std::nullopt;
     const std::optional<std::string> entry = one_entry_archive(file, name, file_seconds, error);
     if (!entry) return std::nullopt;
-    return splice_entry(*old_bytes, static_cast<long>(index), *entry);
+    return splice_entry(old_bytes, static_cast<long>(index), *entry);
 }
 
 }  // namespace
@@ -172,12 +156,24 @@ UpdateResult update_entry(const std::string& archive_path, const std::string& fi
     const std::string archive = platform::resolve_path(archive_path);
     const bool archive_exists = platform::file_exists(archive);
 
+    // Both files are read whole first, so that a read error is told as such.
+    const std::optional<std::string> file_bytes = read_whole_file(file);
+    if (!file_bytes) {
+        error = "can't read " + file_path + ": " + system_error();
+        return UpdateResult::failed;
+    }
+    const std::optional<std::string> old_bytes = archive_exists ? read_whole_file(archive) : std::string();
+    if (!old_bytes) {
+        error = "can't read " + archive_path + ": " + system_error();
+        return UpdateResult::failed;
+    }
+
     // The new archive's bytes, when they can be made by splicing the file into
     // the old ones; otherwise the archive library rewrites a copy.
     std::optional<std::string> spliced;
     std::string why;
     if (archive_exists) {
-        ZipArchive old = open_archive(archive, ZIP_RDONLY, why);
+        ZipArchive old = open_archive_bytes(*old_bytes, why);
         if (!old) {
             error = archive_path + ": not a usable zip archive: " + why;
             return UpdateResult::failed;
@@ -194,7 +190,8 @@ UpdateResult update_entry(const std::string& archive_path, const std::string& fi
             if ((stat.valid & ZIP_STAT_MTIME) && dos_rounded(file_seconds) <= stat.mtime)
                 return UpdateResult::up_to_date;
         }
-        spliced = spliced_archive(archive, index, zip_get_num_entries(old.get(), 0), file, name, file_seconds, why);
+        spliced = spliced_archive(*old_bytes, index, zip_get_num_entries(old.get(), 0), *file_bytes, name,
+                                  file_seconds, why);
         if (!spliced && !why.empty()) {
             error = archive_path + ": can't add " + name + ": " + why;
             return UpdateResult::failed;
@@ -209,13 +206,8 @@ UpdateResult update_entry(const std::string& archive_path, const std::string& fi
     if (spliced) {
         new_bytes = std::move(*spliced);
     } else {
-        std::optional<std::string> old_bytes = archive_exists ? read_whole(archive) : std::string();
-        if (!old_bytes) {
-            error = "can't read " + archive_path + ": " + system_error();
-            return UpdateResult::failed;
-        }
         std::optional<std::string> rewritten =
-            rewritten_archive(*old_bytes, archive_exists, file, name, file_seconds, why);
+            rewritten_archive(*old_bytes, archive_exists, *file_bytes, name, file_seconds, why);
         if (!rewritten) {
             if (why.empty()) return UpdateResult::up_to_date;
             error = archive_path + ": can't add " + name + ": " + why;

@@ -48,10 +48,12 @@ private:
     int error_ = 0;
 };
 
-// Writes and closes `fd`; false when either failed, with errno of the first.
-bool write_and_close(int fd, std::string_view bytes) {
+// Writes, syncs (a regular file: `sync`) and closes `fd`; false when any
+// failed, with errno of the first. A new file is synced before it counts as
+// written, so that a late write error is seen while it can still be removed.
+bool write_and_close(int fd, std::string_view bytes, bool sync) {
     FirstError error;
-    error.check(write_all(fd, bytes));
+    error.check(write_all(fd, bytes)) && error.check(!sync || sync_file_data(fd));
     error.check(::close(fd) == 0);
     error.restore();
     return !error.failed();
@@ -66,7 +68,7 @@ void cut_back(int fd, const struct stat& before) {
 WriteOutcome write_in_place(const std::string& path, std::string_view bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) return WriteOutcome::cannot_open;
-    return write_and_close(fd, bytes) ? WriteOutcome::written : WriteOutcome::write_failed;
+    return write_and_close(fd, bytes, false) ? WriteOutcome::written : WriteOutcome::write_failed;
 }
 
 }  // namespace
@@ -80,7 +82,7 @@ WriteOutcome write_new_file(const std::string& path, std::string_view bytes) {
     const std::string linux_path = resolve_path(path);
     const int fd = ::open(linux_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return WriteOutcome::cannot_open;
-    if (write_and_close(fd, bytes)) return WriteOutcome::written;
+    if (write_and_close(fd, bytes, true)) return WriteOutcome::written;
     const int error = errno;
     ::unlink(linux_path.c_str());   // it did not exist before
     errno = error;
@@ -101,9 +103,13 @@ WriteOutcome append_to_file(const std::string& path, std::string_view bytes) {
     // Synced before it counts as written, so that a late write error is seen
     // while the file can still be cut back.
     FirstError error;
-    const bool written = error.check(write_all(fd, bytes)) && error.check(!S_ISREG(st.st_mode) || sync_file_data(fd));
+    const bool regular = S_ISREG(st.st_mode);
+    const bool written = error.check(write_all(fd, bytes)) && error.check(!regular || sync_file_data(fd));
     if (!written) cut_back(fd, st);
-    error.check(::close(fd) == 0);
+    // Once synced the bytes are on the disk: a close that fails then loses
+    // nothing, and the file can no longer be cut back.
+    const bool closed = ::close(fd) == 0;
+    if (!closed && !(written && regular)) error.check(false);
     error.restore();
     return error.failed() ? WriteOutcome::write_failed : WriteOutcome::written;
 }
