@@ -12,6 +12,8 @@
 //     how the archivers and nlconf, separate programs, are tried;
 //   - the functions below, for the trials' own process: only the calls
 //     between netloupe_fault_arm and netloupe_fault_disarm count.
+// NETLOUPE_FAULT_NO_TMPFILE (or netloupe_fault_no_unnamed_files) refuses
+// unnamed files (O_TMPFILE) as file systems without them do, not counted.
 // ERROR is an errno name (EIO, ENOSPC, EINTR) or SHORT (a read or write that
 // does part of its work and returns less). "persistent": every call from the
 // Nth on fails, as a disk that died; otherwise the Nth call alone fails.
@@ -46,6 +48,7 @@ struct State {
     // to fail, one a line: what is left of those files is not the program's doing.
     std::string failed_unlinks;
     const char* report = nullptr;
+    bool no_unnamed_files = false;   // O_TMPFILE refused, as file systems without it do
 };
 
 State& state() {
@@ -161,6 +164,7 @@ __attribute__((constructor)) void arm_from_environment() {
     s.error = parse_error(error);
     s.persistent = strcmp(persistent, "persistent") == 0;
     s.report = getenv("NETLOUPE_FAULT_REPORT");
+    s.no_unnamed_files = getenv("NETLOUPE_FAULT_NO_TMPFILE") != nullptr;
     s.armed = true;
     atexit(write_report);
 }
@@ -195,6 +199,10 @@ void lose_written_data(int fd) {
 }
 
 int do_open(const char* symbol, int dirfd, const char* path, int flags, mode_t mode) {
+    if (state().no_unnamed_files && (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
     const char* kind = creates(flags) ? "create" : "open";
     const int error = counted(kind, [&] { return std::string(path); });
     if (error != 0 && gives(error, false, true, creates(flags))) {
@@ -251,6 +259,8 @@ void netloupe_fault_arm(long at, const char* error, int persistent) {
     s.failed_unlinks.clear();
     s.armed = true;
 }
+
+void netloupe_fault_no_unnamed_files(int refused) { state().no_unnamed_files = refused != 0; }
 
 long netloupe_fault_disarm() {
     state().armed = false;

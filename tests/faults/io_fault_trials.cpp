@@ -18,7 +18,8 @@
 //
 //   io_fault_trials [--short] [--calls] [OPERATION...]
 //
-// --short tries EIO alone, once per call; --calls lists each operation's calls. Prints a line
+// --short tries EIO alone, once per call; --calls lists each operation's calls.
+// The whole matrix takes a few seconds; ctest runs it. Prints a line
 // per operation and "injected N failures: M handled"; exits 1 when M < N.
 // The trials' process runs under LD_PRELOAD of the shim (it starts itself
 // again so when needed); the programs run as children get it too.
@@ -59,6 +60,7 @@ long netloupe_fault_disarm() __attribute__((weak));
 const char* netloupe_fault_injected() __attribute__((weak));
 const char* netloupe_fault_trace() __attribute__((weak));
 const char* netloupe_fault_failed_unlinks() __attribute__((weak));
+void netloupe_fault_no_unnamed_files(int refused) __attribute__((weak));
 }
 
 namespace fs = std::filesystem;
@@ -112,6 +114,9 @@ std::set<std::string> names_in(const fs::path& dir) {
     return names;
 }
 
+// Whether the operation runs as on a file system without unnamed files.
+bool g_named_files_only = false;
+
 // One run of an operation with (or without) a failure.
 struct Trial {
     long at = 0;               // 0: no failure, the counting run
@@ -162,13 +167,28 @@ void armed(const Trial& trial, Run& run, Work&& work) {
     parse_unlinks(netloupe_fault_failed_unlinks(), run);
 }
 
+// What the shim in a program reported when it ended.
+void read_report(const fs::path& report, Run& run) {
+    std::istringstream in(read_file(report));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("calls ", 0) == 0) run.calls = std::atol(line.c_str() + 6);
+        else if (line.rfind("injected ", 0) == 0) run.injected = line.substr(9);
+        else if (line.rfind("unlink-failed ", 0) == 0) run.failed_unlinks.insert(fs::path(line.substr(14)).filename());
+        else run.kinds.push_back(line.substr(0, line.find(' ')));
+    }
+}
+
+std::string fault_spec(const Trial& trial) {
+    return std::to_string(trial.at) + " " + trial.error + (trial.persistent ? " persistent" : "");
+}
+
 // Runs a program in `cwd` with the failure armed in it from its start.
 Run run_program(const std::vector<std::string>& argv, const fs::path& cwd, const Trial& trial, const fs::path& scratch) {
     const fs::path report = scratch / "fault-report";
     const fs::path err = scratch / "stderr";
     fs::remove(report);
-    const std::string fault =
-        std::to_string(trial.at) + " " + trial.error + (trial.persistent ? " persistent" : "");
+    const std::string fault = fault_spec(trial);
     const pid_t child = ::fork();
     if (child == 0) {
         if (::chdir(cwd.c_str()) != 0) ::_exit(126);
@@ -179,6 +199,7 @@ Run run_program(const std::vector<std::string>& argv, const fs::path& cwd, const
         ::dup2(null, 1);
         ::setenv("NETLOUPE_FAULT", fault.c_str(), 1);
         ::setenv("NETLOUPE_FAULT_REPORT", report.c_str(), 1);
+        if (g_named_files_only) ::setenv("NETLOUPE_FAULT_NO_TMPFILE", "1", 1);
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
@@ -191,14 +212,7 @@ Run run_program(const std::vector<std::string>& argv, const fs::path& cwd, const
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.succeeded = run.status == 0;
     run.message = read_file(err);
-    std::istringstream in(read_file(report));
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("calls ", 0) == 0) run.calls = std::atol(line.c_str() + 6);
-        else if (line.rfind("injected ", 0) == 0) run.injected = line.substr(9);
-        else if (line.rfind("unlink-failed ", 0) == 0) run.failed_unlinks.insert(fs::path(line.substr(14)).filename());
-        else run.kinds.push_back(line.substr(0, line.find(' ')));
-    }
+    read_report(report, run);
     return run;
 }
 
@@ -215,6 +229,7 @@ std::vector<std::string> failures_for(const std::string& kind, bool short_form) 
 // `judge` says what is wrong with what it left ("" when nothing).
 struct Operation {
     std::string name;
+    bool named_files_only = false;
     std::function<void()> prepare;
     std::function<Run(const Trial&)> run;
     std::function<std::string(const Run&, const Trial&)> judge;
@@ -339,7 +354,7 @@ std::string judge_save(const SaveFixture& f, const Run& run, const Trial& trial)
 }
 
 Operation save_operation(const std::string& name, std::shared_ptr<SaveFixture> f) {
-    return {name,
+    return {name, false,
             [f] {
                 for (const fs::path& dir : {f->cwd, f->packet_dir})
                     for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
@@ -439,7 +454,7 @@ std::string judge_extract(const ExtractFixture& f, const Run& run, const Trial& 
 Operation extract_operation(const std::string& name, std::shared_ptr<ExtractFixture> f) {
     f->extract = viewer::extract_file_bytes(extract_message().header, extract_message().address,
                                             extract_message().text, networks());
-    return {name,
+    return {name, false,
             [f] {
                 for (const auto& entry : fs::directory_iterator(f->dir)) fs::remove_all(entry.path());
                 if (f->before) write_file(f->dir / "OUT.TXT", *f->before);
@@ -466,6 +481,146 @@ std::string zip_archive(const fs::path& scratch, const std::vector<std::pair<std
     const std::string bytes = read_file(path);
     fs::remove(path);
     return bytes;
+}
+
+
+// ---- a zipped packet's session: saved, then put back with PKZIP -----------
+
+// An archive's entries by name with their content; nothing when libzip
+// cannot read it whole.
+std::optional<std::map<std::string, std::string>> zip_entries(const fs::path& path) {
+    int code = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (archive == nullptr) return std::nullopt;
+    std::map<std::string, std::string> entries;
+    bool ok = true;
+    for (zip_int64_t i = 0; ok && i < zip_get_num_entries(archive, 0); ++i) {
+        const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+        if (name == nullptr || file == nullptr) {
+            ok = false;
+            break;
+        }
+        std::string content;
+        char buffer[65536];
+        zip_int64_t got;
+        while ((got = zip_fread(file, buffer, sizeof buffer)) > 0) content.append(buffer, static_cast<std::size_t>(got));
+        ok = got == 0;
+        zip_fclose(file);
+        entries[name] = content;
+    }
+    zip_discard(archive);
+    if (!ok) return std::nullopt;
+    return entries;
+}
+
+struct ZippedFixture {
+    fs::path cwd;          // where the packet was unpacked
+    fs::path archive;      // the node's archive
+    bool in_pkzip = false; // the failure in PKZIP, not in the session itself
+    std::string archive_bytes, old_bytes, new_bytes;
+};
+
+Run run_zipped_session(const ZippedFixture& f, const Trial& trial) {
+    fresh_screen();
+    Run run;
+    const fs::path report = f.cwd.parent_path() / "zipped-report";
+    fs::remove(report);
+    int saved_stderr = -1;
+    if (f.in_pkzip) {
+        ::setenv("NETLOUPE_FAULT", fault_spec(trial).c_str(), 1);
+        ::setenv("NETLOUPE_FAULT_REPORT", report.c_str(), 1);
+        // PKZIP's line on failure would only clutter the trials' output.
+        saved_stderr = ::dup(2);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        ::dup2(null, 2);
+        ::close(null);
+    }
+    const fs::path old_cwd = fs::current_path();
+    fs::current_path(f.cwd);
+    try {
+        const auto failure = app::run_packet_session(kPacket, packet::ZipOrigin{f.archive.string()},
+                                                     [&](packet::OpenPacket& open) {
+                                                         open.index[0].deleted = 1;
+                                                         open.changed = true;
+                                                         if (!f.in_pkzip)
+                                                             netloupe_fault_arm(trial.at, trial.error.c_str(),
+                                                                                trial.persistent ? 1 : 0);
+                                                     });
+        run.succeeded = !failure;
+        if (failure) run.message = failure->message, run.status = failure->status;
+    } catch (const packet::Failure& failure) {
+        run.message = failure.message;
+        run.status = failure.status;
+    }
+    fs::current_path(old_cwd);
+    if (f.in_pkzip) {
+        ::dup2(saved_stderr, 2);
+        ::close(saved_stderr);
+        ::unsetenv("NETLOUPE_FAULT");
+        ::unsetenv("NETLOUPE_FAULT_REPORT");
+        read_report(report, run);
+        fs::remove(report);
+    } else {
+        run.calls = netloupe_fault_disarm();
+        run.injected = netloupe_fault_injected();
+        parse_trace(netloupe_fault_trace(), run);
+        parse_unlinks(netloupe_fault_failed_unlinks(), run);
+    }
+    return run;
+}
+
+std::string judge_zipped_session(const ZippedFixture& f, const Run& run, const Trial& trial) {
+    // PKZIP's failure ends the session with the program's fatal status, its
+    // own reason on PKZIP's standard error (not caught here).
+    if (!f.in_pkzip || run.succeeded)
+        if (std::string problem = judge_report(run, trial, 255); !problem.empty()) return problem;
+    if (!run.succeeded && run.status != 255) return "status " + std::to_string(run.status) + " instead of 255";
+    const auto entries = zip_entries(f.archive);
+    if (!entries) return "the archive cannot be read whole";
+    if (entries->size() != 2 || entries->count("OTHER.TXT") == 0 || entries->at("OTHER.TXT") != "other entry")
+        return "the archive's other entry changed";
+    const std::string& entry = entries->at(kPacket);
+    const fs::path unpacked = f.cwd / kPacket;
+    const bool there = fs::exists(unpacked);
+    if (run.succeeded) {
+        if (entry != f.new_bytes) return "reported done, but the archive does not hold the saved packet";
+        if (there && !run.failed_unlinks.count(kPacket)) return "the unpacked copy is left";
+    } else {
+        if (entry != f.old_bytes && entry != f.new_bytes) return "the archive's packet is neither old nor new";
+        const bool kept_unpacked = run.message.find("changes kept in " + std::string(kPacket)) != std::string::npos;
+        if (kept_unpacked) {
+            if (entry != f.old_bytes) return "the archive was updated, but a failure was reported";
+            if (!there || read_file(unpacked) != f.new_bytes)
+                return "the unpacked copy is said to keep the changes but is not complete";
+        } else if (there) {
+            // The save itself failed: the unpacked copy is as it was, or saved.
+            const std::string bytes = read_file(unpacked);
+            if (bytes != f.old_bytes && bytes != f.new_bytes) return "the unpacked copy is neither old nor new";
+        }
+        if (f.in_pkzip && !kept_unpacked) return "PKZIP failed, but the message does not say the changes are kept";
+    }
+    std::set<std::string> expected{kPacket};
+    const bool kept_copy = run.message.find("changes kept in NETLOUPE.TMP") != std::string::npos;
+    if (fs::exists(f.cwd / kCopy)) {
+        if (!kept_copy && !run.failed_unlinks.count(kCopy)) return "NETLOUPE.TMP is left without a word";
+        if (kept_copy && read_file(f.cwd / kCopy) != f.new_bytes) return "NETLOUPE.TMP is not complete";
+        expected.insert(kCopy);
+    }
+    if (std::string odd = unexpected_files(f.cwd, expected, run); !odd.empty()) return odd;
+    return unexpected_files(f.archive.parent_path(), {f.archive.filename()}, run);
+}
+
+Operation zipped_operation(const std::string& name, std::shared_ptr<ZippedFixture> f) {
+    return {name, false,
+            [f] {
+                for (const fs::path& dir : {f->cwd, f->archive.parent_path()})
+                    for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
+                write_file(f->archive, f->archive_bytes);
+                write_file(f->cwd / kPacket, f->old_bytes);
+            },
+            [f](const Trial& trial) { return run_zipped_session(*f, trial); },
+            [f](const Run& run, const Trial& trial) { return judge_zipped_session(*f, run, trial); }};
 }
 
 }  // namespace
@@ -556,7 +711,7 @@ int main(int argc, char** argv) {
     {
         const fs::path dir = root.path() / "unzip";
         fs::create_directories(dir);
-        operations.push_back({"pkunzip",
+        operations.push_back({"pkunzip", false,
                               [dir, archive_old] {
                                   for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
                                   write_file(dir / kArchive, archive_old);
@@ -589,7 +744,7 @@ int main(int argc, char** argv) {
             ::utimensat(AT_FDCWD, (dir / kPacket).c_str(), newer, 0);
         };
         operations.push_back(
-            {"pkzip", prepare,
+            {"pkzip", false, prepare,
              [dir, root = root.path(), archive_new](const Trial& trial) {
                  Run run = run_program({kBin + "/PKZIP.EXE", "-u", kArchive, kPacket}, dir, trial, root);
                  if (trial.at == 0 && run.succeeded) *archive_new = read_file(dir / kArchive);
@@ -627,7 +782,7 @@ int main(int argc, char** argv) {
         app::encode_settings(new_settings, bytes);
         const std::string new_file(reinterpret_cast<char*>(bytes), sizeof bytes);
         operations.push_back(
-            {name,
+            {name, false,
              [dir, existing, old_file] {
                  for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
                  if (existing) write_file(dir / "NETLOUPE.CFG", old_file);
@@ -650,9 +805,40 @@ int main(int argc, char** argv) {
              }});
     }
 
+    // A zipped packet's session: the failure in the save and the archive's
+    // update as the session does them, or in PKZIP.
+    ::setenv("PATH", (kBin + ":/usr/bin:/bin").c_str(), 1);
+    for (const bool in_pkzip : {false, true}) {
+        const std::string name = in_pkzip ? "session-pkzip" : "session-zipped";
+        auto f = std::make_shared<ZippedFixture>();
+        f->cwd = root.path() / name / "work";
+        f->archive = root.path() / name / "net" / kArchive;
+        fs::create_directories(f->cwd);
+        fs::create_directories(f->archive.parent_path());
+        f->in_pkzip = in_pkzip;
+        f->archive_bytes = archive_old;
+        f->old_bytes = old_packet;
+        f->new_bytes = new_packet;
+        operations.push_back(zipped_operation(name, f));
+    }
+
+    // The same where the file system keeps no unnamed files: the new file has
+    // a private name beside its target until its rename.
+    for (const char* name : {"save", "save-across", "pkunzip", "pkzip"}) {
+        const auto same = std::find_if(operations.begin(), operations.end(),
+                                       [&](const Operation& op) { return op.name == name; });
+        if (same == operations.end()) continue;
+        Operation named = *same;
+        named.name += "-named";
+        named.named_files_only = true;
+        operations.push_back(named);
+    }
+
     long injected_total = 0, handled_total = 0;
     for (const Operation& op : operations) {
         if (!wanted.empty() && !wanted.count(op.name)) continue;
+        g_named_files_only = op.named_files_only;
+        netloupe_fault_no_unnamed_files(op.named_files_only ? 1 : 0);
         op.prepare();
         const Trial counting;
         const Run clean = op.run(counting);
