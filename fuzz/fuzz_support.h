@@ -17,6 +17,7 @@
 #include <vector>
 #include <string>
 
+#include "packet/failure.h"
 #include "platform/terminal/headless_console.h"
 #include "screen/fatal_error.h"
 #include "screen/screen_writer.h"
@@ -126,7 +127,13 @@ template <class Action>
 bool ends_in_fatal_error(platform::HeadlessConsole& console, Action&& action) {
     console.add_key('x');
     try {
-        action();
+        try {
+            action();
+        } catch (const packet::Failure& failure) {
+            // A failure below the screen is a value; the run sequence shows it
+            // in the fatal box, as here.
+            screen::fatal_error(failure.message.c_str(), failure.status);
+        }
     } catch (const screen::FatalExit& exit) {
         FUZZ_CHECK(exit.status == 255);
         return true;

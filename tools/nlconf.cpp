@@ -165,7 +165,8 @@ int main(int argc, char** argv) {
     app::ProgramSettings settings;
     const app::SettingsFileState state = app::read_settings_file(path, settings);
     const int open_error = errno;
-    if (state == app::SettingsFileState::missing && platform::file_exists(path))
+    if ((state == app::SettingsFileState::missing && platform::file_exists(path)) ||
+        state == app::SettingsFileState::unreadable)
         return fail("can't read " + shown + ": " + std::strerror(open_error));
 
     if (!options.changes()) {

@@ -1,6 +1,7 @@
 // The start-up loaders of the host's and the program's configuration files.
 #include "app/config.h"
 
+#include <cerrno>
 #include <new>
 #include <optional>
 
@@ -64,8 +65,11 @@ SettingsFileState read_settings_file(const std::string& path, ProgramSettings& o
     platform::File file;
     if (!file.open(path, platform::File::Mode::read)) return SettingsFileState::missing;
     std::uint8_t bytes[kSettingsSize];
-    if (file.length() != static_cast<std::int64_t>(kSettingsSize) || file.read(bytes, sizeof bytes) != sizeof bytes)
-        return SettingsFileState::wrong_size;
+    if (file.length() != static_cast<std::int64_t>(kSettingsSize)) return SettingsFileState::wrong_size;
+    // A read that fails is no file of the wrong size: nlconf would replace it.
+    errno = 0;
+    if (file.read_at(0, bytes, sizeof bytes) != sizeof bytes)
+        return errno != 0 ? SettingsFileState::unreadable : SettingsFileState::wrong_size;
     decode_settings(bytes, out);
     return SettingsFileState::readable;
 }

@@ -71,9 +71,10 @@ std::string sys_paths_path(const std::string& prefix);
 bool read_host_paths(const std::string& path, HostPaths& out);
 // NETLOUPE.CFG in `home_dir` (the DOS path as built).
 std::string settings_path(const std::string& home_dir);
-enum class SettingsFileState { readable, missing, wrong_size };
+enum class SettingsFileState { readable, missing, wrong_size, unreadable };
 // Reads and decodes NETLOUPE.CFG at `path`, not judging its values; `out` is
-// left alone unless the file is readable.
+// left alone unless the file is readable. missing: it cannot be opened;
+// unreadable: a read failed (errno says why).
 SettingsFileState read_settings_file(const std::string& path, ProgramSettings& out);
 // Reads NET.0 in `net_dir` into `out` (slot 0 "DIRECTmail", then NET.0's
 // names); false when it cannot be opened.

@@ -90,7 +90,8 @@ void check_copy_name(const OpenPacket& packet) {
 // The complete copy takes the name NETLOUPE.TMP.
 void name_copy(const OpenPacket& packet, platform::NewFile& copy) {
     check_copy_name(packet);
-    platform::remove_file(kPacketCopyName);   // an earlier copy
+    // An earlier copy goes; one that cannot be removed is the reason.
+    if (!platform::remove_file(kPacketCopyName) && errno != ENOENT) cannot_open_copy(std::strerror(errno));
     if (!copy.link_as(platform::resolve_path(kPacketCopyName))) cannot_open_copy(std::strerror(errno));
 }
 

@@ -1,5 +1,8 @@
 #include "viewer/extract.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "packet/message_text.h"
 #include "platform/system/ascii_case.h"
 #include "platform/terminal/console.h"
@@ -19,10 +22,14 @@ constexpr std::uint8_t kBoxAttribute = 0x5F;   // bright white on magenta
 constexpr std::uint16_t kNameLength = 68;
 constexpr int kInnerWidth = kBoxWidth - 2;
 
-// A text on the box's first inner row, over what stood there, until a key.
-void tell(std::int16_t column, std::int16_t row, const char* text) {
+// A text on the box's first inner row, over what stood there, and on the
+// second, after the file's name, the system's reason; until a key.
+void tell(std::int16_t column, std::int16_t row, const char* text, const std::string& name, int error) {
     screen::set_cursor(static_cast<std::int16_t>(column + 1), static_cast<std::int16_t>(row + 1));
     screen::screen_printf("%-*s", kInnerWidth, text);
+    const std::string reason = name + ": " + std::strerror(error);
+    screen::set_cursor(static_cast<std::int16_t>(column + 1), static_cast<std::int16_t>(row + 2));
+    screen::screen_printf("%-*.*s", kInnerWidth, kInnerWidth, reason.c_str());
     screen::read_key();
 }
 
@@ -53,10 +60,11 @@ bool write_extract(const std::string& name, const std::string& bytes, std::int16
     WriteOutcome outcome;
     if (!platform::opens_for_update(name)) {
         // Also a file that exists but may not be written: creating it fails
-        // rather than emptying it.
+        // rather than emptying it, and why it could not be opened is the reason.
+        const int open_error = errno;
         outcome = platform::write_new_file(name, bytes);
         if (outcome == WriteOutcome::cannot_open) {
-            tell(column, row, "Can't create file.  Press a key.");
+            tell(column, row, "Can't create file.  Press a key.", name, errno == EEXIST ? open_error : errno);
             return false;
         }
     } else {
@@ -67,7 +75,7 @@ bool write_extract(const std::string& name, const std::string& bytes, std::int16
         }
     }
     if (outcome != WriteOutcome::written) {
-        tell(column, row, "Can't write file.  Press a key.");
+        tell(column, row, "Can't write file.  Press a key.", name, errno);
         return false;
     }
     return true;

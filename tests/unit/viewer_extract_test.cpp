@@ -104,9 +104,12 @@ protected:
     }
     // The box's first inner row when a key is awaited with `keys_left` bytes
     // of the script left.
-    void watch_message_row(std::size_t keys_left, std::string& seen) {
-        keyboard->before_key = [this, keys_left, &seen] {
-            if (keyboard->keys_left() == keys_left) seen = chars(6, 11, 68);
+    // The box's first inner row, and its second into `reason` when given.
+    void watch_message_row(std::size_t keys_left, std::string& seen, std::string* reason = nullptr) {
+        keyboard->before_key = [this, keys_left, &seen, reason] {
+            if (keyboard->keys_left() != keys_left) return;
+            seen = chars(6, 11, 68);
+            if (reason != nullptr) *reason = chars(6, 12, 68);
         };
     }
 
@@ -205,23 +208,28 @@ TEST_F(Extract, FailuresAreShownInTheBoxAndCountAsNotWritten) {
         std::string typed;
         std::vector<int> answers;
         const char* shown;
+        const char* reason;   // on the second row: the name and the system's reason
     };
     std::filesystem::create_directory(dir.path() / "FOLDER");
     const Case cases[] = {
-        {"no such directory", "nodir\\out.txt", {}, "Can't create file.  Press a key."},
-        {"a directory's name", "folder", {}, "Can't create file.  Press a key."},
-        {"a device that fills up, appended to", "/dev/full", {'a'}, "Can't write file.  Press a key."},
-        {"a device that fills up, overwritten", "/dev/full", {'o'}, "Can't write file.  Press a key."},
+        {"no such directory", "nodir\\out.txt", {}, "Can't create file.  Press a key.",
+         "NODIR\\OUT.TXT: No such file or directory"},
+        {"a directory's name", "folder", {}, "Can't create file.  Press a key.", "FOLDER: Is a directory"},
+        {"a device that fills up, appended to", "/dev/full", {'a'}, "Can't write file.  Press a key.",
+         "/DEV/FULL: No space left on device"},
+        {"a device that fills up, overwritten", "/dev/full", {'o'}, "Can't write file.  Press a key.",
+         "/DEV/FULL: No space left on device"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string shown;
-        watch_message_row(1, shown);
+        std::string shown, reason;
+        watch_message_row(1, shown, &reason);
         std::vector<int> keys = c.answers;
         keys.push_back('k');   // the key that closes the message
         EXPECT_FALSE(extract(c.typed, keys));
         keyboard->before_key = nullptr;
         EXPECT_EQ(shown, c.shown + std::string(68 - std::strlen(c.shown), ' '));
+        EXPECT_EQ(reason, c.reason + std::string(68 - std::strlen(c.reason), ' '));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/files/file_metadata.h"
@@ -63,8 +64,13 @@ bool extract_entry(const std::string& archive_path, const EntryName& wanted, std
         error = "refusing to extract to " + name + ": not a plain file name";
         return false;
     }
+    const std::optional<std::string> bytes = read_whole_file(archive_path);
+    if (!bytes) {
+        error = "can't open " + archive_path + ": " + std::strerror(errno);
+        return false;
+    }
     std::string open_error;
-    ZipArchive archive = open_archive(platform::resolve_path(archive_path), ZIP_RDONLY, open_error);
+    ZipArchive archive = open_archive_bytes(*bytes, open_error);
     if (!archive) {
         error = "can't open " + archive_path + ": " + open_error;
         return false;

@@ -33,7 +33,8 @@ struct Target {
 // `error` on failure.
 bool put_file(zip_t* archive, const std::string& file, const Target& target, std::int64_t file_seconds,
               std::string& error) {
-    zip_source_t* source = zip_source_file(archive, file.c_str(), 0, -1);
+    // `file` holds the file's bytes, which outlive the archive's commit.
+    zip_source_t* source = zip_source_buffer(archive, file.data(), file.size(), 0);
     if (source == nullptr) {
         error = zip_strerror(archive);
         return false;
@@ -64,21 +65,6 @@ bool put_file(zip_t* archive, const std::string& file, const Target& target, std
         return false;
     }
     return true;
-}
-
-// The whole of a file, or nothing with errno set.
-std::optional<std::string> read_whole(const std::string& path) {
-    platform::File in;
-    if (!in.open(path, platform::File::Mode::read)) return std::nullopt;
-    std::string bytes;
-    std::vector<char> buffer(64 * 1024);
-    for (;;) {
-        const std::size_t got = in.read(buffer.data(), buffer.size());
-        if (got == 0) break;
-        bytes.append(buffer.data(), got);
-    }
-    if (!in.close()) return std::nullopt;
-    return bytes;
 }
 
 // The archive `old_bytes` (a new one when `archive_exists` is false) with the
@@ -142,16 +128,14 @@ std::optional<std::string> one_entry_archive(const std::string& file, const std:
 // The archive with the file put in, every other entry's bytes kept, when the
 // archive is of the plain form the splice handles (nothing, `error` empty,
 // when it is not). `count` is the entries as the archive library counts them.
-std::optional<std::string> spliced_archive(const std::string& archive, const Target& target, zip_int64_t count,
+std::optional<std::string> spliced_archive(const std::string& old_bytes, const Target& target, zip_int64_t count,
                                            const std::string& file, std::int64_t file_seconds,
                                            std::string& error) {
-    const std::optional<std::string> old_bytes = read_whole(archive);
-    if (!old_bytes) return std::nullopt;
-    const std::optional<ArchiveLayout> layout = read_layout(*old_bytes);
+    const std::optional<ArchiveLayout> layout = read_layout(old_bytes);
     if (!layout || static_cast<zip_int64_t>(layout->records.size()) != count) return std::nullopt;
     const std::optional<std::string> entry = one_entry_archive(file, target.name, file_seconds, error);
     if (!entry) return std::nullopt;
-    return splice_entry(*old_bytes, static_cast<long>(target.index), *entry);
+    return splice_entry(old_bytes, static_cast<long>(target.index), *entry);
 }
 
 }  // namespace
@@ -173,6 +157,18 @@ UpdateResult update_entry(const std::string& archive_path, const std::string& fi
         return UpdateResult::failed;
     }
 
+    // Both files are read whole first, so that a read error is told as such.
+    const std::optional<std::string> file_bytes = read_whole_file(file);
+    if (!file_bytes) {
+        error = "can't read " + file_path + ": " + system_error();
+        return UpdateResult::failed;
+    }
+    const std::optional<std::string> old_bytes = archive_exists ? read_whole_file(archive) : std::string();
+    if (!old_bytes) {
+        error = "can't read " + archive_path + ": " + system_error();
+        return UpdateResult::failed;
+    }
+
     // The new archive's bytes, when they can be made by splicing the file into
     // the old ones; otherwise the archive library rewrites a copy. An entry
     // found by its name takes the name of the file; one named by its place
@@ -181,7 +177,7 @@ UpdateResult update_entry(const std::string& archive_path, const std::string& fi
     std::optional<std::string> spliced;
     std::string why;
     if (archive_exists) {
-        ZipArchive old = open_archive(archive, ZIP_RDONLY, why);
+        ZipArchive old = open_archive_bytes(*old_bytes, why);
         if (!old) {
             error = archive_path + ": not a usable zip archive: " + why;
             return UpdateResult::failed;
@@ -205,7 +201,8 @@ UpdateResult update_entry(const std::string& archive_path, const std::string& fi
                 return UpdateResult::up_to_date;
             if (!target.rename) target.name = stat.name;
         }
-        spliced = spliced_archive(archive, target, zip_get_num_entries(old.get(), 0), file, file_seconds, why);
+        spliced = spliced_archive(*old_bytes, target, zip_get_num_entries(old.get(), 0), *file_bytes, file_seconds,
+                                  why);
         if (!spliced && !why.empty()) {
             error = archive_path + ": can't add " + name + ": " + why;
             return UpdateResult::failed;
@@ -220,13 +217,8 @@ UpdateResult update_entry(const std::string& archive_path, const std::string& fi
     if (spliced) {
         new_bytes = std::move(*spliced);
     } else {
-        std::optional<std::string> old_bytes = archive_exists ? read_whole(archive) : std::string();
-        if (!old_bytes) {
-            error = "can't read " + archive_path + ": " + system_error();
-            return UpdateResult::failed;
-        }
         std::optional<std::string> rewritten =
-            rewritten_archive(*old_bytes, archive_exists, file, target, file_seconds, why);
+            rewritten_archive(*old_bytes, archive_exists, *file_bytes, target, file_seconds, why);
         if (!rewritten) {
             error = archive_path + ": can't add " + name + ": " + why;
             return UpdateResult::failed;

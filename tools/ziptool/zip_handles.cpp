@@ -1,16 +1,39 @@
 #include "ziptool/zip_handles.h"
 
+#include <cerrno>
+#include <vector>
+
+#include "platform/files/files.h"
+
 namespace ziptool {
 
-ZipArchive open_archive(const std::string& path, int flags, std::string& error) {
-    int code = 0;
-    zip_t* archive = zip_open(path.c_str(), flags, &code);
-    if (archive == nullptr) {
-        zip_error_t details;
-        zip_error_init_with_code(&details, code);
-        error = zip_error_strerror(&details);
-        zip_error_fini(&details);
+std::optional<std::string> read_whole_file(const std::string& path) {
+    platform::File in;
+    if (!in.open(path, platform::File::Mode::read)) return std::nullopt;
+    std::string bytes;
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        errno = 0;
+        const std::size_t got = in.read_at(static_cast<std::int64_t>(bytes.size()), buffer.data(), buffer.size());
+        if (got == 0) {
+            if (errno != 0) return std::nullopt;   // a read error, not the end
+            break;
+        }
+        bytes.append(buffer.data(), got);
     }
+    return bytes;
+}
+
+ZipArchive open_archive_bytes(const std::string& bytes, std::string& error) {
+    zip_error_t details;
+    zip_error_init(&details);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &details);
+    zip_t* archive = source != nullptr ? zip_open_from_source(source, ZIP_RDONLY, &details) : nullptr;
+    if (archive == nullptr) {
+        error = zip_error_strerror(&details);
+        if (source != nullptr) zip_source_free(source);
+    }
+    zip_error_fini(&details);
     return ZipArchive(archive);
 }
 

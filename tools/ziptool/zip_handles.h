@@ -5,6 +5,7 @@
 #include <zip.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace ziptool {
@@ -19,9 +20,15 @@ struct CloseEntry {
 using ZipArchive = std::unique_ptr<zip_t, DiscardArchive>;
 using ZipFile = std::unique_ptr<zip_file_t, CloseEntry>;
 
-// Opens the archive at the Linux path `path` with zip_open's `flags`; empty
-// with libzip's text for the error in `error` on failure.
-ZipArchive open_archive(const std::string& path, int flags, std::string& error);
+// The whole content of the file at `path` (a DOS path), or nothing with errno
+// set. Archives and packets are read by this and handed to libzip in memory,
+// so that a failing read is told by its own reason (libzip turns a read that
+// fails after part of its bytes into "Premature end of file").
+std::optional<std::string> read_whole_file(const std::string& path);
+
+// Opens the archive held in `bytes`, which must outlive it, for reading;
+// empty with libzip's text for the error in `error` on failure.
+ZipArchive open_archive_bytes(const std::string& bytes, std::string& error);
 
 // Writes the archive's changes (zip_close); false with `error` on failure,
 // when the archive is discarded.

@@ -109,6 +109,7 @@ std::size_t File::read_at(std::int64_t offset, void* buffer, std::size_t n) {
         const ssize_t r = ::pread(::fileno(stream_), static_cast<char*>(buffer) + got, n - got,
                                   static_cast<off_t>(offset + static_cast<std::int64_t>(got)));
         if (r < 0 && errno == EINTR) continue;
+        if (r == 0) errno = 0;   // the end of the file, no error (an interrupted call may have set it)
         if (r <= 0) break;
         got += static_cast<std::size_t>(r);
     }

@@ -30,11 +30,33 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
-// Writes and closes `fd`; false when either failed.
-bool write_and_close(int fd, std::string_view bytes) {
-    const bool written = write_all(fd, bytes);
-    const bool closed = ::close(fd) == 0;
-    return written && closed;
+// Keeps the errno of the first failure across the cleaning up after it.
+class FirstError {
+public:
+    // Records errno when `ok` is false and no failure was recorded yet.
+    bool check(bool ok) {
+        if (!ok && error_ == 0) error_ = errno != 0 ? errno : EIO;
+        return ok;
+    }
+    bool failed() const { return error_ != 0; }
+    // Puts the first failure's errno back.
+    void restore() const {
+        if (error_ != 0) errno = error_;
+    }
+
+private:
+    int error_ = 0;
+};
+
+// Writes, syncs (a regular file: `sync`) and closes `fd`; false when any
+// failed, with errno of the first. A new file is synced before it counts as
+// written, so that a late write error is seen while it can still be removed.
+bool write_and_close(int fd, std::string_view bytes, bool sync) {
+    FirstError error;
+    error.check(write_all(fd, bytes)) && error.check(!sync || sync_file_data(fd));
+    error.check(::close(fd) == 0);
+    error.restore();
+    return !error.failed();
 }
 
 // Gives a regular file back its old length after a failed append. Best
@@ -46,7 +68,7 @@ void cut_back(int fd, const struct stat& before) {
 WriteOutcome write_in_place(const std::string& path, std::string_view bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) return WriteOutcome::cannot_open;
-    return write_and_close(fd, bytes) ? WriteOutcome::written : WriteOutcome::write_failed;
+    return write_and_close(fd, bytes, false) ? WriteOutcome::written : WriteOutcome::write_failed;
 }
 
 }  // namespace
@@ -60,8 +82,10 @@ WriteOutcome write_new_file(const std::string& path, std::string_view bytes) {
     const std::string linux_path = resolve_path(path);
     const int fd = ::open(linux_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return WriteOutcome::cannot_open;
-    if (write_and_close(fd, bytes)) return WriteOutcome::written;
+    if (write_and_close(fd, bytes, true)) return WriteOutcome::written;
+    const int error = errno;
     ::unlink(linux_path.c_str());   // it did not exist before
+    errno = error;
     return WriteOutcome::write_failed;
 }
 
@@ -71,15 +95,23 @@ WriteOutcome append_to_file(const std::string& path, std::string_view bytes) {
     if (fd < 0) return WriteOutcome::cannot_open;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
+        const int error = errno;
         ::close(fd);
+        errno = error;
         return WriteOutcome::cannot_open;
     }
     // Synced before it counts as written, so that a late write error is seen
     // while the file can still be cut back.
-    const bool written = write_all(fd, bytes) && (!S_ISREG(st.st_mode) || sync_file_data(fd));
+    FirstError error;
+    const bool regular = S_ISREG(st.st_mode);
+    const bool written = error.check(write_all(fd, bytes)) && error.check(!regular || sync_file_data(fd));
     if (!written) cut_back(fd, st);
+    // Once synced the bytes are on the disk: a close that fails then loses
+    // nothing, and the file can no longer be cut back.
     const bool closed = ::close(fd) == 0;
-    return written && closed ? WriteOutcome::written : WriteOutcome::write_failed;
+    if (!closed && !(written && regular)) error.check(false);
+    error.restore();
+    return error.failed() ? WriteOutcome::write_failed : WriteOutcome::written;
 }
 
 WriteOutcome overwrite_file(const std::string& path, std::string_view bytes) {
@@ -90,21 +122,25 @@ WriteOutcome overwrite_file(const std::string& path, std::string_view bytes) {
 
     const std::string temp = create_temp_file_beside(target);
     if (temp.empty()) return WriteOutcome::cannot_open;
+    FirstError error;
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
+    if (!error.check(fd >= 0)) {
         ::unlink(temp.c_str());
+        error.restore();
         return WriteOutcome::cannot_open;
     }
     // The new content is on the disk before it takes the old one's place, so
     // that a crash leaves either the old file or the new one.
-    bool written = write_all(fd, bytes) && sync_file_data(fd);
-    if (::close(fd) != 0) written = false;
-    if (!written) {
+    error.check(write_all(fd, bytes)) && error.check(sync_file_data(fd));
+    error.check(::close(fd) == 0);
+    if (error.failed()) {
         ::unlink(temp.c_str());
+        error.restore();
         return WriteOutcome::write_failed;
     }
-    if (!copy_permissions(target, temp) || !replace_file(temp, target)) {
+    if (!error.check(copy_permissions(target, temp)) || !error.check(replace_file(temp, target))) {
         ::unlink(temp.c_str());
+        error.restore();
         return WriteOutcome::cannot_open;
     }
     return WriteOutcome::written;

@@ -8,6 +8,7 @@
 
 namespace platform {
 
+// On failure errno tells why (the first call that failed, not the cleaning up).
 enum class WriteOutcome {
     written,
     cannot_open,    // the file could not be opened or created; nothing changed

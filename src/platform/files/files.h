@@ -94,7 +94,8 @@ public:
 
     std::size_t read(void* buffer, std::size_t n);
     // Reads up to `n` bytes from `offset` on, past the stream and without
-    // moving it; fewer at the end of the file or on a read error (errno set).
+    // moving it; fewer at the end of the file (errno 0 then) or on a read
+    // error (errno set).
     std::size_t read_at(std::int64_t offset, void* buffer, std::size_t n);
     bool write(const void* buffer, std::size_t n);
     bool seek(std::int64_t offset);              // from the start
