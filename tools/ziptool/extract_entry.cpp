@@ -47,7 +47,7 @@ bool extract_entry(const std::string& archive_path, const std::string& name, std
         return false;
     }
     std::string open_error;
-    ZipArchive archive = open_archive(platform::resolve_path(archive_path), ZIP_RDONLY, open_error);
+    ZipArchive archive = open_archive(platform::resolve_path(archive_path), open_error);
     if (!archive) {
         error = "can't open " + archive_path + ": " + open_error;
         return false;

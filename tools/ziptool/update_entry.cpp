@@ -22,11 +22,44 @@ namespace {
 
 std::string system_error() { return std::strerror(errno); }
 
+// A file read whole, with its modification time and mode.
+struct WholeFile {
+    std::string bytes;
+    std::int64_t modified_seconds = 0;
+    std::uint32_t mode = 0;
+};
+
+// The whole of a regular file, or nothing with errno set. (Read through the
+// platform layer, so that a FIFO or a device is refused instead of read
+// without end.)
+std::optional<WholeFile> read_whole(const std::string& path) {
+    platform::File in;
+    if (!in.open(path, platform::File::Mode::read)) return std::nullopt;
+    const std::optional<platform::FileStamp> stamp = in.stamp();
+    if (!stamp) return std::nullopt;
+    WholeFile whole;
+    whole.modified_seconds = stamp->modified_ns / 1000000000;
+    whole.mode = stamp->mode;
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const std::size_t got = in.read(buffer.data(), buffer.size());
+        if (got == 0) break;
+        whole.bytes.append(buffer.data(), got);
+    }
+    if (!in.close()) return std::nullopt;
+    // Fewer bytes than the file holds: a read failed on the way.
+    if (static_cast<std::int64_t>(whole.bytes.size()) < stamp->size) {
+        errno = EIO;
+        return std::nullopt;
+    }
+    return whole;
+}
+
 // Puts the file into the opened archive: replaced, renamed to `name` if it
 // was stored otherwise, or added. False when it is up to date (`error` empty)
-// or on failure.
-bool put_file(zip_t* archive, const std::string& file, const std::string& name, std::int64_t file_seconds,
-              std::string& error) {
+// or on failure. `file` must outlast the archive's commit.
+bool put_file(zip_t* archive, const WholeFile& file, const std::string& name, std::string& error) {
+    const std::int64_t file_seconds = file.modified_seconds;
     zip_int64_t index = find_entry(archive, name);
     if (index >= 0) {
         zip_stat_t stat;
@@ -38,7 +71,7 @@ bool put_file(zip_t* archive, const std::string& file, const std::string& name, 
         // Both times in the two-second steps an entry keeps.
         if ((stat.valid & ZIP_STAT_MTIME) && dos_rounded(file_seconds) <= stat.mtime) return false;
     }
-    zip_source_t* source = zip_source_file(archive, file.c_str(), 0, -1);
+    zip_source_t* source = zip_source_buffer(archive, file.bytes.data(), file.bytes.size(), 0);
     if (source == nullptr) {
         error = zip_strerror(archive);
         return false;
@@ -63,34 +96,22 @@ bool put_file(zip_t* archive, const std::string& file, const std::string& name, 
             return false;
         }
     }
-    if (zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), static_cast<time_t>(file_seconds), 0) != 0) {
+    // Time and Unix mode as an entry made from the file on the disk has them.
+    if (zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), static_cast<time_t>(file_seconds), 0) != 0 ||
+        zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                         file.mode << 16) != 0) {
         error = zip_strerror(archive);
         return false;
     }
     return true;
 }
 
-// The whole of a file, or nothing with errno set.
-std::optional<std::string> read_whole(const std::string& path) {
-    platform::File in;
-    if (!in.open(path, platform::File::Mode::read)) return std::nullopt;
-    std::string bytes;
-    std::vector<char> buffer(64 * 1024);
-    for (;;) {
-        const std::size_t got = in.read(buffer.data(), buffer.size());
-        if (got == 0) break;
-        bytes.append(buffer.data(), got);
-    }
-    if (!in.close()) return std::nullopt;
-    return bytes;
-}
-
 // The archive `old_bytes` (a new one when `archive_exists` is false) with the
 // file put in, as the archive library rewrites it, built in memory. Nothing
 // when the file is not newer than its entry (`error` empty) or on failure.
 std::optional<std::string> rewritten_archive(const std::string& old_bytes, bool archive_exists,
-                                             const std::string& file, const std::string& name,
-                                             std::int64_t file_seconds, std::string& error) {
+                                             const WholeFile& file, const std::string& name,
+                                             std::string& error) {
     zip_error_t code;
     zip_error_init(&code);
     // The library is given a copy of its own to free: when it appends to an
@@ -115,7 +136,7 @@ std::optional<std::string> rewritten_archive(const std::string& old_bytes, bool 
     zip_source_keep(buffer);   // still ours once the archive is closed
     ZipArchive archive(opened);
     std::optional<std::string> bytes;
-    if (put_file(archive.get(), file, name, file_seconds, error)) {
+    if (put_file(archive.get(), file, name, error)) {
         if (commit_archive(archive, error) && zip_source_open(buffer) == 0) {
             std::string data;
             char chunk[64 * 1024];
@@ -137,9 +158,9 @@ std::optional<std::string> rewritten_archive(const std::string& old_bytes, bool 
 }
 
 // The file as an archive of its one entry, as the archive library writes one.
-std::optional<std::string> one_entry_archive(const std::string& file, const std::string& name,
-                                             std::int64_t file_seconds, std::string& error) {
-    return rewritten_archive("", false, file, name, file_seconds, error);
+std::optional<std::string> one_entry_archive(const WholeFile& file, const std::string& name,
+                                             std::string& error) {
+    return rewritten_archive("", false, file, name, error);
 }
 
 // The archive with the file put in, every other entry's bytes kept, when the
@@ -147,28 +168,29 @@ std::optional<std::string> one_entry_archive(const std::string& file, const std:
 // file replaces (-1: added), `count` the entries as the archive library
 // counts them.
 std::optional<std::string> spliced_archive(const std::string& archive, zip_int64_t index, zip_int64_t count,
-                                           const std::string& file, const std::string& name,
-                                           std::int64_t file_seconds, std::string& error) {
-    const std::optional<std::string> old_bytes = read_whole(archive);
-    if (!old_bytes) return std::nullopt;
-    const std::optional<ArchiveLayout> layout = read_layout(*old_bytes);
+                                           const WholeFile& file, const std::string& name,
+                                           std::string& error) {
+    const std::optional<WholeFile> old_archive = read_whole(archive);
+    if (!old_archive) return std::nullopt;
+    const std::optional<ArchiveLayout> layout = read_layout(old_archive->bytes);
     if (!layout || static_cast<zip_int64_t>(layout->records.size()) != count) return std::nullopt;
-    const std::optional<std::string> entry = one_entry_archive(file, name, file_seconds, error);
+    const std::optional<std::string> entry = one_entry_archive(file, name, error);
     if (!entry) return std::nullopt;
-    return splice_entry(*old_bytes, static_cast<long>(index), *entry);
+    return splice_entry(old_archive->bytes, static_cast<long>(index), *entry);
 }
 
 }  // namespace
 
 UpdateResult update_entry(const std::string& archive_path, const std::string& file_path, std::string& error) {
     const std::string name = base_name(file_path);
-    const std::string file = platform::resolve_path(file_path);
-    const std::optional<platform::FileStamp> stamp = platform::file_stamp(file);
-    if (!stamp || !is_plain_name(name)) {
-        error = "can't open " + file_path + ": " + (stamp ? "not a file name" : system_error());
+    // Read whole, once, and put in from memory: only a regular file is read,
+    // and the bytes put in are the ones whose time was compared.
+    const std::optional<WholeFile> file = read_whole(file_path);
+    if (!file || !is_plain_name(name)) {
+        error = "can't open " + file_path + ": " + (file ? "not a file name" : system_error());
         return UpdateResult::failed;
     }
-    const std::int64_t file_seconds = stamp->modified_ns / 1000000000;
+    const std::int64_t file_seconds = file->modified_seconds;
     const std::string archive = platform::resolve_path(archive_path);
     const bool archive_exists = platform::file_exists(archive);
 
@@ -177,7 +199,7 @@ UpdateResult update_entry(const std::string& archive_path, const std::string& fi
     std::optional<std::string> spliced;
     std::string why;
     if (archive_exists) {
-        ZipArchive old = open_archive(archive, ZIP_RDONLY, why);
+        ZipArchive old = open_archive(archive, why);
         if (!old) {
             error = archive_path + ": not a usable zip archive: " + why;
             return UpdateResult::failed;
@@ -194,7 +216,7 @@ UpdateResult update_entry(const std::string& archive_path, const std::string& fi
             if ((stat.valid & ZIP_STAT_MTIME) && dos_rounded(file_seconds) <= stat.mtime)
                 return UpdateResult::up_to_date;
         }
-        spliced = spliced_archive(archive, index, zip_get_num_entries(old.get(), 0), file, name, file_seconds, why);
+        spliced = spliced_archive(archive, index, zip_get_num_entries(old.get(), 0), *file, name, why);
         if (!spliced && !why.empty()) {
             error = archive_path + ": can't add " + name + ": " + why;
             return UpdateResult::failed;
@@ -209,13 +231,13 @@ UpdateResult update_entry(const std::string& archive_path, const std::string& fi
     if (spliced) {
         new_bytes = std::move(*spliced);
     } else {
-        std::optional<std::string> old_bytes = archive_exists ? read_whole(archive) : std::string();
-        if (!old_bytes) {
+        const std::optional<WholeFile> old_archive = archive_exists ? read_whole(archive) : WholeFile();
+        if (!old_archive) {
             error = "can't read " + archive_path + ": " + system_error();
             return UpdateResult::failed;
         }
         std::optional<std::string> rewritten =
-            rewritten_archive(*old_bytes, archive_exists, file, name, file_seconds, why);
+            rewritten_archive(old_archive->bytes, archive_exists, *file, name, why);
         if (!rewritten) {
             if (why.empty()) return UpdateResult::up_to_date;
             error = archive_path + ": can't add " + name + ": " + why;

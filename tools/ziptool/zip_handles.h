@@ -19,9 +19,9 @@ struct CloseEntry {
 using ZipArchive = std::unique_ptr<zip_t, DiscardArchive>;
 using ZipFile = std::unique_ptr<zip_file_t, CloseEntry>;
 
-// Opens the archive at the Linux path `path` with zip_open's `flags`; empty
-// with libzip's text for the error in `error` on failure.
-ZipArchive open_archive(const std::string& path, int flags, std::string& error);
+// Opens the archive at `path` read-only; empty with the text for the error in
+// `error` on failure, also when `path` is not a regular file.
+ZipArchive open_archive(const std::string& path, std::string& error);
 
 // Writes the archive's changes (zip_close); false with `error` on failure,
 // when the archive is discarded.
