@@ -1,5 +1,8 @@
 #include "viewer/extract.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/system/ascii_case.h"
 #include "platform/terminal/console.h"
 #include "platform/files/file_writes.h"
@@ -46,30 +49,41 @@ Answer ask_about_existing(std::int16_t column, std::int16_t row) {
     return answer;
 }
 
+// The status line's text for a failure, the reason in brackets.
+std::string failure_text(const char* what, int error) {
+    return std::string(what) + " (" + std::strerror(error) + ")";
+}
+
 // Writes the file the user named; the box at (column, row) is open.
-bool write_extract(const std::string& name, const std::string& bytes, std::int16_t column, std::int16_t row) {
+ExtractOutcome write_extract(const std::string& name, const std::string& bytes, std::int16_t column,
+                             std::int16_t row) {
     using platform::WriteOutcome;
     WriteOutcome outcome;
     if (!platform::opens_for_update(name)) {
+        const int update_error = errno;
         // Also a file that exists but may not be written: creating it fails
         // rather than emptying it.
         outcome = platform::write_new_file(name, bytes);
         if (outcome == WriteOutcome::cannot_open) {
+            // A name that exists failed the first open already, and that
+            // failure (a directory, no permission) is the one that tells why.
+            const int error = errno == EEXIST ? update_error : errno;
             tell(column, row, "Can't create file.  Press a key.");
-            return false;
+            return {false, failure_text("Can't create file", error)};
         }
     } else {
         switch (ask_about_existing(column, row)) {
             case Answer::append: outcome = platform::append_to_file(name, bytes); break;
             case Answer::overwrite: outcome = platform::overwrite_file(name, bytes); break;
-            case Answer::quit: return false;
+            case Answer::quit: return {};
         }
     }
     if (outcome != WriteOutcome::written) {
+        const int error = errno;
         tell(column, row, "Can't write file.  Press a key.");
-        return false;
+        return {false, failure_text("Can't write file", error)};
     }
-    return true;
+    return {true, {}};
 }
 
 }  // namespace
@@ -123,8 +137,8 @@ std::string extract_file_bytes(const packet::MessageHeader& header, const packet
     return bytes;
 }
 
-bool extract_message(const packet::MessageHeader& header, const packet::AddressBlock& address,
-                     std::span<const std::uint8_t> text, const packet::NetworkTable& networks) {
+ExtractOutcome extract_message(const packet::MessageHeader& header, const packet::AddressBlock& address,
+                               std::span<const std::uint8_t> text, const packet::NetworkTable& networks) {
     screen::SavedRegion region;
     std::int16_t column = -1, row = -1;
     screen::open_box(column, row, kBoxWidth, kBoxHeight, kBoxAttribute, &region, nullptr);
@@ -133,12 +147,12 @@ bool extract_message(const packet::MessageHeader& header, const packet::AddressB
     screen::edit_line(-1, -1, kNameLength, name, 1);
     screen::writer.attribute = kBoxAttribute;
 
-    const bool written =
-        name[0] != '\0' && write_extract(name, extract_file_bytes(header, address, text, networks), column, row);
+    ExtractOutcome outcome;
+    if (name[0] != '\0') outcome = write_extract(name, extract_file_bytes(header, address, text, networks), column, row);
 
     screen::restorescreen(region);
     screen::writer.attribute = screen::kNormalAttribute;
-    return written;
+    return outcome;
 }
 
 }  // namespace viewer

@@ -46,11 +46,22 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
-// Writes and closes `fd`; false when either failed.
-bool write_and_close(int fd, std::string_view bytes) {
-    const bool written = write_all(fd, bytes);
-    const bool closed = ::close(fd) == 0;
-    return written && closed;
+// Runs a clean-up step after a failure; errno still tells about the failure.
+template <typename Step>
+void after_failure(Step step) {
+    const int failure = errno;
+    step();
+    errno = failure;
+}
+
+// Writes (and syncs, when asked) and closes `fd`; false when any of it
+// failed, errno saying why.
+bool write_and_close(int fd, std::string_view bytes, bool synced = false) {
+    if (!write_all(fd, bytes) || (synced && !sync_file_data(fd))) {
+        after_failure([fd] { ::close(fd); });
+        return false;
+    }
+    return ::close(fd) == 0;
 }
 
 // Gives a regular file back its old length after a failed append. Best
@@ -77,7 +88,7 @@ WriteOutcome write_new_file(const std::string& path, std::string_view bytes) {
     const int fd = open_for_writing(linux_path, O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd < 0) return WriteOutcome::cannot_open;
     if (write_and_close(fd, bytes)) return WriteOutcome::written;
-    ::unlink(linux_path.c_str());   // it did not exist before
+    after_failure([&] { ::unlink(linux_path.c_str()); });   // it did not exist before
     return WriteOutcome::write_failed;
 }
 
@@ -87,15 +98,19 @@ WriteOutcome append_to_file(const std::string& path, std::string_view bytes) {
     if (fd < 0) return WriteOutcome::cannot_open;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        ::close(fd);
+        after_failure([fd] { ::close(fd); });
         return WriteOutcome::cannot_open;
     }
     // Synced before it counts as written, so that a late write error is seen
     // while the file can still be cut back.
-    const bool written = write_all(fd, bytes) && (!S_ISREG(st.st_mode) || sync_file_data(fd));
-    if (!written) cut_back(fd, st);
-    const bool closed = ::close(fd) == 0;
-    return written && closed ? WriteOutcome::written : WriteOutcome::write_failed;
+    if (!write_all(fd, bytes) || (S_ISREG(st.st_mode) && !sync_file_data(fd))) {
+        after_failure([&] {
+            cut_back(fd, st);
+            ::close(fd);
+        });
+        return WriteOutcome::write_failed;
+    }
+    return ::close(fd) == 0 ? WriteOutcome::written : WriteOutcome::write_failed;
 }
 
 WriteOutcome overwrite_file(const std::string& path, std::string_view bytes) {
@@ -108,19 +123,17 @@ WriteOutcome overwrite_file(const std::string& path, std::string_view bytes) {
     if (temp.empty()) return WriteOutcome::cannot_open;
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) {
-        ::unlink(temp.c_str());
+        after_failure([&] { ::unlink(temp.c_str()); });
         return WriteOutcome::cannot_open;
     }
     // The new content is on the disk before it takes the old one's place, so
     // that a crash leaves either the old file or the new one.
-    bool written = write_all(fd, bytes) && sync_file_data(fd);
-    if (::close(fd) != 0) written = false;
-    if (!written) {
-        ::unlink(temp.c_str());
+    if (!write_and_close(fd, bytes, true)) {
+        after_failure([&] { ::unlink(temp.c_str()); });
         return WriteOutcome::write_failed;
     }
     if (!copy_permissions(target, temp) || !replace_file(temp, target)) {
-        ::unlink(temp.c_str());
+        after_failure([&] { ::unlink(temp.c_str()); });
         return WriteOutcome::cannot_open;
     }
     return WriteOutcome::written;

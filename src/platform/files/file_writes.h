@@ -8,6 +8,7 @@
 
 namespace platform {
 
+// On any outcome but `written`, errno tells why.
 enum class WriteOutcome {
     written,
     cannot_open,    // the file could not be opened or created; nothing changed
