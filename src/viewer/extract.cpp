@@ -24,12 +24,9 @@ constexpr int kInnerWidth = kBoxWidth - 2;
 
 // A text on the box's first inner row, over what stood there, and on the
 // second, after the file's name, the system's reason; until a key.
-void tell(std::int16_t column, std::int16_t row, const char* text, const std::string& name, int error) {
+void tell(std::int16_t column, std::int16_t row, const char* text) {
     screen::set_cursor(static_cast<std::int16_t>(column + 1), static_cast<std::int16_t>(row + 1));
     screen::screen_printf("%-*s", kInnerWidth, text);
-    const std::string reason = name + ": " + std::strerror(error);
-    screen::set_cursor(static_cast<std::int16_t>(column + 1), static_cast<std::int16_t>(row + 2));
-    screen::screen_printf("%-*.*s", kInnerWidth, kInnerWidth, reason.c_str());
     screen::read_key();
 }
 
@@ -54,31 +51,41 @@ Answer ask_about_existing(std::int16_t column, std::int16_t row) {
     return answer;
 }
 
+// The status line's text for a failure, the reason in brackets.
+std::string failure_text(const char* what, int error) {
+    return std::string(what) + " (" + std::strerror(error) + ")";
+}
+
 // Writes the file the user named; the box at (column, row) is open.
-bool write_extract(const std::string& name, const std::string& bytes, std::int16_t column, std::int16_t row) {
+ExtractOutcome write_extract(const std::string& name, const std::string& bytes, std::int16_t column,
+                             std::int16_t row) {
     using platform::WriteOutcome;
     WriteOutcome outcome;
     if (!platform::opens_for_update(name)) {
+        const int update_error = errno;
         // Also a file that exists but may not be written: creating it fails
-        // rather than emptying it, and why it could not be opened is the reason.
-        const int open_error = errno;
+        // rather than emptying it.
         outcome = platform::write_new_file(name, bytes);
         if (outcome == WriteOutcome::cannot_open) {
-            tell(column, row, "Can't create file.  Press a key.", name, errno == EEXIST ? open_error : errno);
-            return false;
+            // A name that exists failed the first open already, and that
+            // failure (a directory, no permission) is the one that tells why.
+            const int error = errno == EEXIST ? update_error : errno;
+            tell(column, row, "Can't create file.  Press a key.");
+            return {false, failure_text("Can't create file", error)};
         }
     } else {
         switch (ask_about_existing(column, row)) {
             case Answer::append: outcome = platform::append_to_file(name, bytes); break;
             case Answer::overwrite: outcome = platform::overwrite_file(name, bytes); break;
-            case Answer::quit: return false;
+            case Answer::quit: return {};
         }
     }
     if (outcome != WriteOutcome::written) {
-        tell(column, row, "Can't write file.  Press a key.", name, errno);
-        return false;
+        const int error = errno;
+        tell(column, row, "Can't write file.  Press a key.");
+        return {false, failure_text("Can't write file", error)};
     }
-    return true;
+    return {true, {}};
 }
 
 }  // namespace
@@ -91,8 +98,8 @@ std::string extract_file_bytes(const packet::MessageHeader& header, const packet
     return bytes;
 }
 
-bool extract_message(const packet::MessageHeader& header, const packet::AddressBlock& address,
-                     std::span<const std::uint8_t> text, const packet::NetworkTable& networks) {
+ExtractOutcome extract_message(const packet::MessageHeader& header, const packet::AddressBlock& address,
+                               std::span<const std::uint8_t> text, const packet::NetworkTable& networks) {
     screen::SavedRegion region;
     std::int16_t column = -1, row = -1;
     screen::open_box(column, row, kBoxWidth, kBoxHeight, kBoxAttribute, &region, "");
@@ -101,12 +108,12 @@ bool extract_message(const packet::MessageHeader& header, const packet::AddressB
     screen::edit_line(-1, -1, kNameLength, name, 1);
     screen::writer.attribute = kBoxAttribute;
 
-    const bool written =
-        name[0] != '\0' && write_extract(name, extract_file_bytes(header, address, text, networks), column, row);
+    ExtractOutcome outcome;
+    if (name[0] != '\0') outcome = write_extract(name, extract_file_bytes(header, address, text, networks), column, row);
 
     screen::restorescreen(region);
     screen::writer.attribute = screen::kNormalAttribute;
-    return written;
+    return outcome;
 }
 
 }  // namespace viewer

@@ -17,9 +17,19 @@ namespace viewer {
 std::string extract_file_bytes(const packet::MessageHeader& header, const packet::AddressBlock& address,
                                std::span<const std::uint8_t> text, const packet::NetworkTable& networks);
 
+// How an extract ended.
+struct ExtractOutcome {
+    bool written = false;
+    // When the file could not be created or written: what failed and why,
+    // for the status line, as "Can't write file (No space left on device)".
+    // Empty when nothing failed (a file written, no name, Q).
+    std::string failure;
+};
+
 // Asks for a file name (a DOS path) and writes the message there; an existing
-// file may be appended to or overwritten. Returns whether a file was written.
-bool extract_message(const packet::MessageHeader& header, const packet::AddressBlock& address,
-                     std::span<const std::uint8_t> text, const packet::NetworkTable& networks);
+// file may be appended to or overwritten. A failure is told in the box until
+// a key is pressed; its reason is left to the caller to show.
+ExtractOutcome extract_message(const packet::MessageHeader& header, const packet::AddressBlock& address,
+                               std::span<const std::uint8_t> text, const packet::NetworkTable& networks);
 
 }  // namespace viewer

@@ -199,10 +199,14 @@ void handle_key(packet::OpenPacket& packet, ViewerContext& context, ViewerState&
             break;
         }
         case 'X':
-        case 'x':
-            if (extract_message(state.header, state.address, state.text, context.networks))
+        case 'x': {
+            const ExtractOutcome extract = extract_message(state.header, state.address, state.text, context.networks);
+            if (extract.written)
                 show_message(state, state.current);
+            else if (!extract.failure.empty())
+                show_status(context, extract.failure.c_str());   // until the next redraw
             break;
+        }
         case '/': run_find(packet, context, state, FindKey::ask); break;
         case 'n': run_find(packet, context, state, FindKey::next); break;
         case 'N': run_find(packet, context, state, FindKey::previous); break;

@@ -424,9 +424,12 @@ Run run_extract(const ExtractFixture& f, const Trial& trial) {
     const fs::path old_cwd = fs::current_path();
     fs::current_path(f.dir);
     Run run;
-    armed(trial, run, [&] { run.succeeded = viewer::extract_message(m.header, m.address, m.text, networks()); });
+    viewer::ExtractOutcome outcome;
+    armed(trial, run, [&] { outcome = viewer::extract_message(m.header, m.address, m.text, networks()); });
     fs::current_path(old_cwd);
-    run.message = console->seen;
+    run.succeeded = outcome.written;
+    // The box's text, then the reason the viewer puts on its status line.
+    run.message = console->seen + "\n" + outcome.failure;
     run.status = run.succeeded ? 0 : 1;
     platform::set_console(nullptr);
     return run;

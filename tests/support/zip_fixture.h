@@ -6,9 +6,11 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -104,6 +106,8 @@ struct ToolRun {
     std::string output;   // stdout and stderr together
 };
 
+constexpr int kToolDeadlineSeconds = 10;
+
 // Runs `tool` from the build's bin directory in the current directory.
 inline ToolRun run_tool(const std::string& tool, const std::vector<std::string>& args) {
     TempDir scratch;
@@ -121,8 +125,18 @@ inline ToolRun run_tool(const std::string& tool, const std::vector<std::string>&
     pid_t pid = 0;
     ToolRun run;
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+        // A tool that hangs (on a FIFO, say) is killed after a while and the
+        // run fails, rather than keeping the whole suite waiting.
         int status = 0;
-        waitpid(pid, &status, 0);
+        const std::time_t deadline = std::time(nullptr) + kToolDeadlineSeconds;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::time(nullptr) > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            usleep(2000);
+        }
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     posix_spawn_file_actions_destroy(&actions);

@@ -13,6 +13,7 @@
 
 #include "platform/files/files.h"
 #include "platform/files/free_space.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 using platform::File;
@@ -49,6 +50,49 @@ TEST(FileTest, RefusesMissingFilesAndDirectories) {
     EXPECT_EQ(errno, EISDIR);
     EXPECT_FALSE(file.is_open());
     EXPECT_FALSE(file.open(dir.file("none"), File::Mode::read_write));
+}
+
+// Every reader of the host's files and of packets opens them this way: what
+// is no regular file is refused at once, without waiting for a FIFO's writer
+// and without reading a device that never ends. A link to a file is fine.
+TEST(FileTest, ReadingTakesRegularFilesOnlyAndNeverWaits) {
+    TempDir dir;
+    const std::string path = dir.file("STATUS.NET");
+    for (SpecialFile kind : kSpecialFiles) {
+        SCOPED_TRACE(describe(kind));
+        ASSERT_TRUE(make_special_file(path, kind));
+        const int expected = kind == SpecialFile::directory ? EISDIR : EINVAL;
+        const CheckOutcome opened = ends_within(10, [&] {
+            File file;
+            errno = 0;
+            return !file.open(dir.file("status.net"), File::Mode::read) && errno == expected && !file.is_open();
+        });
+        EXPECT_EQ(opened, CheckOutcome::held);
+        const CheckOutcome by_descriptor = ends_within(10, [&] {
+            errno = 0;
+            return platform::open_for_reading(path) == -1 && errno == expected;
+        });
+        EXPECT_EQ(by_descriptor, CheckOutcome::held);
+    }
+
+    // The same FIFO with a writer that holds it open: still refused.
+    ASSERT_TRUE(make_special_file(path, SpecialFile::fifo));
+    const int writer = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    EXPECT_EQ(ends_within(10, [&] { return !File().open(path, File::Mode::read); }), CheckOutcome::held);
+    ::close(writer);
+
+    write_text(dir.file("real"), "records");
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(dir.file("real"), path);
+    File file;
+    ASSERT_TRUE(file.open(path, File::Mode::read));
+    char bytes[8] = {};
+    EXPECT_EQ(file.read(bytes, sizeof bytes), 7u);
+    EXPECT_STREQ(bytes, "records");
+    const int fd = platform::open_for_reading(path);
+    EXPECT_GE(fd, 0);
+    platform::close_descriptor(fd);
 }
 
 TEST(FileTest, CreateEmptiesAppendAddsAndLengthCountsBufferedBytes) {

@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
 #include "platform/files/disk_sync.h"
 #include "platform/files/file_writes.h"
 #include "support/file_size_limit.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -119,6 +121,21 @@ TEST_F(FileWrites, DevicesAreWrittenInPlace) {
     struct stat st {};
     ASSERT_EQ(::stat("/dev/full", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// The extract names its file itself: a FIFO nobody reads fails at once
+// instead of keeping the viewer waiting, where Esc cannot end the wait.
+TEST_F(FileWrites, AFifoWithoutAReaderFailsAtOnce) {
+    const std::string fifo = dir.file("PIPE");
+    ASSERT_TRUE(make_special_file(fifo, SpecialFile::fifo));
+    const CheckOutcome outcome = ends_within(10, [&] {
+        errno = 0;
+        const bool appended = platform::append_to_file(fifo, "x") == WriteOutcome::cannot_open && errno == ENXIO;
+        const bool overwritten = platform::overwrite_file(fifo, "x") == WriteOutcome::cannot_open;
+        return platform::opens_for_update(fifo) && appended && overwritten;
+    });
+    EXPECT_EQ(outcome, CheckOutcome::held);
+    EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo) << "left as it was";
 }
 
 TEST_F(FileWrites, UpdateTestNeedsReadAndWrite) {

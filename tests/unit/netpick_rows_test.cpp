@@ -90,6 +90,14 @@ TEST_F(RowsTest, NodeRows) {
          "7                 0k         0  1/00/95 (76 days)         0k         0k"},
         {"pairs read as far as they are digits", node(7, 0, 0, "9X0A07"), march_1995,
          "7                 0k         0  1/07/09 (31480 days       0k         0k"},
+        // A two-digit year reaches almost a century back, past what a 16-bit
+        // count holds: the days since stay whole.
+        {"32,767 days back", node(7, 0, 0, "340915"), june_2024,
+         "7                 0k         0  9/15/34 (32767 days       0k         0k"},
+        {"32,768 days back", node(7, 0, 0, "340914"), june_2024,
+         "7                 0k         0  9/14/34 (32768 days       0k         0k"},
+        {"the most a two-digit year gives", node(7, 0, 0, "260602"), june_2024,
+         "7                 0k         0  6/02/26 (35794 days       0k         0k"},
         // Wider numbers than the columns hold: the row stops at its width.
         {"largest numbers", node(4294967295u, 0xFFFFFFFFull, 32767, "950307", 4294967295u, 4294967295u), march_1995,
          "4294967295  4194303k     32767  3/07/95 (10 days)   4294967295k   42949"},

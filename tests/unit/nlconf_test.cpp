@@ -6,6 +6,7 @@
 
 #include "app/config.h"
 #include "support/scoped_unset_env.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"
 
@@ -102,6 +103,21 @@ TEST_F(NlconfTest, MissingOrWrongSizedFileIsReportedAndCanBeReplaced) {
 
     ASSERT_EQ(nlconf({"--buffer-lines", "50"}).status, 0);
     EXPECT_EQ(loaded().buffer_lines, 50);
+}
+
+// A settings file that is no regular file is neither read nor replaced.
+TEST_F(NlconfTest, SpecialFileIsReportedAndLeftAlone) {
+    for (SpecialFile kind : kSpecialFiles) {
+        SCOPED_TRACE(describe(kind));
+        ASSERT_TRUE(make_special_file(cfg, kind));
+        for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--buffer-lines", "50"}}) {
+            const ToolRun run = nlconf(args);
+            EXPECT_EQ(run.status, 1) << run.output;
+            EXPECT_TRUE(is_one_line_report(run, "nlconf")) << run.output;
+            EXPECT_EQ(run.output.find("can't read " + cfg + ": "), 8u) << run.output;
+        }
+        EXPECT_FALSE(std::filesystem::is_regular_file(cfg));
+    }
 }
 
 TEST_F(NlconfTest, RefusesBadValues) {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "support/network_host.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"
 #include "ziptool/extract_entry.h"
@@ -158,6 +159,18 @@ TEST_F(PkunzipTest, FailuresReportOneLineAndLeaveNoFile) {
         ScopedCurrentDir cwd(work.path());
         const ToolRun run = run_tool("PKUNZIP.EXE", c.args);
         EXPECT_NE(run.status, 0);
+        EXPECT_TRUE(is_one_line_report(run, "PKUNZIP")) << run.output;
+        EXPECT_TRUE(directory_listing(work.path()).empty());
+    }
+}
+
+// An archive that is no regular file is refused at once, not read without end.
+TEST_F(PkunzipTest, SpecialFileAsTheArchiveIsRefusedAtOnce) {
+    for (SpecialFile kind : kSpecialFiles) {
+        SCOPED_TRACE(describe(kind));
+        ASSERT_TRUE(make_special_file(archive, kind));
+        const ToolRun run = unzip("P0000012.345");
+        EXPECT_EQ(run.status, 1) << run.output;
         EXPECT_TRUE(is_one_line_report(run, "PKUNZIP")) << run.output;
         EXPECT_TRUE(directory_listing(work.path()).empty());
     }

@@ -10,6 +10,7 @@
 
 #include "support/network_host.h"
 #include "support/packet_builder.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"
 
@@ -352,5 +353,29 @@ TEST_F(PkzipTest, TwinEntriesUpdateOnlyTheOneNamedByItsPlace) {
         }
         EXPECT_EQ(std::system(("unzip -tq '" + archive + "' >/dev/null 2>&1").c_str()), 0);
         EXPECT_EQ(directory_listing(store.path()), (std::vector<std::string>{"P0000012.345", "Z0000012.345"}));
+    }
+}
+
+// Neither the archive nor the file to put in is read unless it is a regular
+// file: a FIFO or a device is refused at once and left as it is.
+TEST_F(PkzipTest, SpecialFilesAreRefusedAtOnce) {
+    set_up("P0000012.345", kEntryTime + 60);
+    const std::string special = store.file("SPECIAL");
+    for (SpecialFile kind : kSpecialFiles) {
+        for (const bool as_archive : {true, false}) {
+            SCOPED_TRACE(std::string(describe(kind)) + (as_archive ? " as the archive" : " as the file"));
+            ASSERT_TRUE(make_special_file(special, kind));
+            const Bytes archive_before = read_bytes(archive);
+            const auto listing = directory_listing(store.path());
+            const ToolRun run =
+                run_tool("PKZIP.EXE", {"-u", as_archive ? special : archive, as_archive ? packet : special});
+            EXPECT_EQ(run.status, 1) << run.output;
+            EXPECT_TRUE(is_one_line_report(run, "PKZIP")) << run.output;
+            EXPECT_EQ(read_bytes(archive), archive_before);
+            EXPECT_EQ(directory_listing(store.path()), listing);
+            EXPECT_EQ(fs::symlink_status(special).type(), kind == SpecialFile::fifo ? fs::file_type::fifo
+                                                          : kind == SpecialFile::directory ? fs::file_type::directory
+                                                                                           : fs::file_type::symlink);
+        }
     }
 }

@@ -1,6 +1,7 @@
 // Extract: the bytes of the file, the name box, and what happens to new,
 // existing and unwritable files.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -10,8 +11,10 @@
 #include "packet/message_record.h"
 #include "screen/keyboard.h"
 #include "support/file_size_limit.h"
+#include "support/special_files.h"
 #include "support/viewer_command_test.h"
 #include "viewer/extract.h"
+#include "viewer/viewer.h"
 
 namespace {
 
@@ -90,13 +93,16 @@ TEST(ExtractBytes, LongTitleAndHighUserNumbersWhole) {
 
 class Extract : public ViewerCommandTest {
 protected:
-    // Types `name` and Enter, then the `answers`, and extracts `message`.
+    // Types `name` and Enter, then the `answers`, and extracts `message`;
+    // whether a file was written (`failure` keeps why not).
     bool extract(const std::string& name, const std::vector<int>& answers = {}) {
         type(name + "\r");
         for (int k : answers) keyboard->add_key(k);
-        const bool written = viewer::extract_message(message.header, message.address, message.text, networks());
+        const viewer::ExtractOutcome outcome =
+            viewer::extract_message(message.header, message.address, message.text, networks());
         EXPECT_EQ(keyboard->keys_left(), 0u);
-        return written;
+        failure = outcome.failure;
+        return outcome.written;
     }
     const packet::NetworkTable& networks() const { return viewing.networks; }
     std::string expected() const {
@@ -114,6 +120,7 @@ protected:
     }
 
     Message message = make_message("BOB", 0, "Line one\r\nLine two\r\n");
+    std::string failure;   // of the last extract
 };
 
 TEST_F(Extract, AsksForTheNameInAMagentaBoxAndPutsTheScreenBack) {
@@ -198,7 +205,11 @@ TEST_F(Extract, EmptyNameOrEscWritesNothing) {
     EXPECT_FALSE(extract(""));
     type("abc");
     press({key::esc});
-    EXPECT_FALSE(viewer::extract_message(message.header, message.address, message.text, networks()));
+    const viewer::ExtractOutcome outcome =
+        viewer::extract_message(message.header, message.address, message.text, networks());
+    EXPECT_FALSE(outcome.written);
+    EXPECT_EQ(outcome.failure, "") << "nothing failed";
+    EXPECT_EQ(failure, "");
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
@@ -208,17 +219,21 @@ TEST_F(Extract, FailuresAreShownInTheBoxAndCountAsNotWritten) {
         std::string typed;
         std::vector<int> answers;
         const char* shown;
-        const char* reason;   // on the second row: the name and the system's reason
+        const char* failure;   // for the status line
     };
     std::filesystem::create_directory(dir.path() / "FOLDER");
+    ASSERT_TRUE(make_special_file(dir.file("PIPE"), SpecialFile::fifo));
     const Case cases[] = {
         {"no such directory", "nodir\\out.txt", {}, "Can't create file.  Press a key.",
-         "NODIR\\OUT.TXT: No such file or directory"},
-        {"a directory's name", "folder", {}, "Can't create file.  Press a key.", "FOLDER: Is a directory"},
+         "Can't create file (No such file or directory)"},
+        {"a directory's name", "folder", {}, "Can't create file.  Press a key.", "Can't create file (Is a directory)"},
         {"a device that fills up, appended to", "/dev/full", {'a'}, "Can't write file.  Press a key.",
-         "/DEV/FULL: No space left on device"},
+         "Can't write file (No space left on device)"},
         {"a device that fills up, overwritten", "/dev/full", {'o'}, "Can't write file.  Press a key.",
-         "/DEV/FULL: No space left on device"},
+         "Can't write file (No space left on device)"},
+        // Nobody reads it: the write fails at once instead of waiting for a reader.
+        {"a FIFO, appended to", "pipe", {'a'}, "Can't write file.  Press a key.",
+         "Can't write file (No such device or address)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,7 +244,56 @@ TEST_F(Extract, FailuresAreShownInTheBoxAndCountAsNotWritten) {
         EXPECT_FALSE(extract(c.typed, keys));
         keyboard->before_key = nullptr;
         EXPECT_EQ(shown, c.shown + std::string(68 - std::strlen(c.shown), ' '));
-        EXPECT_EQ(reason, c.reason + std::string(68 - std::strlen(c.reason), ' '));
+        EXPECT_EQ(failure, c.failure);
+    }
+}
+
+// A file that exists but may not be written is not emptied, and the reason
+// named is the one it could not be opened for.
+TEST_F(Extract, ReadOnlyFileIsRefusedForWantOfPermission) {
+    namespace fs = std::filesystem;
+    write_text(dir.file("LOCKED.TXT"), "kept");
+    fs::permissions(dir.path() / "LOCKED.TXT", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    auto refused = [&] { return !extract("locked.txt", {'k'}) && failure == "Can't create file (Permission denied)"; };
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(refused()) << failure;
+    } else {
+        // Root may write any file: then the extract runs in a child as an ordinary user.
+        fs::permissions(dir.path(), fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+        const CheckOutcome outcome =
+            ends_within(10, [&] { return ::setgid(65534) == 0 && ::setuid(65534) == 0 && refused(); });
+        EXPECT_EQ(outcome, CheckOutcome::held);
+    }
+    EXPECT_EQ(read_text(dir.file("LOCKED.TXT")), "kept");
+}
+
+// In the viewer the reason stands on the status line once the box is gone,
+// until the screen is drawn anew.
+TEST_F(Extract, TheViewerShowsTheReasonOnTheStatusLine) {
+    PacketBuilder builder;
+    builder.add({.title = "One"});
+    open_packet(builder);
+    const std::vector<std::string> names = {"/dev/full", "nodir/out.txt"};
+    const std::vector<std::string> expected = {"Can't write file (No space left on device)",
+                                               "Can't create file (No such file or directory)"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        std::string status_line, box_row;
+        keyboard->before_key = [&] {
+            if (keyboard->keys_left() == 1) {   // Esc, the last key, is awaited
+                status_line = row(24);
+                box_row = chars(6, 11, 68);
+            }
+        };
+        keyboard->add_key('x');
+        type(names[i] + "\r");
+        if (names[i] == "/dev/full") keyboard->add_key('a');
+        keyboard->add_keys({'k', key::esc});
+        viewer::view_messages(packet, context);
+        keyboard->before_key = nullptr;
+        EXPECT_EQ(keyboard->keys_left(), 0u);
+        EXPECT_EQ(status_line.rfind(expected[i], 0), 0u) << status_line;
+        EXPECT_EQ(box_row.find("Press a key"), std::string::npos) << "the box is closed: " << box_row;
     }
 }
 
@@ -240,9 +304,12 @@ TEST_F(Extract, WriteErrorsLeaveTheFileAsItWas) {
     write_text(dir.file("APPEND.TXT"), "kept\r\n");
     write_text(dir.file("OVER.TXT"), "kept\r\n");
     const ScopedFileSizeLimit limit(1000);
-    EXPECT_FALSE(extract("new.txt", {'k'}));
-    EXPECT_FALSE(extract("append.txt", {'a', 'k'}));
-    EXPECT_FALSE(extract("over.txt", {'o', 'k'}));
+    for (const auto& [name, answers] : {std::pair<const char*, std::vector<int>>{"new.txt", {'k'}},
+                                        {"append.txt", {'a', 'k'}},
+                                        {"over.txt", {'o', 'k'}}}) {
+        EXPECT_FALSE(extract(name, answers)) << name;
+        EXPECT_EQ(failure, "Can't write file (File too large)") << name;
+    }
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "NEW.TXT"));
     EXPECT_EQ(read_text(dir.file("APPEND.TXT")), "kept\r\n");
     EXPECT_EQ(read_text(dir.file("OVER.TXT")), "kept\r\n");

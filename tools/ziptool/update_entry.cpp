@@ -29,12 +29,20 @@ struct Target {
     bool rename = false;      // the entry is to be renamed to `name` when stored otherwise
 };
 
+// The file put in: its bytes, read whole once (so that the bytes put in are
+// the ones whose time was compared), its modification time and its mode.
+struct WholeFile {
+    std::string bytes;
+    std::int64_t modified_seconds = 0;
+    std::uint32_t mode = 0;
+};
+
 // Puts the file into the opened archive as the target entry. False with
 // `error` on failure.
-bool put_file(zip_t* archive, const std::string& file, const Target& target, std::int64_t file_seconds,
-              std::string& error) {
-    // `file` holds the file's bytes, which outlive the archive's commit.
-    zip_source_t* source = zip_source_buffer(archive, file.data(), file.size(), 0);
+bool put_file(zip_t* archive, const WholeFile& file, const Target& target, std::string& error) {
+    const std::int64_t file_seconds = file.modified_seconds;
+    // The file's bytes outlive the archive's commit.
+    zip_source_t* source = zip_source_buffer(archive, file.bytes.data(), file.bytes.size(), 0);
     if (source == nullptr) {
         error = zip_strerror(archive);
         return false;
@@ -60,7 +68,10 @@ bool put_file(zip_t* archive, const std::string& file, const Target& target, std
             return false;
         }
     }
-    if (zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), static_cast<time_t>(file_seconds), 0) != 0) {
+    // Time and Unix mode as an entry made from the file on the disk has them.
+    if (zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), static_cast<time_t>(file_seconds), 0) != 0 ||
+        zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                         file.mode << 16) != 0) {
         error = zip_strerror(archive);
         return false;
     }
@@ -71,8 +82,7 @@ bool put_file(zip_t* archive, const std::string& file, const Target& target, std
 // file put in, as the archive library rewrites it, built in memory. Nothing
 // with `error` on failure.
 std::optional<std::string> rewritten_archive(const std::string& old_bytes, bool archive_exists,
-                                             const std::string& file, const Target& target,
-                                             std::int64_t file_seconds, std::string& error) {
+                                             const WholeFile& file, const Target& target, std::string& error) {
     zip_error_t code;
     zip_error_init(&code);
     // The library is given a copy of its own to free: when it appends to an
@@ -97,7 +107,7 @@ std::optional<std::string> rewritten_archive(const std::string& old_bytes, bool 
     zip_source_keep(buffer);   // still ours once the archive is closed
     ZipArchive archive(opened);
     std::optional<std::string> bytes;
-    if (put_file(archive.get(), file, target, file_seconds, error)) {
+    if (put_file(archive.get(), file, target, error)) {
         if (commit_archive(archive, error) && zip_source_open(buffer) == 0) {
             std::string data;
             char chunk[64 * 1024];
@@ -120,20 +130,18 @@ std::optional<std::string> rewritten_archive(const std::string& old_bytes, bool 
 }
 
 // The file as an archive of its one entry, as the archive library writes one.
-std::optional<std::string> one_entry_archive(const std::string& file, const std::string& name,
-                                             std::int64_t file_seconds, std::string& error) {
-    return rewritten_archive("", false, file, Target{-1, name}, file_seconds, error);
+std::optional<std::string> one_entry_archive(const WholeFile& file, const std::string& name, std::string& error) {
+    return rewritten_archive("", false, file, Target{-1, name}, error);
 }
 
 // The archive with the file put in, every other entry's bytes kept, when the
 // archive is of the plain form the splice handles (nothing, `error` empty,
 // when it is not). `count` is the entries as the archive library counts them.
 std::optional<std::string> spliced_archive(const std::string& old_bytes, const Target& target, zip_int64_t count,
-                                           const std::string& file, std::int64_t file_seconds,
-                                           std::string& error) {
+                                           const WholeFile& file, std::string& error) {
     const std::optional<ArchiveLayout> layout = read_layout(old_bytes);
     if (!layout || static_cast<zip_int64_t>(layout->records.size()) != count) return std::nullopt;
-    const std::optional<std::string> entry = one_entry_archive(file, target.name, file_seconds, error);
+    const std::optional<std::string> entry = one_entry_archive(file, target.name, error);
     if (!entry) return std::nullopt;
     return splice_entry(old_bytes, static_cast<long>(target.index), *entry);
 }
@@ -143,13 +151,20 @@ std::optional<std::string> spliced_archive(const std::string& old_bytes, const T
 UpdateResult update_entry(const std::string& archive_path, const std::string& file_path, std::string& error,
                           std::optional<std::uint64_t> index) {
     const std::string name = base_name(file_path);
-    const std::string file = platform::resolve_path(file_path);
-    const std::optional<platform::FileStamp> stamp = platform::file_stamp(file);
-    if (!stamp || !is_plain_name(name)) {
-        error = "can't open " + file_path + ": " + (stamp ? "not a file name" : system_error());
+    // Read whole, once, and put in from memory: only a regular file is read
+    // (a FIFO or a device is refused), and a read error is told as such.
+    if (!is_plain_name(name)) {
+        error = "can't open " + file_path + ": not a file name";
         return UpdateResult::failed;
     }
-    const std::int64_t file_seconds = stamp->modified_ns / 1000000000;
+    platform::FileStamp stamp;
+    std::optional<std::string> file_bytes = read_whole_file(file_path, &stamp);
+    if (!file_bytes) {
+        error = "can't read " + file_path + ": " + system_error();
+        return UpdateResult::failed;
+    }
+    const WholeFile file{std::move(*file_bytes), stamp.modified_ns / 1000000000, stamp.mode};
+    const std::int64_t file_seconds = file.modified_seconds;
     const std::string archive = platform::resolve_path(archive_path);
     const bool archive_exists = platform::file_exists(archive);
     if (!archive_exists && index) {
@@ -157,12 +172,6 @@ UpdateResult update_entry(const std::string& archive_path, const std::string& fi
         return UpdateResult::failed;
     }
 
-    // Both files are read whole first, so that a read error is told as such.
-    const std::optional<std::string> file_bytes = read_whole_file(file);
-    if (!file_bytes) {
-        error = "can't read " + file_path + ": " + system_error();
-        return UpdateResult::failed;
-    }
     const std::optional<std::string> old_bytes = archive_exists ? read_whole_file(archive) : std::string();
     if (!old_bytes) {
         error = "can't read " + archive_path + ": " + system_error();
@@ -201,8 +210,7 @@ UpdateResult update_entry(const std::string& archive_path, const std::string& fi
                 return UpdateResult::up_to_date;
             if (!target.rename) target.name = stat.name;
         }
-        spliced = spliced_archive(*old_bytes, target, zip_get_num_entries(old.get(), 0), *file_bytes, file_seconds,
-                                  why);
+        spliced = spliced_archive(*old_bytes, target, zip_get_num_entries(old.get(), 0), file, why);
         if (!spliced && !why.empty()) {
             error = archive_path + ": can't add " + name + ": " + why;
             return UpdateResult::failed;
@@ -218,7 +226,7 @@ UpdateResult update_entry(const std::string& archive_path, const std::string& fi
         new_bytes = std::move(*spliced);
     } else {
         std::optional<std::string> rewritten =
-            rewritten_archive(*old_bytes, archive_exists, *file_bytes, target, file_seconds, why);
+            rewritten_archive(*old_bytes, archive_exists, file, target, why);
         if (!rewritten) {
             error = archive_path + ": can't add " + name + ": " + why;
             return UpdateResult::failed;

@@ -7,9 +7,14 @@
 
 namespace ziptool {
 
-std::optional<std::string> read_whole_file(const std::string& path) {
+std::optional<std::string> read_whole_file(const std::string& path, platform::FileStamp* stamp) {
     platform::File in;
     if (!in.open(path, platform::File::Mode::read)) return std::nullopt;
+    if (stamp != nullptr) {
+        const std::optional<platform::FileStamp> got = in.stamp();
+        if (!got) return std::nullopt;
+        *stamp = *got;
+    }
     std::string bytes;
     std::vector<char> buffer(64 * 1024);
     for (;;) {

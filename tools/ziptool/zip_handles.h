@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/files/files.h"
+
 namespace ziptool {
 
 struct DiscardArchive {
@@ -24,7 +26,8 @@ using ZipFile = std::unique_ptr<zip_file_t, CloseEntry>;
 // set. Archives and packets are read by this and handed to libzip in memory,
 // so that a failing read is told by its own reason (libzip turns a read that
 // fails after part of its bytes into "Premature end of file").
-std::optional<std::string> read_whole_file(const std::string& path);
+// `stamp`, when given, gets the open file's stamp.
+std::optional<std::string> read_whole_file(const std::string& path, platform::FileStamp* stamp = nullptr);
 
 // Opens the archive held in `bytes`, which must outlive it, for reading;
 // empty with libzip's text for the error in `error` on failure.

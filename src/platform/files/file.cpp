@@ -1,4 +1,5 @@
 // A binary file over a stdio stream with a small buffer of its own size.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,15 +13,67 @@ namespace platform {
 
 namespace {
 
-const char* fopen_mode(File::Mode mode) {
-    // "e": the descriptor is not handed on to child programs such as PKZIP.
+const char* fdopen_mode(File::Mode mode) {
     switch (mode) {
-        case File::Mode::read: return "rbe";
-        case File::Mode::read_write: return "r+be";
-        case File::Mode::create: return "wbe";
-        case File::Mode::append: return "abe";
+        case File::Mode::read: return "rb";
+        case File::Mode::read_write: return "r+b";
+        case File::Mode::create: return "wb";
+        case File::Mode::append: return "ab";
     }
-    return "rbe";
+    return "rb";
+}
+
+int open_flags(File::Mode mode) {
+    // O_CLOEXEC: the descriptor is not handed on to child programs such as
+    // PKZIP. O_NOCTTY: a terminal named by mistake never becomes ours.
+    // O_NONBLOCK, for the modes that read, only while opening: a FIFO without
+    // a writer never makes the open wait (it is refused, or cleared again
+    // before use). Creating and appending wait for a FIFO's reader as usual.
+    const int always = O_CLOEXEC | O_NOCTTY;
+    switch (mode) {
+        case File::Mode::read: return O_RDONLY | O_NONBLOCK | always;
+        case File::Mode::read_write: return O_RDWR | O_NONBLOCK | always;
+        case File::Mode::create: return O_WRONLY | O_CREAT | O_TRUNC | always;
+        case File::Mode::append: return O_WRONLY | O_CREAT | O_APPEND | always;
+    }
+    return O_RDONLY | always;
+}
+
+// Why a file of this kind may not be opened in `mode`: 0 when it may.
+// Reading takes regular files only: a FIFO or a device such as /dev/zero
+// would block or never end. A directory is no file in any mode.
+int refusal_for(mode_t kind, File::Mode mode) {
+    if (S_ISDIR(kind)) return EISDIR;
+    if (mode == File::Mode::read && !S_ISREG(kind)) return EINVAL;
+    return 0;
+}
+
+int close_keeping_errno(int fd, int error) {
+    ::close(fd);
+    errno = error;
+    return -1;
+}
+
+// The descriptor of `linux_path` opened in `mode`, or -1 with errno set.
+int open_checked(const std::string& linux_path, File::Mode mode) {
+    // Judged by name first, so that a device is not even opened (opening
+    // some has effects of its own); then again on the descriptor, which is
+    // what counts should the name have been changed in between.
+    struct stat st;
+    if (::stat(linux_path.c_str(), &st) == 0) {
+        if (const int refusal = refusal_for(st.st_mode, mode)) {
+            errno = refusal;
+            return -1;
+        }
+    }
+    const int fd = ::open(linux_path.c_str(), open_flags(mode), 0666);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0) return close_keeping_errno(fd, errno);
+    if (const int refusal = refusal_for(st.st_mode, mode)) return close_keeping_errno(fd, refusal);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ((flags & O_NONBLOCK) && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0))
+        return close_keeping_errno(fd, errno);
+    return fd;
 }
 
 FileStamp stamp_of(const struct stat& st) {
@@ -31,10 +84,17 @@ FileStamp stamp_of(const struct stat& st) {
     stamp.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
     stamp.changed_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
     stamp.read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    stamp.mode = static_cast<std::uint32_t>(st.st_mode);
     return stamp;
 }
 
 }  // namespace
+
+int open_for_reading(const std::string& path) { return open_checked(resolve_path(path), File::Mode::read); }
+
+void close_descriptor(int fd) {
+    if (fd >= 0) ::close(fd);
+}
 
 File::~File() { close(); }
 
@@ -54,27 +114,13 @@ File& File::operator=(File&& other) noexcept {
 bool File::open(const std::string& path, Mode mode, std::size_t buffer_size) {
     close();
     const std::string linux_path = resolve_path(path);
-    std::FILE* stream = std::fopen(linux_path.c_str(), fopen_mode(mode));
-    if (stream == nullptr) return false;
-
-    // A directory opens for reading on Linux but is no file to read.
-    struct stat st;
-    if (::fstat(::fileno(stream), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fclose(stream);
-        errno = EISDIR;
-        return false;
-    }
-    if (buffer_size > 0) std::setvbuf(stream, nullptr, _IOFBF, buffer_size);
-    stream_ = stream;
-    path_ = linux_path;
-    mode_ = mode;
-    return true;
+    const int fd = open_checked(linux_path, mode);
+    return fd >= 0 && open_descriptor(fd, mode, linux_path, buffer_size);
 }
 
 bool File::open_descriptor(int fd, Mode mode, const std::string& path, std::size_t buffer_size) {
     close();
-    const char* fdopen_mode = mode == Mode::read ? "rb" : mode == Mode::read_write ? "r+b" : mode == Mode::append ? "ab" : "wb";
-    std::FILE* stream = ::fdopen(fd, fdopen_mode);
+    std::FILE* stream = ::fdopen(fd, fdopen_mode(mode));
     if (stream == nullptr) {
         const int saved = errno;
         ::close(fd);

@@ -15,6 +15,22 @@ namespace platform {
 
 namespace {
 
+// Opens for writing without waiting for the reader of a FIFO (without one
+// the open fails at once with ENXIO) and without making a terminal ours; the
+// writes themselves block as usual. -1 with errno set on failure.
+int open_for_writing(const std::string& path, int flags, mode_t permissions = 0) {
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, permissions);
+    if (fd < 0) return -1;
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return -1;
+    }
+    return fd;
+}
+
 bool write_all(int fd, std::string_view bytes) {
     const char* data = bytes.data();
     std::size_t left = bytes.size();
@@ -66,7 +82,7 @@ void cut_back(int fd, const struct stat& before) {
 }
 
 WriteOutcome write_in_place(const std::string& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    const int fd = open_for_writing(path, O_WRONLY | O_TRUNC);
     if (fd < 0) return WriteOutcome::cannot_open;
     return write_and_close(fd, bytes, false) ? WriteOutcome::written : WriteOutcome::write_failed;
 }
@@ -80,7 +96,7 @@ bool opens_for_update(const std::string& path) {
 
 WriteOutcome write_new_file(const std::string& path, std::string_view bytes) {
     const std::string linux_path = resolve_path(path);
-    const int fd = ::open(linux_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = open_for_writing(linux_path, O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd < 0) return WriteOutcome::cannot_open;
     if (write_and_close(fd, bytes, true)) return WriteOutcome::written;
     const int error = errno;
@@ -91,7 +107,7 @@ WriteOutcome write_new_file(const std::string& path, std::string_view bytes) {
 
 WriteOutcome append_to_file(const std::string& path, std::string_view bytes) {
     const std::string linux_path = resolve_path(path);
-    const int fd = ::open(linux_path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int fd = open_for_writing(linux_path, O_WRONLY | O_APPEND);
     if (fd < 0) return WriteOutcome::cannot_open;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {

@@ -38,6 +38,7 @@ struct FileStamp {
     std::int64_t modified_ns = 0;
     std::int64_t changed_ns = 0;
     bool read_only = false;   // no write permission bit at all, as DOS's read-only attribute
+    std::uint32_t mode = 0;   // the kind of file and its permission bits, as Linux keeps them
     bool operator==(const FileStamp&) const = default;
     bool same_file_as(const FileStamp& other) const { return device == other.device && inode == other.inode; }
     // Whether it is still the same file with the same content: another file
@@ -77,7 +78,10 @@ public:
     File& operator=(File&& other) noexcept;
 
     // `path` is a DOS path (resolved as above). Returns false and leaves the
-    // file closed on failure; errno tells why.
+    // file closed on failure; errno tells why. Reading takes regular files
+    // only (symbolic links followed): a FIFO, a device or a socket is refused
+    // at once with EINVAL, a directory in any mode with EISDIR. Opening for
+    // reading never waits for the writer of a FIFO.
     bool open(const std::string& path, Mode mode, std::size_t buffer_size = 512);
     // Takes over an open descriptor (closed with the file; closed at once on
     // failure); `path` is the name it goes by in messages.
@@ -119,6 +123,12 @@ private:
     std::string path_;
     Mode mode_ = Mode::read;
 };
+
+// Opens `path` (a DOS path) for reading as File::open does, regular files
+// only, for a library that takes over a descriptor: the caller closes it with
+// close_descriptor unless it handed it on. -1 with errno set on failure.
+int open_for_reading(const std::string& path);
+void close_descriptor(int fd);
 
 // The functions below take DOS paths too and resolve them as above.
 std::optional<FileStamp> file_stamp(const std::string& path);
