@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/message_listing.h"
 #include "platform/terminal/cp437.h"
 #include "viewer/extract.h"
 #include "viewer/text_renderer.h"
@@ -25,7 +26,7 @@ std::string printed_message(const packet::MessageHeader& header, const packet::A
                             const platform::CellTextStyle& style) {
     std::string out;
     for (const std::string& line : viewer::extract_header_lines(header, address, networks)) {
-        out += platform::cp437_text_to_utf8(line);
+        out += platform::cp437_text_to_utf8(without_colour_codes(line));
         out += '\n';
     }
 
