@@ -35,9 +35,7 @@ int report(const InspectorOutput& output, const std::string& text, int status) {
     return status;
 }
 
-int cannot_write(const InspectorOutput& output) {
-    return report(output, std::string("can't write the output (") + std::strerror(errno) + ")", kCannotWrite);
-}
+int cannot_write(const InspectorOutput& output) { return report(output, cannot_write_text(errno), kCannotWrite); }
 
 bool write_out(const InspectorOutput& output, const std::string& text) {
     return std::fwrite(text.data(), 1, text.size(), output.out) == text.size();
@@ -211,6 +209,8 @@ int show_message(const CommandLine& command, const packet::NetworkTable& network
 }
 
 }  // namespace
+
+std::string cannot_write_text(int error) { return std::string("can't write the output (") + std::strerror(error) + ")"; }
 
 packet::NetworkTable inspector_networks() {
     packet::NetworkTable networks;

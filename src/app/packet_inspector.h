@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "app/command_line.h"
 #include "packet/network_table.h"
@@ -20,6 +21,9 @@ struct InspectorOutput {
 // The network names for the inspector: NET.0's when VBBS is set and its
 // SYSPATHS.CFG and NET.0 can be read; otherwise every network by its number.
 packet::NetworkTable inspector_networks();
+
+// "can't write the output (REASON)", for an output that fails with `error`.
+std::string cannot_write_text(int error);
 
 // Runs a list or show request. Returns 0, 1 for a packet that cannot be read
 // or has no such message, 255 when standard output cannot be written.
