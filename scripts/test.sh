@@ -5,7 +5,9 @@
 #
 # Prints one line per stage with its counts and time, every failure in full,
 # the path of the whole log, and last the sum of the tests of both builds:
-# "N passed, N failed". Ends with status 1 when anything failed.
+# "N passed, N failed", where a build that ran no tests and any other stage
+# that failed count as one failure each. Ends with status 1 when anything
+# failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,7 +18,7 @@ whole_log="$logs/test.log"
 : >"$whole_log"
 
 passed=0        # tests of both builds
-failed=0        # tests of both builds, and a build that made none
+failed=0        # tests of both builds, and each stage that failed otherwise
 status=0
 
 # ---------------------------------------------------------------- the stages
@@ -92,7 +94,7 @@ summarise_fuzz() {
 summarise_crash() {
   local log=$1 rc=$2 cases bad
   cases=$(grep -cE '^[a-z-]+ +[0-9]+ +[0-9]+ +[0-9]+ +[0-9]+ ' "$log")
-  bad=$(awk '$1 ~ /^[a-z-]+$/ && $5 ~ /^[0-9]+$/ { sum += $5 } END { print sum + 0 }' "$log")
+  bad=$(awk '$1 ~ /^[a-z-]+$/ && $2 $3 $4 $5 ~ /^[0-9]+$/ { sum += $5 } END { print sum + 0 }' "$log")
   summary="$cases cases, $bad failed trials"
 }
 
@@ -111,6 +113,13 @@ show_failure() {
          shown' "$log"
   elif grep -q '^FAILED: ' "$log"; then
     sed -n '/^FAILED: /,$p' "$log"
+  elif grep -q ' FINDING (see ' "$log"; then
+    # Each finding's report, from the fuzzer's log.
+    grep ' FINDING (see ' "$log"
+    grep -o 'FINDING (see [^)]*' "$log" | sed 's/^FINDING (see //' | while read -r finding_log; do
+      echo "--- $finding_log"
+      grep -v '^#[0-9]' "$finding_log" | tail -60
+    done
   else
     cat "$log"
   fi | sed 's/^/    /'
@@ -131,7 +140,10 @@ stage() {
   "$run" >"$log" 2>&1 || rc=$?
   { echo "######## $name (status $rc)"; cat "$log"; } >>"$whole_log"
   summary=""
+  local failed_before=$failed
   "$summariser" "$log" "$rc"
+  # A stage without tests of its own that failed is one failure in the sum.
+  [ "$rc" -ne 0 ] && [ "$failed" -eq "$failed_before" ] && failed=$((failed + 1))
   printf '%-17s %s, %s\n' "$name:" "$summary" "$(duration $((SECONDS - start)))"
   if [ "$rc" -ne 0 ]; then
     status=1
