@@ -5,7 +5,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME netloupe)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_PACKAGE_CONTACT "NETLOUPE maintainers <netloupe@localhost>")
+set(CPACK_PACKAGE_CONTACT "${NETLOUPE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "text-mode viewer and editor for VBBS mail packets")
 set(CPACK_PACKAGE_DESCRIPTION
 "NETLOUPE shows the messages of the mail packets a VBBS bulletin-board host

@@ -120,9 +120,9 @@ inline platform::HeadlessConsole& fresh_screen(int columns = 80, int rows = 25) 
     return *k.console;
 }
 
-// Runs `action`, which may end the program through fatal_error as the
-// readers do on input they refuse; a key is queued for the error box. Returns
-// whether it ended so.
+// Runs `action`, which may refuse its input as the readers do: with a
+// packet::Failure, or by ending the program through fatal_error (a key is
+// queued for the error box). Returns whether it refused.
 template <class Action>
 bool ends_in_fatal_error(platform::HeadlessConsole& console, Action&& action) {
     console.add_key('x');
@@ -136,6 +136,14 @@ bool ends_in_fatal_error(platform::HeadlessConsole& console, Action&& action) {
         }
     } catch (const screen::FatalExit& exit) {
         FUZZ_CHECK(exit.status == 255);
+        return true;
+    } catch (const packet::Failure& failure) {
+        // Shown as the run sequence shows it: in the fatal box.
+        FUZZ_CHECK(failure.status == 255 && !failure.message.empty());
+        try {
+            screen::fatal_error(failure.message.c_str(), failure.status);
+        } catch (const screen::FatalExit&) {
+        }
         return true;
     }
     return false;

@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libzip-dev libpcre2-dev
           googletest libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
           groff-base dpkg-dev     # the manual pages' check; the .deb's dependencies
+          lintian                 # the .deb checked as Debian checks its packages
           ncurses-term            # terminfo entries such as xterm-16color, for the presenter's tests
           unzip                   # the end-to-end tests read the node archives back with it
           clang libclang-rt-dev)  # clang and its libFuzzer, for fuzz/run.sh

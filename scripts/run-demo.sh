@@ -34,7 +34,9 @@ done
 
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build
+# Only what this script runs: the tests and benchmarks are built by
+# scripts/test.sh, and a fresh clone reaches the node list sooner.
+cmake --build build --target netloupe nlconf pkzip pkunzip make_demo_tree
 
 # Built beside the tree and moved into place whole, so that an interrupted
 # build never leaves half a tree to be taken for a whole one.

@@ -156,7 +156,8 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
         else
             std::printf("nlconf %s\n", build_info::kVersion);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        if (std::fflush(stdout) != 0) return fail(std::string("can't write the output (") + std::strerror(errno) + ")");
+        return 0;
     }
     if (!problem.empty()) return fail(problem);
 

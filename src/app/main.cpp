@@ -1,4 +1,5 @@
 // netloupe: view and edit the mail packets of a VBBS host on a terminal.
+#include <cerrno>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -12,15 +13,21 @@
 
 namespace {
 
+// --help and --version: standard output that cannot take the text is a
+// failure, said as the inspector says it.
+int print(const std::string& text) {
+    if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+    std::fprintf(stderr, "netloupe: %s\n", app::cannot_write_text(errno).c_str());
+    return 255;
+}
+
 int run(int argc, char** argv) {
     const app::CommandLine command = app::read_command_line(argc, argv);
     switch (command.request) {
     case app::Request::help:
-        std::fputs(app::help_text().c_str(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 255;
+        return print(app::help_text());
     case app::Request::version:
-        std::fputs(app::version_text().c_str(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 255;
+        return print(app::version_text());
     case app::Request::unknown_option:
         std::fprintf(stderr, "netloupe: unknown option %s (netloupe --help lists the options)\n",
                      command.unknown.c_str());
@@ -50,10 +57,11 @@ int run(int argc, char** argv) {
     // The run sequence sees the program's name and its one argument.
     std::vector<const char*> arguments = {argv[0]};
     if (command.argument) arguments.push_back(command.argument->c_str());
-    const int status = app::run_netloupe(static_cast<int>(arguments.size()), arguments.data());
+    const app::RunEnd end = app::run_netloupe(static_cast<int>(arguments.size()), arguments.data());
     terminal.reset();   // the last screen is shown and the terminal handed back
     platform::set_console(nullptr);
-    return status;
+    if (!end.after_screen.empty()) std::fprintf(stderr, "%s\n", end.after_screen.c_str());
+    return end.status;
 }
 
 }  // namespace

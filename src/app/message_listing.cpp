@@ -5,6 +5,7 @@
 #include "packet/message_text.h"
 #include "platform/terminal/cp437.h"
 #include "platform/system/system.h"
+#include "screen/ansi.h"
 
 namespace app {
 
@@ -15,33 +16,51 @@ void set_utf8(std::string& field, std::string_view cp437) {
     platform::append_cp437_as_utf8(field, cp437);
 }
 
-// A code page 437 text made UTF-8 where it stands; printable ASCII, the
-// usual case, is UTF-8 already.
-void make_utf8(std::string& text) {
-    for (const char c : text)
-        if (c < 0x20 || c >= 0x7F) {
-            text = platform::cp437_text_to_utf8(text);
-            return;
-        }
+bool has_colour_code(std::string_view cp437) { return cp437.find(static_cast<char>(screen::kColourLeadIn)) != cp437.npos; }
+
+// A stored text in UTF-8 into `stored`, and as shown into `shown`; the
+// usual text without a colour code is the same in both.
+void set_stored_and_shown(std::string& stored, std::string& shown, std::string_view cp437) {
+    set_utf8(stored, cp437);
+    if (has_colour_code(cp437))
+        set_utf8(shown, without_colour_codes(cp437));
+    else
+        shown = stored;
 }
 
 }  // namespace
+
+std::string without_colour_codes(std::string_view cp437) {
+    std::string shown;
+    shown.reserve(cp437.size());
+    for (std::size_t i = 0; i < cp437.size(); ++i) {
+        if (static_cast<std::uint8_t>(cp437[i]) == screen::kColourLeadIn)
+            ++i;   // the code character goes with it, whichever it is
+        else
+            shown += cp437[i];
+    }
+    return shown;
+}
 
 void fill_listed_message(ListedMessage& message, std::uint32_t number, const packet::MessageHeader& header,
                          const packet::AddressBlock& address, const packet::NetworkTable& networks) {
     message.number = number;
     message.subtype = header.subtype;
-    message.from.clear();
-    packet::append_address_text(message.from, address.from_name, header.from_user, address.from_node,
+    // The address texts are put together in code page 437 first, as the
+    // panel shows them, so that a colour code is taken as one whichever
+    // field it ends.
+    thread_local std::string address_cp437;   // keeps its room from one message to the next
+    address_cp437.clear();
+    packet::append_address_text(address_cp437, address.from_name, header.from_user, address.from_node,
                                 networks.name_of(header.from_net));
-    make_utf8(message.from);
-    message.to.clear();
+    set_stored_and_shown(message.from_stored, message.from, address_cp437);
+    address_cp437.clear();
     if (packet::has_recipient(header, address))
-        packet::append_address_text(message.to, address.to_name, header.to_user, address.to_node,
+        packet::append_address_text(address_cp437, address.to_name, header.to_user, address.to_node,
                                     networks.name_of(header.to_net));
-    make_utf8(message.to);
-    set_utf8(message.title, address.title);
-    set_utf8(message.date_text, address.date_text);
+    set_stored_and_shown(message.to_stored, message.to, address_cp437);
+    set_stored_and_shown(message.title_stored, message.title, address.title);
+    set_stored_and_shown(message.date_text_stored, message.date_text, address.date_text);
     message.text_length = header.text_length;
     message.posted.clear();
     platform::append_utc_iso8601(message.posted, header.posted_time);
@@ -101,13 +120,24 @@ void append_json_object(std::string& out, const ListedMessage& message, std::str
     out += leading_fields;
     out += "\"number\":" + std::to_string(message.number);
     out += ",\"subtype\":" + std::to_string(message.subtype);
-    const std::pair<const char*, const std::string*> texts[] = {
-        {"from", &message.from}, {"to", &message.to}, {"title", &message.title}, {"date_text", &message.date_text}};
-    for (const auto& [name, text] : texts) {
+    struct Text {
+        const char* name;
+        const std::string* shown;
+        const std::string* stored;
+    };
+    const Text texts[] = {{"from", &message.from, &message.from_stored},
+                          {"to", &message.to, &message.to_stored},
+                          {"title", &message.title, &message.title_stored},
+                          {"date_text", &message.date_text, &message.date_text_stored}};
+    for (const Text& text : texts) {
         out += ",\"";
-        out += name;
+        out += text.name;
         out += "\":";
-        append_json_string(out, *text);
+        append_json_string(out, *text.shown);
+        out += ",\"";
+        out += text.name;
+        out += "_stored\":";
+        append_json_string(out, *text.stored);
     }
     out += ",\"text_length\":" + std::to_string(message.text_length);
     out += ",\"posted_time\":";

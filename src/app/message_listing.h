@@ -13,6 +13,8 @@
 
 namespace app {
 
+// The texts as the viewer's header panel shows them: without their colour
+// codes. The stored texts, codes and all, are kept beside them for --json.
 struct ListedMessage {
     std::uint32_t number = 0;     // from 1
     std::int32_t subtype = 0;
@@ -20,9 +22,15 @@ struct ListedMessage {
     std::string to;               // the same for the recipient; empty when there is none
     std::string title;
     std::string date_text;
+    std::string from_stored, to_stored, title_stored, date_text_stored;
     std::uint16_t text_length = 0;
     std::string posted;           // posted_time as ISO 8601 in UTC
 };
+
+// A code page 437 text as the screen shows it in one line: each colour code
+// (the lead-in byte 3 and the code character after it) dropped, every other
+// byte kept. Control characters stay bytes, for the caller to show as glyphs.
+std::string without_colour_codes(std::string_view cp437);
 
 ListedMessage listed_message(std::uint32_t number, const packet::MessageHeader& header,
                              const packet::AddressBlock& address, const packet::NetworkTable& networks);
@@ -35,8 +43,9 @@ void fill_listed_message(ListedMessage& message, std::uint32_t number, const pac
 // separated by tabs, and a line break.
 void append_tab_line(std::string& out, const ListedMessage& message);
 
-// {"number":1,"subtype":1,"from":"...",...}, no line break; `leading_fields`
-// (JSON members, each with its comma) stand first.
+// {"number":1,"subtype":1,"from":"...","from_stored":"...",...}, no line
+// break: each text as shown, then as stored. `leading_fields` (JSON members,
+// each with its comma) stand first.
 void append_json_object(std::string& out, const ListedMessage& message, std::string_view leading_fields = {});
 
 // A UTF-8 text as a JSON string, quotes included.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "packet/message_text.h"
+#include "app/message_listing.h"
 #include "platform/terminal/cp437.h"
 #include "screen/text_renderer.h"
 
@@ -26,7 +27,7 @@ std::string printed_message(const packet::MessageHeader& header, const packet::A
                             const platform::CellTextStyle& style) {
     std::string out;
     for (const std::string& line : packet::extract_header_lines(header, address, networks)) {
-        out += platform::cp437_text_to_utf8(line);
+        out += platform::cp437_text_to_utf8(without_colour_codes(line));
         out += '\n';
     }
 

@@ -81,8 +81,10 @@ int report_failure(const InspectorOutput& output, const std::string& text, int s
 }
 
 int report_cannot_write(const InspectorOutput& output) {
-    return report_failure(output, std::string("can't write the output (") + std::strerror(errno) + ")", kCannotWrite);
+    return report_failure(output, cannot_write_text(errno), kCannotWrite);
 }
+
+std::string cannot_write_text(int error) { return std::string("can't write the output (") + std::strerror(error) + ")"; }
 
 packet::NetworkTable inspector_networks() {
     packet::NetworkTable networks;

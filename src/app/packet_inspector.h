@@ -26,6 +26,8 @@ packet::NetworkTable inspector_networks();
 int report_failure(const InspectorOutput& output, const std::string& text, int status);
 // The same for an output that cannot be written (status 255, errno's reason).
 int report_cannot_write(const InspectorOutput& output);
+// "can't write the output (REASON)", for an output that fails with `error`.
+std::string cannot_write_text(int error);
 
 // Runs a list or show request. Returns 0, 1 for a packet that cannot be read
 // or has no such message, 255 when standard output cannot be written.

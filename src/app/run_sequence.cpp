@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "app/config.h"
@@ -14,6 +15,7 @@
 #include "netpick/network_picker.h"
 #include "packet/failure.h"
 #include "platform/system/ascii_case.h"
+#include "platform/files/files.h"
 #include "platform/terminal/console.h"
 #include "platform/system/system.h"
 #include "screen/fatal_error.h"
@@ -78,6 +80,21 @@ int end_with_fatal_box(const packet::Failure& failure) {
     }
 }
 
+// SYSPATHS.CFG first: without it there is no host at all, and the line after
+// the screen says how to name one.
+HostConfig load_config(std::string& after_screen) {
+    HostConfig config;
+    try {
+        load_host_paths(config);
+    } catch (const packet::Failure&) {
+        after_screen = no_host_line();
+        throw;
+    }
+    load_settings(config);
+    load_network_table(config);
+    return config;
+}
+
 void exit_sequence() {
     auto& console = platform::console();
     screen::set_cursor(0, screen::writer.max_row());
@@ -116,26 +133,39 @@ std::size_t screen_buffer_cells(std::int16_t buffer_lines) {
     return static_cast<std::size_t>(platform::console().columns()) * static_cast<std::size_t>(buffer_lines);
 }
 
-int run_netloupe(int argc, const char* const* argv) {
+std::string no_host_line() {
+    const std::optional<std::string> vbbs = platform::get_env("VBBS");
+    if (!vbbs)
+        return "netloupe: no SYSPATHS.CFG here and VBBS is not set: set VBBS to the host's folder, "
+               "e.g. VBBS='C:\\VBBS' NETLOUPE_DRIVE_C=/srv/vbbs (see netloupe(1))";
+    return "netloupe: VBBS=" + *vbbs + " names no host with a SYSPATHS.CFG (" +
+           platform::resolve_path(sys_paths_path(vbbs_prefix())) +
+           "); a DOS drive x: is the folder in NETLOUPE_DRIVE_x (see netloupe(1))";
+}
+
+RunEnd run_netloupe(int argc, const char* const* argv) {
+    RunEnd end;
     try {
         screen::screen_init();
         if (argc < 2) {
             screen::screen_printf("%s", kUsage);
-            return 255;
+            end.status = 255;
+            return end;
         }
         platform::console().set_cursor_shape(platform::CursorShape::hidden);
         RunState run;
         take_the_clock(run);
-        const HostConfig config = load_host_config();
+        const HostConfig config = load_config(end.after_screen);
         viewer::ScreenBuffer buffer = allocate_screen_buffer(config);
         run_mode(argv[1], config, run, buffer);
         exit_sequence();
-        return 0;
+        end.status = 0;
     } catch (const packet::Failure& failure) {
-        return end_with_fatal_box(failure);
+        end.status = end_with_fatal_box(failure);
     } catch (const screen::FatalExit& exit) {
-        return exit.status;
+        end.status = exit.status;
     }
+    return end;
 }
 
 }  // namespace app

@@ -3,13 +3,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace app {
 
-// Runs the program on the console already set (platform::set_console) and
-// returns its exit status: 0 after a normal end, 255 after the usage text and
-// after every fatal error.
-int run_netloupe(int argc, const char* const* argv);
+struct RunEnd {
+    int status = 0;   // 0 after a normal end, 255 after the usage text and after every fatal error
+    // One line for standard error once the terminal is handed back, empty
+    // when there is none: how to point the program at a host it did not find.
+    std::string after_screen;
+};
+
+// Runs the program on the console already set (platform::set_console).
+RunEnd run_netloupe(int argc, const char* const* argv);
+
+// The line after the screen when SYSPATHS.CFG cannot be opened: what to set
+// when VBBS is not set, where VBBS led when it is.
+std::string no_host_line();
 
 // The NETWORKID= argument's network number, or -1 when the text after the
 // prefix is not a number that fits (a sign and leading blanks are allowed,

@@ -15,6 +15,7 @@
 #include "e2e/e2e_test.h"
 #include "packet/message_record.h"
 #include "platform/files/files.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -244,6 +245,28 @@ TEST(NetloupeFileMode, FatalErrorLeavesItsBoxAndTheShellBelowTheScreen) {
         EXPECT_EQ(t.cell(24, column).background, -1) << "default colours in column " << column;
         EXPECT_EQ(t.cell(24, column).foreground, -1) << "default colours in column " << column;
     }
+}
+
+// Started without a host (no VBBS, no SYSPATHS.CFG where it runs): the box
+// names the file, and once the terminal is given back one line under the
+// last screen says how to name the host.
+TEST(NetloupeFileMode, WithoutAHostTheLineUnderTheScreenSaysHowToNameOne) {
+    TempDir empty;
+    VtermTerminal t;
+    ASSERT_TRUE(t.run({kNetloupe, "P0000012.345"}, e2e::default_environment(), empty.path().string()));
+    ASSERT_TRUE(t.wait_for_text("Can't open SYSPATHS.CFG")) << dump(t);
+    EXPECT_EQ(t.screen_text().find("VBBS is not set"), std::string::npos) << "not while the box is up";
+    t.send(" ");
+    EXPECT_EQ(t.wait_exit(), 255) << dump(t);
+    int box_row = -1, line_row = -1;
+    for (int row = 0; row < 25; ++row) {
+        if (t.row_text(row).find("Can't open SYSPATHS.CFG") != std::string::npos) box_row = row;
+        if (t.row_text(row).rfind("netloupe: no SYSPATHS.CFG here and VBBS is not set", 0) == 0) line_row = row;
+    }
+    ASSERT_GE(box_row, 0) << dump(t);
+    EXPECT_GT(line_row, box_row) << dump(t);
+    EXPECT_NE(t.screen_text().find("(see netloupe(1))"), std::string::npos) << dump(t);
+    EXPECT_TRUE(t.in_normal_mode());
 }
 
 // 80 x 24, the usual size of a terminal window, is enough: the viewer's last

@@ -75,12 +75,13 @@ inline CommandRun run(const std::vector<std::string>& argv, const std::vector<st
 
 // What the install puts under its prefix, in sorted order: the programs in
 // bin, the archivers in the private folder the program looks in, the
-// manual pages.
+// manual pages (compressed), the copyright file and the changelog.
 inline std::vector<std::string> expected_files() {
     const std::string bin = NETLOUPE_INSTALL_BINDIR, helpers = NETLOUPE_INSTALL_LIBEXECDIR "/netloupe",
-                      man = NETLOUPE_INSTALL_MANDIR "/man1";
+                      man = NETLOUPE_INSTALL_MANDIR "/man1", doc = NETLOUPE_INSTALL_DOCDIR;
     std::vector<std::string> files = {bin + "/netloupe",          bin + "/nlconf",          helpers + "/PKUNZIP.EXE",
-                                      helpers + "/PKZIP.EXE",     man + "/netloupe.1",      man + "/nlconf.1"};
+                                      helpers + "/PKZIP.EXE",     man + "/netloupe.1.gz",   man + "/nlconf.1.gz",
+                                      doc + "/copyright",         doc + "/changelog.gz"};
     std::sort(files.begin(), files.end());
     return files;
 }

@@ -103,9 +103,20 @@ TEST(CommandLine, BuiltProgramsAnswerWithoutATerminal) {
     EXPECT_NE(unknown.output.find("--hlep"), std::string::npos) << unknown.output;
 }
 
+// Into an output that cannot take it, the text is a failure that says why.
 TEST(CommandLine, TextThatCannotBeWrittenIsNoSuccess) {
-    for (const char* command : {"netloupe --help", "netloupe --version", "nlconf --version"}) {
-        const int status = shell_status(std::string(NETLOUPE_BIN_DIR) + "/" + command + " >/dev/full 2>/dev/null");
-        EXPECT_NE(status, 0) << command;
+    TempDir dir;
+    struct Case {
+        const char* command;
+        int status;
+    };
+    for (const Case& c : {Case{"netloupe --help", 255}, Case{"netloupe --version", 255}, Case{"nlconf --help", 1},
+                          Case{"nlconf --version", 1}}) {
+        const std::string tool = std::string(c.command).substr(0, std::string(c.command).find(' '));
+        const int status = shell_status(std::string(NETLOUPE_BIN_DIR) + "/" + c.command + " >/dev/full 2>" +
+                                        dir.file("err"));
+        EXPECT_EQ(status, c.status) << c.command;
+        EXPECT_EQ(read_text(dir.file("err")), tool + ": can't write the output (No space left on device)\n")
+            << c.command;
     }
 }

@@ -153,6 +153,12 @@ TEST(InspectorOptions, RequestsModifiersAndTheirMisuse) {
     }
 }
 
+// The JSON members of a text: as shown, then as stored.
+std::string json_text(const char* name, const std::string& shown, const std::string& stored) {
+    return std::string(",\"") + name + "\":\"" + shown + "\",\"" + name + "_stored\":\"" + stored + "\"";
+}
+std::string json_text(const char* name, const std::string& both) { return json_text(name, both, both); }
+
 TEST(InspectorListing, FieldsAsTabLineAndJsonObject) {
     struct Case {
         const char* name;
@@ -166,31 +172,48 @@ TEST(InspectorListing, FieldsAsTabLineAndJsonObject) {
           .date_text = "Tue Mar 07 1995", .title = "Hello", .from_name = "SYSOP", .from_node = "1",
           .to_name = "ALL", .to_node = "0", .text = "12345"},
          "7\t3\tSYSOP #5 @1 ALPHANET\tALL @0 BETANET\tHello\tTue Mar 07 1995\t5\t1995-03-07T13:05:08Z\n",
-         "{\"number\":7,\"subtype\":3,\"from\":\"SYSOP #5 @1 ALPHANET\",\"to\":\"ALL @0 BETANET\","
-         "\"title\":\"Hello\",\"date_text\":\"Tue Mar 07 1995\",\"text_length\":5,"
-         "\"posted_time\":\"1995-03-07T13:05:08Z\"}"},
+         "{\"number\":7,\"subtype\":3" + json_text("from", "SYSOP #5 @1 ALPHANET") + json_text("to", "ALL @0 BETANET") +
+             json_text("title", "Hello") + json_text("date_text", "Tue Mar 07 1995") +
+             ",\"text_length\":5,\"posted_time\":\"1995-03-07T13:05:08Z\"}"},
         {"subtype 105: no recipient, no date; a network past the table",
          {.from_net = 9, .posted_time = 0, .subtype = 105, .title = "Ping", .from_node = "44", .text = ""},
          "7\t105\t@44 \t\tPing\t\t0\t1970-01-01T00:00:00Z\n",
-         "{\"number\":7,\"subtype\":105,\"from\":\"@44 \",\"to\":\"\",\"title\":\"Ping\",\"date_text\":\"\","
-         "\"text_length\":0,\"posted_time\":\"1970-01-01T00:00:00Z\"}"},
+         "{\"number\":7,\"subtype\":105" + json_text("from", "@44 ") + json_text("to", "") + json_text("title", "Ping") +
+             json_text("date_text", "") + ",\"text_length\":0,\"posted_time\":\"1970-01-01T00:00:00Z\"}"},
         {"a user number alone makes a recipient; times before 1970",
          {.to_user = 12, .posted_time = -1, .to_name = "", .to_node = "3"},
          "7\t1\tSENDER @1 DIRECTmail\t#12 @3 DIRECTmail\tTitle\tMon Jan 01 1996 12:00\t6\t1969-12-31T23:59:59Z\n",
-         "{\"number\":7,\"subtype\":1,\"from\":\"SENDER @1 DIRECTmail\",\"to\":\"#12 @3 DIRECTmail\","
-         "\"title\":\"Title\",\"date_text\":\"Mon Jan 01 1996 12:00\",\"text_length\":6,"
-         "\"posted_time\":\"1969-12-31T23:59:59Z\"}"},
+         "{\"number\":7,\"subtype\":1" + json_text("from", "SENDER @1 DIRECTmail") +
+             json_text("to", "#12 @3 DIRECTmail") + json_text("title", "Title") +
+             json_text("date_text", "Mon Jan 01 1996 12:00") +
+             ",\"text_length\":6,\"posted_time\":\"1969-12-31T23:59:59Z\"}"},
+        // As the header panel shows them: a colour code (byte 3 and the
+        // character after it) is dropped, also one that a field ends with
+        // and that takes the blank after it. The stored text keeps it.
+        {"colour codes in every field",
+         {.from_user = 5, .from_net = 1, .date_text = "\x03" "3Tue Mar 07",
+          .title = "\x03" "5Holiday\x03" "0 greetings from the Attic", .from_name = "SYSOP\x03",
+          .to_name = "\x03" "1ALL"},
+         "7\t1\tSYSOP#5 @1 ALPHANET\tALL @2 DIRECTmail\tHoliday greetings from the Attic\tTue Mar 07\t6\t"
+         "1970-01-01T00:00:00Z\n",
+         "{\"number\":7,\"subtype\":1" + json_text("from", "SYSOP#5 @1 ALPHANET", "SYSOP\u2665 #5 @1 ALPHANET") +
+             json_text("to", "ALL @2 DIRECTmail", "\u26651ALL @2 DIRECTmail") +
+             json_text("title", "Holiday greetings from the Attic",
+                       "\u26655Holiday\u26650 greetings from the Attic") +
+             json_text("date_text", "Tue Mar 07", "\u26653Tue Mar 07") +
+             ",\"text_length\":6,\"posted_time\":\"1970-01-01T00:00:00Z\"}"},
         // Tabs, line breaks and escapes in names become their glyphs, so
         // they cannot split a line or reach a terminal; quotes and
         // backslashes are escaped in JSON.
         {"control bytes, quotes and code page 437 letters",
          {.posted_time = 2147483647, .title = "a\tb\r\nc\x1b[2J", .from_name = "Say \"hi\" \\o/",
           .to_name = "M\x81ller \x03U\xB0"},
-         "7\t1\tSay \"hi\" \\o/ @1 DIRECTmail\tM\u00fcller \u2665U\u2591 @2 DIRECTmail\t"
+         "7\t1\tSay \"hi\" \\o/ @1 DIRECTmail\tM\u00fcller \u2591 @2 DIRECTmail\t"
          "a\u25cbb\u266a\u25d9c\u2190[2J\tMon Jan 01 1996 12:00\t6\t2038-01-19T03:14:07Z\n",
-         "{\"number\":7,\"subtype\":1,\"from\":\"Say \\\"hi\\\" \\\\o/ @1 DIRECTmail\","
-         "\"to\":\"M\u00fcller \u2665U\u2591 @2 DIRECTmail\",\"title\":\"a\u25cbb\u266a\u25d9c\u2190[2J\","
-         "\"date_text\":\"Mon Jan 01 1996 12:00\",\"text_length\":6,\"posted_time\":\"2038-01-19T03:14:07Z\"}"},
+         "{\"number\":7,\"subtype\":1" + json_text("from", "Say \\\"hi\\\" \\\\o/ @1 DIRECTmail") +
+             json_text("to", "M\u00fcller \u2591 @2 DIRECTmail", "M\u00fcller \u2665U\u2591 @2 DIRECTmail") +
+             json_text("title", "a\u25cbb\u266a\u25d9c\u2190[2J") + json_text("date_text", "Mon Jan 01 1996 12:00") +
+             ",\"text_length\":6,\"posted_time\":\"2038-01-19T03:14:07Z\"}"},
     };
     for (const Case& c : cases) {
         const ReadMessage read = read_message(c.message);
@@ -211,9 +234,9 @@ TEST(InspectorListing, JsonStringsEscapeWhatJsonForbids) {
 
 TEST(InspectorShow, HeaderLinesThenTheTextRowByRow) {
     TestMessage m{.from_user = 5, .from_net = 1, .to_net = 2, .title = "Re: \x03Uhi\x1b", .from_name = "SYSOP",
-                  .to_name = "ALL", .to_node = "0", .text = "First\r\nSecond"};
+                  .to_name = "\x03" "5ALL", .to_node = "0", .text = "First\r\nSecond"};
     EXPECT_EQ(printed(m, false),
-              "Title     : Re: \u2665Uhi\u2190\n"
+              "Title     : Re: hi\u2190\n"
               "\n"
               "To        : ALL @0 BETANET\n"
               "From      : SYSOP #5 @1 ALPHANET\n"
@@ -221,7 +244,7 @@ TEST(InspectorShow, HeaderLinesThenTheTextRowByRow) {
               "Second\n");
     m.to_name = "";
     EXPECT_EQ(printed(m, true),
-              "Title     : Re: \u2665Uhi\u2190\n"
+              "Title     : Re: hi\u2190\n"
               "From      : SYSOP #5 @1 ALPHANET\n"
               "First\n"
               "Second\n")

@@ -80,8 +80,11 @@ class RunSequenceTest : public ScreenTest {
 protected:
     int run(std::vector<const char*> args) {
         args.insert(args.begin(), "netloupe");
-        return app::run_netloupe(static_cast<int>(args.size()), args.data());
+        const app::RunEnd end = app::run_netloupe(static_cast<int>(args.size()), args.data());
+        after_screen = end.after_screen;
+        return end.status;
     }
+    std::string after_screen;   // the line for standard error of the last run
     bool screen_has(const std::string& text) { return console->text().find(text) != std::string::npos; }
 };
 
@@ -182,7 +185,34 @@ TEST_F(RunSequenceTest, FileModeNeedsEveryConfigurationFile) {
         EXPECT_TRUE(screen_has(std::string(missing) == "NETLOUPE.CFG"
                                    ? "Bad or missing NETLOUPE.CFG - run NLCONF"
                                    : std::string("Can't open ")));
+        // Only a host that is not there at all has a word after the screen.
+        if (std::string(missing) == "SYSPATHS.CFG")
+            EXPECT_EQ(after_screen, app::no_host_line());
+        else
+            EXPECT_EQ(after_screen, "");
     }
+}
+
+// Without VBBS and without SYSPATHS.CFG in the current directory: the box as
+// for any missing file, then one line that says how to name the host.
+TEST_F(RunSequenceTest, WithoutAHostTheLineAfterTheScreenSaysHowToNameOne) {
+    HostTree host;
+    fs::remove(host.dir() / "SYSPATHS.CFG");
+    unsetenv("VBBS");
+    console->add_keys({' '});
+    EXPECT_EQ(run({"P0000012.345"}), 255);
+    EXPECT_TRUE(screen_has("Can't open SYSPATHS.CFG")) << console->text();
+    const std::string line = app::no_host_line();
+    EXPECT_EQ(after_screen, line);
+    for (const char* word : {"VBBS='C:\\VBBS'", "NETLOUPE_DRIVE_C=", "netloupe(1)"})
+        EXPECT_NE(line.find(word), std::string::npos) << word;
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+
+    // With VBBS set, where it led.
+    setenv("VBBS", "C:\\NOWHERE", 1);
+    const std::string named = app::no_host_line();
+    EXPECT_EQ(named.rfind("netloupe: VBBS=C:\\NOWHERE names no host", 0), 0u) << named;
+    EXPECT_NE(named.find("/NOWHERE/SYSPATHS.CFG"), std::string::npos) << named;
 }
 
 TEST(DayNumber, GregorianCount) {

@@ -348,49 +348,68 @@ TEST_F(Viewer, AreaRowsPastTheBufferStayBlank) {
 
 class StatusLine : public ScreenTest {};
 
-// The text is cut or filled to 60 characters and the figures follow; the row's
-// last column stays empty, and what does not fit there comes off the text's
-// padding first, then off the figures, never off the text.
-TEST_F(StatusLine, ShowsTheTextWholeAndStopsShortOfTheLastColumn) {
-    struct Case {
-        int columns;
-        std::string text;
-        std::string shown;   // the row from column 0
-        bool figures_whole;  // whether " free (300)" must fit (an 80-column row holds it after a
-                             // short text, but not after 60 characters and a free memory of 10 MB or more)
+// The text is cut or filled to 60 characters and the figures follow, always
+// whole: what does not fit comes off the text's padding, then off the text.
+TEST(StatusLineText, TheFiguresAreWholeOnEveryWidth) {
+    const std::string path = " Press ? for help... (/SRV/BBS/VBBS/NET/CIRCUITNET/OUTBOUND/P0000012.345)";
+    struct Figures {
+        std::uint64_t free_bytes;
+        int buffer_lines;
     };
-    const std::string sixty = "Searching" + std::string(50, '.') + "!";
-    const Case cases[] = {
-        {80, "Not found", "Not found ", true},
-        {80, sixty, sixty + " ", false},
-        {80, sixty + "cut off", sixty + " ", false},
-        {120, "Not found", "Not found" + std::string(51, ' ') + " ", true},
-        {120, sixty + "cut off", sixty + " ", true},
-    };
-    TestViewerContext viewing(300);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.columns);
-        SCOPED_TRACE(c.text);
-        reset_screen(c.columns, 25);
-        screen::set_cursor(4, 3);
-        screen::writer.attribute = 0x1E;
-        viewer::show_status(viewing.context, c.text.c_str());
+    const Figures figures[] = {{0, 1}, {123456, 300}, {24687538176, 300}, {UINT64_MAX, 32767}};
+    const std::string texts[] = {"", "Not found!", std::string(60, 'x'), path};
+    for (const int room : {79, 80, 99, 119, 131, 199}) {
+        for (const Figures& f : figures) {
+            const std::string expected_figures =
+                " " + std::to_string(f.free_bytes) + " free (" + std::to_string(f.buffer_lines) + ")";
+            for (const std::string& text : texts) {
+                SCOPED_TRACE(room);
+                SCOPED_TRACE(text);
+                SCOPED_TRACE(f.free_bytes);
+                const std::string line = viewer::status_line_text(text, f.free_bytes, f.buffer_lines, room);
+                ASSERT_LE(line.size(), static_cast<std::size_t>(room));
+                // The figures end the line, after exactly 60 characters of text where the row has room.
+                ASSERT_GE(line.size(), expected_figures.size());
+                const std::size_t text_part = line.size() - expected_figures.size();
+                EXPECT_EQ(line.substr(text_part), expected_figures);
+                EXPECT_EQ(text_part, std::min<std::size_t>(60, room - expected_figures.size()));
+                // The text from its start, as much as fits, then blanks.
+                const std::string shown = text.substr(0, std::min(text.size(), text_part));
+                EXPECT_EQ(line.substr(0, shown.size()), shown);
+                EXPECT_EQ(line.substr(shown.size(), text_part - shown.size()),
+                          std::string(text_part - shown.size(), ' '));
+            }
+        }
+    }
+}
 
-        const std::string row = console->line(24);
-        EXPECT_EQ(row.substr(0, c.shown.size()), c.shown);
-        if (c.figures_whole) {
-            EXPECT_NE(row.find(" free (300)"), std::string::npos) << row;
+// On the screen: the row's last column stays empty, the attribute is the
+// status line's, the writer's attribute and the cursor are left as they were.
+TEST_F(StatusLine, ShowsTheFiguresWholeAndStopsShortOfTheLastColumn) {
+    const std::string long_path = " Press ? for help... (/SRV/BBS/VBBS/NET/CIRCUITNET/OUTBOUND/P0000012.345)";
+    TestViewerContext viewing(300);
+    for (const int columns : {80, 81, 100, 132}) {
+        for (const std::string& text : {std::string("Not found"), long_path}) {
+            SCOPED_TRACE(columns);
+            SCOPED_TRACE(text);
+            reset_screen(columns, 25);
+            screen::set_cursor(4, 3);
+            screen::writer.attribute = 0x1E;
+            viewer::show_status(viewing.context, text.c_str());
+
+            const std::string row = console->line(24);
+            EXPECT_EQ(row.substr(0, std::min<std::size_t>(20, text.size())), text.substr(0, 20));
+            const std::size_t figures_end = row.find(" free (300)") + 11;
+            ASSERT_NE(row.find(" free (300)"), std::string::npos) << row;
+            EXPECT_EQ(row.find_first_not_of(' ', figures_end), std::string::npos) << row;
+            EXPECT_EQ(console->char_at(columns - 1, 24), ' ');
+            for (int column = 0; column < columns; ++column) ASSERT_EQ(console->attr_at(column, 24), 0x3F) << column;
+            EXPECT_EQ(screen::writer.attribute, 0x1E);
+            std::int16_t column = 0, cursor_row = 0;
+            screen::get_cursor(column, cursor_row);
+            EXPECT_EQ(column, 4);
+            EXPECT_EQ(cursor_row, 3);
         }
-        if (c.columns == 120) {   // room for all: the number starts right after 60 characters and a blank
-            EXPECT_NE(std::string("0123456789").find(row[61]), std::string::npos) << row;
-        }
-        EXPECT_EQ(console->char_at(c.columns - 1, 24), ' ');
-        for (int column = 0; column < c.columns; ++column) ASSERT_EQ(console->attr_at(column, 24), 0x3F) << column;
-        EXPECT_EQ(screen::writer.attribute, 0x1E);
-        std::int16_t column = 0, cursor_row = 0;
-        screen::get_cursor(column, cursor_row);
-        EXPECT_EQ(column, 4);
-        EXPECT_EQ(cursor_row, 3);
     }
 }
 
