@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "bench_packet.h"
@@ -129,33 +128,17 @@ void BM_ProjectOneText(benchmark::State& state) {
 }
 BENCHMARK(BM_ProjectOneText);
 
-// Esc during finds that backtrack without end: packets of 3,000 messages
-// (about 7 MB, matched by one thread) and 12,000 (about 28 MB, shared out
-// among threads) of 30 rows each, every row "aaa...a b" three times over
-// and "Q": every run of 22 a's costs each pattern millions of steps but
-// stays below PCRE2's match limit, so the find would go on for many minutes.
-// Esc comes 200 ms into the find; the time is from then to the find's end
-// (goal: below 100 ms).
-std::string backtracking_text() {
-    const std::string run(22, 'a');
-    std::string text;
-    for (int line = 0; line < 30; ++line) text += run + " b " + run + " b " + run + " b Q\r\n";
-    return text;
-}
-
+// Esc during finds that backtrack without end (bench::backtracking_text):
+// packets of 3,000 messages (about 7 MB, matched by one thread) and 12,000
+// (about 28 MB, shared out among threads). Esc comes 200 ms into the find;
+// the time is from then to the find's end (goal: below 100 ms).
 class BacktrackingPacket {
 public:
     explicit BacktrackingPacket(int messages) {
         std::string pattern = (fs::temp_directory_path() / "netloupe-stop-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();
         dir_ = pattern;
-        TestMessage m;
-        m.text = backtracking_text();
-        const Bytes bytes = message_bytes(m);
-        std::ofstream out(path(), std::ios::binary | std::ios::trunc);
-        for (int i = 0; i < messages; ++i)
-            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out) std::abort();
+        if (bench::write_backtracking_packet(path(), messages) < 0) std::abort();
     }
     ~BacktrackingPacket() { fs::remove_all(dir_); }
     std::string path() const { return (dir_ / "STOP.PKT").string(); }
