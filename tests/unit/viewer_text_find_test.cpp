@@ -93,6 +93,19 @@ TEST_F(TextFind, EarliestMatchInTheDirectionSharedOut) {
         check(e, find(e.forward, e.from));
 }
 
+// Shared out, every message of a piece is matched, the last one too: texts
+// of 200 KB (20 MB in all, pieces of a few messages each), one marker in
+// the middle, and finds towards it from every start up to twelve messages
+// away, so that for some start the marker is the last message of a piece,
+// forward and backward.
+TEST_F(TextFind, SharedOutEveryMessageOfAPieceIsMatched) {
+    build(100, 200 * 1000, {50});
+    for (std::uint32_t from = 38; from < 50; ++from)
+        check(Expect{"forward", true, from, 50}, find(true, from));
+    for (std::uint32_t from = 51; from <= 62; ++from)
+        check(Expect{"backward", false, from, 50}, find(false, from));
+}
+
 TEST_F(TextFind, StopCheckEndsAFind) {
     build(12000, 1000, {11999});
     int asked = 0;
