@@ -54,4 +54,27 @@ inline std::int64_t write_bench_packet(const std::string& path, int messages) {
     return out ? written : -1;
 }
 
+// A text of 30 rows on which a find of (a+)+Q or (.*){4}Q[0-9] backtracks
+// long: each row holds three runs of 22 a's and a Q. A run costs each pattern
+// millions of steps but stays below PCRE2's match limit, so a find through
+// a packet of them goes on for many minutes unless stopped.
+inline std::string backtracking_text() {
+    const std::string run(22, 'a');
+    std::string text;
+    for (int line = 0; line < 30; ++line) text += run + " b " + run + " b " + run + " b Q\r\n";
+    return text;
+}
+
+// Writes a packet of `messages` messages of that text; the bytes written, or -1.
+inline std::int64_t write_backtracking_packet(const std::string& path, int messages) {
+    TestMessage m;
+    m.text = backtracking_text();
+    const Bytes bytes = message_bytes(m);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (int i = 0; i < messages; ++i)
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return out ? static_cast<std::int64_t>(bytes.size()) * messages : -1;
+}
+
 }  // namespace bench

@@ -25,6 +25,9 @@
 #     STATUS.NET and NET.1; choosing a zipped packet of 23 MB to its first
 #     viewer screen against unzip -o of that entry; peak memory at 30,000
 #     nodes. ONLY=hub runs this part alone.
+#   - Esc to "Find stopped." during a find of (a+)+Q, which backtracks long
+#     on every row of a packet of 3,000 messages of 30 rows, against a goal
+#     of 100 ms (Esc alone is told from a key's escape sequence after 50 ms).
 # Bytes and times of the terminal figures are read through a pseudo-terminal
 # (bench/tools/pty_bytes.cpp). Prints the median of the pairwise ratios.
 set -euo pipefail
@@ -53,6 +56,7 @@ packets=$work/demo/C/WORK
 "$bin/make_bench_packet" 100000 "$packets/P100K.PKT" "$work/pager.txt"
 "$bin/make_bench_packet" 10000 "$work/P10K.ORIG"
 "$bin/make_bench_packet" 1 "$packets/P1.PKT"
+"$bin/make_bench_packet" --backtracking 3000 "$packets/STOP.PKT"
 cat "$packets/P100K.PKT" "$work/P10K.ORIG" >/dev/null   # the page cache warm
 
 export VBBS='C:\VBBS' NETLOUPE_DRIVE_C="$work/demo/C" TERM=xterm-256color LANG=C.UTF-8
@@ -62,7 +66,7 @@ cd "$packets"
 # Only the last message holds it; an ANSI reset stands between "Line 1" and " of".
 find_pattern='Line [0-9]+ of message 100000:'
 
-declare -a r_launch r_search r_save r_down r_page r_flip r_first r_find r_list
+declare -a r_launch r_search r_save r_down r_page r_flip r_first r_find r_list esc_stop
 for ((run = 1; run <= runs; ++run)); do
   # Ours on the large packet: the first screen, then a To-name search that matches nothing.
   "$bin/pty_bytes" --keys S,enter,str:NOBODY,enter -- "$bin/netloupe" 'C:\WORK\P100K.PKT' >"$work/ours_large"
@@ -85,6 +89,12 @@ for ((run = 1; run <= runs; ++run)); do
   cp_ms=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
   rm -f COPY.PKT
 
+  # Esc 300 ms after the find went quiet; its figure runs to the status line's last byte
+  # (a screen counts as done after 3 s without output, so that a slow stop is still timed).
+  "$bin/pty_bytes" --quiet 3000 --log "$work/stop_log" --keys "str:/,str:(a+)+Q,enter,idle:300,esc" -- "$bin/netloupe" 'C:\WORK\STOP.PKT' >"$work/ours_stop"
+  awk '/=== esc/ { f = 1 } f' "$work/stop_log" | grep -a -q 'Find stopped\.' || { echo "Esc did not stop the find" >&2; exit 1; }
+  esc_stop+=("$(field "$work/ours_stop" esc 1 3)")
+
   start=$(now_ms); "$bin/netloupe" --list P100K.PKT >/dev/null; end=$(now_ms)
   list_ms=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
   start=$(now_ms); "$bin/netloupe" --show 1 P100K.PKT >/dev/null; end=$(now_ms)
@@ -106,7 +116,7 @@ for ((run = 1; run <= runs; ++run)); do
        "bytes down $((downs / 3)) / $((js / 3)), page $(field "$work/ours_small" pgdn 1 2) / $(field "$work/pager" space 1 2)," \
        "flip $(field "$work/ours_small" right 1 2), first $(field "$work/ours_large" first 1 2) / $(field "$work/pager" first 1 2)," \
        "find $(field "$work/ours_find" enter 1 3) ms / grep $grep_ms ms," \
-       "--list $list_ms ms / --show 1 $scan_ms ms"
+       "--list $list_ms ms / --show 1 $scan_ms ms, Esc to \"Find stopped.\" $(field "$work/ours_stop" esc 1 3) ms"
 done
 
 echo
@@ -121,6 +131,8 @@ printf '  %-58s %6s x  (<= %s)\n' \
   "bytes of the first screen (scan box and viewer) / less -R's" "$(median "${r_first[@]}")" 2.0 \
   "find in the last of 100,000 messages / grep -c -E" "$(median "${r_find[@]}")" 1.5 \
   "netloupe --list, 100,000 messages / --show 1 (the scan alone)" "$(median "${r_list[@]}")" 1.5
+echo
+echo "Esc to \"Find stopped.\", (a+)+Q on 3,000 messages of 30 rows: median $(median "${esc_stop[@]}") ms (goal < 100 ms)"
 
 "$bin/pty_bytes" --keys idle:5000 -- "$bin/netloupe" 'C:\WORK\P100K.PKT' >"$work/idle_large"
 "$bin/pty_bytes" -- "$bin/netloupe" 'C:\WORK\P1.PKT' >"$work/idle_one"

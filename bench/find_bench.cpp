@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -55,16 +56,20 @@ private:
 };
 
 struct OpenFindPacket {
-    OpenFindPacket() {
-        static const FindPacket built;
+    OpenFindPacket() : OpenFindPacket(built_packet().path(), kMessages) {}
+    OpenFindPacket(const std::string& path, std::uint32_t messages) {
         platform::set_console(&console);
         screen::writer = screen::ScreenWriter{};
         screen::screen_init();
-        if (!packet.file.open(built.path(), platform::File::Mode::read)) std::abort();
+        if (!packet.file.open(path, platform::File::Mode::read)) std::abort();
         packet.length = packet.file.length();
         packet::ProgressReport silent;
         packet::scan_packet(packet, silent);
-        if (packet.message_count() != kMessages) std::abort();
+        if (packet.message_count() != messages) std::abort();
+    }
+    static const FindPacket& built_packet() {
+        static const FindPacket built;
+        return built;
     }
     ~OpenFindPacket() { platform::set_console(nullptr); }
 
@@ -73,19 +78,27 @@ struct OpenFindPacket {
     viewer::ScreenBuffer buffer = viewer::ScreenBuffer(static_cast<std::size_t>(kColumns) * kBufferLines, 0);
 };
 
-void BM_FindInTheLastMessage(benchmark::State& state) {
+// As the viewer runs it: with a stop check (which never stops here).
+void find_in_the_last_message(benchmark::State& state, const viewer::StopCheck& stop) {
     OpenFindPacket open;
     viewer::TextPattern pattern;
     if (!pattern.compile(kPattern)) std::abort();
     const viewer::TextRows shown;
     for (auto _ : state) {
         const viewer::FindOutcome outcome =
-            viewer::find_forward(open.packet, open.buffer, kColumns, pattern, shown, {0, 0, 0}, nullptr);
+            viewer::find_forward(open.packet, open.buffer, kColumns, pattern, shown, {0, 0, 0}, stop);
         if (outcome.kind != viewer::FindOutcome::Kind::found || outcome.hit.message != kMessages - 1) std::abort();
     }
     state.SetBytesProcessed(state.iterations() * open.packet.length);
 }
+
+void BM_FindInTheLastMessage(benchmark::State& state) { find_in_the_last_message(state, nullptr); }
 BENCHMARK(BM_FindInTheLastMessage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FindInTheLastMessageWatchingForEsc(benchmark::State& state) {
+    find_in_the_last_message(state, [] { return false; });
+}
+BENCHMARK(BM_FindInTheLastMessageWatchingForEsc)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same pattern backward from the last message to the first, which holds none.
 void BM_FindBackwardThroughEverything(benchmark::State& state) {
@@ -114,5 +127,53 @@ void BM_ProjectOneText(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_ProjectOneText);
+
+// Esc during finds that backtrack without end (bench::backtracking_text):
+// packets of 3,000 messages (about 7 MB, matched by one thread) and 12,000
+// (about 28 MB, shared out among threads). Esc comes 200 ms into the find;
+// the time is from then to the find's end (goal: below 100 ms).
+class BacktrackingPacket {
+public:
+    explicit BacktrackingPacket(int messages) {
+        std::string pattern = (fs::temp_directory_path() / "netloupe-stop-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        dir_ = pattern;
+        if (bench::write_backtracking_packet(path(), messages) < 0) std::abort();
+    }
+    ~BacktrackingPacket() { fs::remove_all(dir_); }
+    std::string path() const { return (dir_ / "STOP.PKT").string(); }
+
+private:
+    fs::path dir_;
+};
+
+void esc_during_find(benchmark::State& state, const char* pattern_text, int messages) {
+    const BacktrackingPacket built(messages);
+    OpenFindPacket open(built.path(), static_cast<std::uint32_t>(messages));
+    viewer::TextPattern pattern;
+    if (!pattern.compile(pattern_text)) std::abort();
+    const viewer::TextRows shown;
+    using Clock = std::chrono::steady_clock;
+    double worst_ms = 0;
+    for (auto _ : state) {
+        const Clock::time_point esc = Clock::now() + std::chrono::milliseconds(200);
+        const viewer::FindOutcome outcome = viewer::find_forward(open.packet, open.buffer, kColumns, pattern, shown,
+                                                                 {0, 0, 0}, [&] { return Clock::now() >= esc; });
+        const std::chrono::duration<double> after_esc = Clock::now() - esc;
+        if (outcome.kind != viewer::FindOutcome::Kind::stopped) std::abort();
+        state.SetIterationTime(after_esc.count());
+        worst_ms = std::max(worst_ms, after_esc.count() * 1000);
+    }
+    state.counters["worst_ms"] = worst_ms;
+}
+
+void BM_EscStopsABacktrackingFindAlone(benchmark::State& state) { esc_during_find(state, "(a+)+Q", 3000); }
+BENCHMARK(BM_EscStopsABacktrackingFindAlone)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+
+void BM_EscStopsABacktrackingFindShared(benchmark::State& state) { esc_during_find(state, "(a+)+Q", 12000); }
+BENCHMARK(BM_EscStopsABacktrackingFindShared)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+
+void BM_EscStopsANestedStarFind(benchmark::State& state) { esc_during_find(state, "(.*){4}Q[0-9]", 3000); }
+BENCHMARK(BM_EscStopsANestedStarFind)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 
 }  // namespace

@@ -22,12 +22,14 @@ namespace {
 // The packet is read in large blocks: a find passes through most of it, and
 // one read per record would cost more than the matching.
 constexpr std::size_t kWindowBytes = 4 * 1024 * 1024;
-// Working alone, how much text (a message counting as 256 bytes more) passes
-// between two looks at the keyboard.
+// Working alone, the keyboard is looked at between two messages once this
+// much text (a message counting as 256 bytes more) has passed, or the time
+// below; and inside a match that backtracks long (viewer/text_pattern.h).
 constexpr std::size_t kStopCheckBytes = 1024 * 1024;
 constexpr std::size_t kMessageWeight = 256;
 // A longer stretch of the packet is shared out in pieces of this size among
-// threads, one per processor; the keyboard is looked at every 20 ms.
+// threads, one per processor; the keyboard is looked at every 20 ms, and the
+// threads see a stop inside their matches too.
 constexpr std::int64_t kParallelBytes = 8 * 1024 * 1024;
 constexpr std::size_t kPieceBytes = 1024 * 1024;
 constexpr unsigned kMostThreads = 8;
@@ -79,19 +81,20 @@ private:
 struct MessageResult {
     std::optional<RowMatch> match;
     std::optional<std::string> failure;
+    bool interrupted = false;   // a match given up on the matcher's interrupt
 };
 
 // Lays out and matches messages one at a time; one for each thread.
 class MessageScan {
 public:
     MessageScan(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns, const TextPattern& pattern,
-                bool forward, std::size_t window_bytes)
+                bool forward, std::size_t window_bytes, MatchInterrupt interrupted)
         : packet_(packet),
           columns_(columns),
           buffer_rows_(columns > 0 ? static_cast<int>(buffer.size() / static_cast<std::size_t>(columns)) : 0),
           buffer_size_(buffer.size()),
           forward_(forward),
-          matcher_(pattern),
+          matcher_(pattern, std::move(interrupted)),
           window_(packet.file, window_bytes) {}
 
     // The first (forward) or last (backward) match in message i.
@@ -103,10 +106,12 @@ public:
             screen::render_message_text(scratch_, columns_, text);
             rows_from_buffer(scratch_, columns_, rows_);
         }
-        if (!matcher_.may_match(rows_)) return {};
         MessageResult result;
-        result.match = forward_ ? matcher_.first_match(rows_, 0, 0) : matcher_.last_match_before(rows_, kWholeText, 0);
+        if (matcher_.may_match(rows_))
+            result.match =
+                forward_ ? matcher_.first_match(rows_, 0, 0) : matcher_.last_match_before(rows_, kWholeText, 0);
         result.failure = matcher_.failure();
+        result.interrupted = matcher_.interrupted();
         return result;
     }
 
@@ -143,6 +148,8 @@ FindOutcome found(std::uint32_t message, const RowMatch& match) {
 
 FindOutcome failed(const std::string& failure) { return {FindOutcome::Kind::failed, {}, failure}; }
 
+FindOutcome stopped() { return {FindOutcome::Kind::stopped, {}, {}}; }
+
 // The messages a find goes through after the one shown, in its direction.
 struct MessageRun {
     std::uint32_t first = 0;   // the first one taken
@@ -164,15 +171,20 @@ FindOutcome outcome_of(const MessageRun& run, const Event& event) {
 
 FindOutcome scan_alone(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns,
                        const TextPattern& pattern, const MessageRun& run, const StopCheck& stop) {
-    MessageScan scan(packet, buffer, columns, pattern, run.forward, kWindowBytes);
+    MessageScan scan(packet, buffer, columns, pattern, run.forward, kWindowBytes, stop);
     std::size_t passed = 0;
+    auto looked = std::chrono::steady_clock::now();
     for (std::uint32_t k = 0; k < run.count; ++k) {
         MessageResult result = scan.match_in(run.at(k));
+        if (result.interrupted) return stopped();
         if (result.match || result.failure) return outcome_of(run, {k, std::move(result)});
         passed += scan.take_passed();
-        if (passed >= kStopCheckBytes) {
+        if (!stop) continue;
+        // Slow matching passes little text in a long time.
+        if (passed >= kStopCheckBytes || std::chrono::steady_clock::now() - looked >= kStopCheckInterval) {
             passed = 0;
-            if (stop && stop()) return {FindOutcome::Kind::stopped, {}, {}};
+            if (stop()) return stopped();
+            looked = std::chrono::steady_clock::now();
         }
     }
     return {};
@@ -212,13 +224,17 @@ FindOutcome scan_shared(packet::OpenPacket& packet, const ScreenBuffer& buffer, 
     Event event;
 
     auto work = [&] {
-        MessageScan scan(packet, buffer, columns, pattern, run.forward, kPieceBytes);
+        std::size_t piece = 0;
+        // A match under way is given up too when the piece is no longer wanted.
+        MessageScan scan(packet, buffer, columns, pattern, run.forward, kPieceBytes,
+                         [&] { return stopping.load() || piece > event_piece.load(); });
         for (;;) {
-            const std::size_t piece = next_piece.fetch_add(1);
+            piece = next_piece.fetch_add(1);
             if (piece >= pieces.size() || piece > event_piece.load() || stopping.load()) break;
             for (std::uint32_t k = pieces[piece].first; k < pieces[piece].second; ++k) {
                 if (stopping.load() || piece > event_piece.load()) break;
                 MessageResult result = scan.match_in(run.at(k));
+                if (result.interrupted) break;   // the matcher takes no more: so is this thread
                 if (!result.match && !result.failure) continue;
                 const std::lock_guard lock(mutex);
                 if (piece < event_piece.load()) {
@@ -246,7 +262,7 @@ FindOutcome scan_shared(packet::OpenPacket& packet, const ScreenBuffer& buffer, 
         }
     }
     for (std::thread& worker : workers) worker.join();
-    if (stopping.load()) return {FindOutcome::Kind::stopped, {}, {}};
+    if (stopping.load()) return stopped();
     if (event_piece.load() == kNone) return {};
     return outcome_of(run, event);
 }
@@ -265,8 +281,9 @@ FindOutcome scan_messages(packet::OpenPacket& packet, const ScreenBuffer& buffer
 
 FindOutcome find_forward(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns,
                          const TextPattern& pattern, const TextRows& shown, FindStart start, const StopCheck& stop) {
-    PatternMatcher matcher(pattern);
+    PatternMatcher matcher(pattern, stop);
     if (auto match = matcher.first_match(shown, start.row, start.column)) return found(start.message, *match);
+    if (matcher.interrupted()) return stopped();
     if (matcher.failure()) return failed(*matcher.failure());
     const std::uint32_t count = packet.message_count();
     const MessageRun run{start.message + 1, start.message + 1 < count ? count - start.message - 1 : 0, true};
@@ -275,8 +292,9 @@ FindOutcome find_forward(packet::OpenPacket& packet, const ScreenBuffer& buffer,
 
 FindOutcome find_backward(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns,
                           const TextPattern& pattern, const TextRows& shown, FindStart start, const StopCheck& stop) {
-    PatternMatcher matcher(pattern);
+    PatternMatcher matcher(pattern, stop);
     if (auto match = matcher.last_match_before(shown, start.row, start.column)) return found(start.message, *match);
+    if (matcher.interrupted()) return stopped();
     if (matcher.failure()) return failed(*matcher.failure());
     const std::uint32_t before = std::min(start.message, packet.message_count());
     const MessageRun run{before > 0 ? before - 1 : 0, before, false};

@@ -36,7 +36,10 @@ struct FindStart {
     int column = 0;
 };
 
-// Asked every so often, always on the calling thread, whether to give up (Esc).
+// Asked every so often, always on the calling thread, whether to give up
+// (Esc): between messages, and alone also from inside a match that
+// backtracks long (while threads share the find, they see a stop inside
+// their matches through a flag the calling thread sets).
 using StopCheck = std::function<bool()>;
 
 // The texts are laid out as `buffer` (the viewer's ScreenBuffer, rows of

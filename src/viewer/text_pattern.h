@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,11 +47,23 @@ private:
     bool ignores_case_ = false;
 };
 
+// Asked now and then while one costly match runs, on the thread that
+// matches: true gives the match up (Esc, or another thread's find won).
+using MatchInterrupt = std::function<bool()>;
+
 // Matches a compiled pattern; one for each thread that matches, since PCRE2
 // keeps a match's work space apart from the pattern.
+//
+// A match runs first with a small limit on its backtracking, which every
+// ordinary pattern stays far below. One that reaches it runs again in a
+// watched form of the pattern, whose steps report to the matcher: every so
+// many steps `interrupted` is asked, so that a pattern that backtracks
+// without end can be given up within a fraction of a millisecond. The
+// watched match has PCRE2's full limit, and reaching that is a failure as
+// before.
 class PatternMatcher {
 public:
-    explicit PatternMatcher(const TextPattern& pattern);
+    explicit PatternMatcher(const TextPattern& pattern, MatchInterrupt interrupted = nullptr);
     ~PatternMatcher();
     PatternMatcher(const PatternMatcher&) = delete;
     PatternMatcher& operator=(const PatternMatcher&) = delete;
@@ -71,9 +84,19 @@ public:
     // report no match.
     const std::optional<std::string>& failure() const { return failure_; }
 
+    // Set once `interrupted` answered true: the match under way was given
+    // up, and this and every later find report no match.
+    bool interrupted() const;
+    // Steps of watched matches so far (PCRE2 callouts), for how much work a
+    // stop let through.
+    std::uint64_t watched_steps() const;
+
 private:
     struct Space;
+    enum class Subject { row, joined };
 
+    // PCRE2's result: the number of captures set, or a negative error.
+    int run(Subject subject, std::string_view text, std::size_t offset);
     // -1 no match (or a failure), else the match's start; ends in `end`.
     long match_at(std::string_view row, std::size_t offset, std::size_t& end);
 

@@ -387,10 +387,18 @@ TEST_F(ScreenWriterTest, ParametersBeyondTheTenthAndLongNumbersAreCut) {
     put("\x1b[   44m");
     EXPECT_EQ(writer.attribute, 0x17);
 
-    move_to(0, 0);
-    put("\x1b[99999999999999999999B");
-    EXPECT_GE(writer.row, 0);
-    EXPECT_LE(writer.row, 24);
+    // A long count keeps only its low 16 bits, as a signed number: 20 nines
+    // are -1 (one row up), 100000 is -31072; the row is then clamped.
+    struct Down {
+        const char* count;
+        int row;   // from row 10
+    };
+    for (const Down& d : {Down{"99999999999999999999", 9}, Down{"65537", 11}, Down{"32767", 24}, Down{"100000", 0}}) {
+        move_to(0, 10);
+        put(std::string("\x1b[") + d.count + "B");
+        EXPECT_EQ(writer.row, d.row) << d.count;
+        EXPECT_EQ(writer.column, 0) << d.count;
+    }
 }
 
 TEST_F(ScreenWriterTest, PrintAtDoesNotMoveTheVisibleCursor) {

@@ -305,6 +305,29 @@ TEST_F(Find, EscStopsALongFind) {
     EXPECT_EQ(shown_message(), 3001);
 }
 
+// One row of message 2 makes (a+)+Q backtrack far past PCRE2's limit. With
+// Esc waiting the find stops inside that match, before the limit; without
+// it, the find reports the limit.
+TEST_F(Find, EscStopsAFindInsideOneBacktrackingMatch) {
+    PacketBuilder builder;
+    builder.add(message_with(1, 3));
+    builder.add(message_with(2, 3, {{2, std::string(40, 'a') + " Q"}}));
+    builder.add(message_with(3, 3));
+    open_packet(builder);
+    run(operator_plus(slash("(a+)+Q"), {key::esc}));
+    EXPECT_EQ(status().substr(0, 13), "Find stopped.");
+    EXPECT_EQ(shown_message(), 1);
+    // The Esc that ends the viewer is typed only once it waits again.
+    for (int k : slash("(a+)+Q")) keyboard->add_key(k);
+    keyboard->before_key = [&] {
+        if (keyboard->keys_left() == 0) keyboard->add_key(key::esc);
+    };
+    viewer::view_messages(open, viewing.context);
+    keyboard->before_key = nullptr;
+    EXPECT_EQ(status().rfind("Find failed: match limit exceeded", 0), 0u) << status();
+    EXPECT_EQ(shown_message(), 1);
+}
+
 TEST_F(Find, HelpBoxNamesTheFindKey) {
     std::string line;
     keyboard->before_key = [&] {

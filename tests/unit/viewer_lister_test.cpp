@@ -1,5 +1,9 @@
 // The message lister: its rows and header as pictures, shifted sideways, the
 // marks, the choice, and the limit of 390 messages.
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -332,6 +336,59 @@ TEST_F(ListerOrder, EnterAndDelActOnTheMessageUnderTheBar) {
     watch_rows(1, 4, rows);
     EXPECT_EQ(run(2, {key::esc}), 2u) << "Esc keeps the message shown, and the next lister starts in packet order";
     EXPECT_EQ(rows[1].substr(0, 7), " 1    *");
+}
+
+// Ties among many rows (a sort that keeps equal rows in order only for short
+// runs would pass the four-message fixture above): 120 messages with a few
+// names, titles and times in mixed case, arranged so that each order meets
+// long runs of equal rows. Every order sorts by its column and keeps equal
+// rows in packet order.
+TEST(ListerOrderOf, TiesAmongManyRowsKeepPacketOrder) {
+    const char* names[] = {"alice", "BOB", "Carol", "bob", "ALICE", "carol"};
+    const char* titles[] = {"Re: news", "RE: NEWS", "status", "Status"};
+    constexpr std::uint32_t kCount = 120;
+    std::vector<packet::ListerRecord> summaries(kCount);
+    std::vector<std::int32_t> posted(kCount);
+    for (std::uint32_t i = 0; i < kCount; ++i) {
+        std::string(names[(i * 7) % 6]).copy(summaries[i].from_text, 40);
+        std::string(names[(i * 5 + 1) % 6]).copy(summaries[i].to_text, 40);
+        std::string(titles[(i * 3) % 4]).copy(summaries[i].title, 40);
+        posted[i] = static_cast<std::int32_t>((i * 11) % 3) * 100;
+    }
+    auto upper = [](const char* text) {
+        std::string out(text);
+        for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return out;
+    };
+    struct Case {
+        viewer::ListerOrder order;
+        std::function<std::string(std::uint32_t)> key;
+    };
+    const Case cases[] = {
+        {viewer::ListerOrder::date, [&](std::uint32_t i) { return std::to_string(1000 + posted[i]); }},
+        {viewer::ListerOrder::from, [&](std::uint32_t i) { return upper(summaries[i].from_text); }},
+        {viewer::ListerOrder::to, [&](std::uint32_t i) { return upper(summaries[i].to_text); }},
+        {viewer::ListerOrder::title, [&](std::uint32_t i) { return upper(summaries[i].title); }},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::uint32_t> rows = viewer::lister_order_of(summaries, posted, c.order);
+        const char* name = viewer::lister_order_name(c.order);
+        ASSERT_EQ(rows.size(), kCount) << name;
+        std::vector<std::uint32_t> sorted = rows;
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<std::uint32_t> all(kCount);
+        std::iota(all.begin(), all.end(), 0u);
+        EXPECT_EQ(sorted, all) << name << ": every message once";
+        for (std::size_t r = 1; r < rows.size(); ++r) {
+            const std::string before = c.key(rows[r - 1]), after = c.key(rows[r]);
+            EXPECT_LE(before, after) << name << " row " << r;
+            if (before == after) {
+                EXPECT_LT(rows[r - 1], rows[r]) << name << " row " << r << ": a tie out of packet order";
+            }
+        }
+    }
+    const std::vector<std::uint32_t> packet_order = viewer::lister_order_of(summaries, posted, viewer::ListerOrder::packet);
+    for (std::uint32_t i = 0; i < kCount; ++i) EXPECT_EQ(packet_order[i], i);
 }
 
 TEST(ListerHeader, TheSortedColumnIsMarkedBeforeItsTitle) {

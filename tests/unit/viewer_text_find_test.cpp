@@ -40,9 +40,10 @@ protected:
         packet.length = static_cast<std::int64_t>(builder.bytes().size());
     }
 
-    viewer::FindOutcome find(bool forward, std::uint32_t from, const viewer::StopCheck& stop = nullptr) {
+    viewer::FindOutcome find(bool forward, std::uint32_t from, const viewer::StopCheck& stop = nullptr,
+                             const char* pattern_text = "marker \\d+") {
         viewer::TextPattern pattern;
-        EXPECT_TRUE(pattern.compile("marker \\d+"));
+        EXPECT_TRUE(pattern.compile(pattern_text));
         const viewer::TextRows shown;   // the message shown holds nothing
         return forward ? viewer::find_forward(packet, buffer, kColumns, pattern, shown, {from, 0, 0}, stop)
                        : viewer::find_backward(packet, buffer, kColumns, pattern, shown, {from, 0, 0}, stop);
@@ -92,6 +93,19 @@ TEST_F(TextFind, EarliestMatchInTheDirectionSharedOut) {
         check(e, find(e.forward, e.from));
 }
 
+// Shared out, every message of a piece is matched, the last one too: texts
+// of 200 KB (20 MB in all, pieces of a few messages each), one marker in
+// the middle, and finds towards it from every start up to twelve messages
+// away, so that for some start the marker is the last message of a piece,
+// forward and backward.
+TEST_F(TextFind, SharedOutEveryMessageOfAPieceIsMatched) {
+    build(100, 200 * 1000, {50});
+    for (std::uint32_t from = 38; from < 50; ++from)
+        check(Expect{"forward", true, from, 50}, find(true, from));
+    for (std::uint32_t from = 51; from <= 62; ++from)
+        check(Expect{"backward", false, from, 50}, find(false, from));
+}
+
 TEST_F(TextFind, StopCheckEndsAFind) {
     build(12000, 1000, {11999});
     int asked = 0;
@@ -103,6 +117,50 @@ TEST_F(TextFind, StopCheckEndsAFind) {
     const viewer::FindOutcome alone = find(false, 3000, [&] { return ++asked > 0; });
     EXPECT_EQ(alone.kind, viewer::FindOutcome::Kind::stopped);
     EXPECT_EQ(asked, 1);
+}
+
+// A message whose one row makes (a+)+Q backtrack far past PCRE2's limit:
+// the stop is looked at inside that match, before the limit is reached, so
+// Esc from the first look stops the find at once. Without a stop the same
+// find still fails on the limit.
+TEST_F(TextFind, StopReachesInsideABacktrackingMatch) {
+    PacketBuilder builder;
+    TestMessage m;
+    m.text = "plain words\r\n";
+    builder.add(m);
+    m.text = "plain words\r\n" + std::string(40, 'a') + " Q\r\n";
+    builder.add(m);
+    const std::string path = dir.file("FIND.PKT");
+    write_bytes(path, builder.bytes());
+    ASSERT_TRUE(packet.file.open(path, platform::File::Mode::read));
+    for (const auto& record : builder.records()) packet.index.push_back({record.record_start, record.text_start, 0});
+    packet.length = static_cast<std::int64_t>(builder.bytes().size());
+
+    int asked = 0;
+    const viewer::FindOutcome stopped = find(true, 0, [&] { return ++asked > 0; }, "(a+)+Q");
+    EXPECT_EQ(stopped.kind, viewer::FindOutcome::Kind::stopped);
+    EXPECT_EQ(asked, 1);
+    // Asked again and again inside the match, and never yes.
+    asked = 0;
+    const viewer::FindOutcome failed = find(true, 0, [&] { return ++asked < 0; }, "(a+)+Q");
+    ASSERT_EQ(failed.kind, viewer::FindOutcome::Kind::failed);
+    EXPECT_EQ(failed.failure, "match limit exceeded");
+    EXPECT_GT(asked, 10);
+    // The message shown is matched under the same stop.
+    viewer::TextPattern pattern;
+    ASSERT_TRUE(pattern.compile("(a+)+Q"));
+    viewer::TextRows shown;
+    shown.text = std::string(40, 'a') + " Q\n";
+    shown.starts = {0, static_cast<std::uint32_t>(shown.text.size())};
+    asked = 0;
+    for (bool forward : {true, false}) {
+        const auto stop = [&] { return ++asked > 0; };
+        const viewer::FindOutcome outcome =
+            forward ? viewer::find_forward(packet, buffer, kColumns, pattern, shown, {0, 0, 0}, stop)
+                    : viewer::find_backward(packet, buffer, kColumns, pattern, shown, {0, 1, 0}, stop);
+        EXPECT_EQ(outcome.kind, viewer::FindOutcome::Kind::stopped) << forward;
+    }
+    EXPECT_EQ(asked, 2);
 }
 
 }  // namespace

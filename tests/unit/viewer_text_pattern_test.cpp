@@ -170,6 +170,57 @@ TEST(TextPattern, EndlessBacktrackingFailsInsteadOfPassingForNoMatch) {
     EXPECT_EQ(*matcher.failure(), "match limit exceeded");
 }
 
+// A match that backtracks without end is looked at from inside: the
+// interrupt is asked every so many steps, giving up the match leaves no
+// failure behind, and the steps it let through are a small part of what
+// running to PCRE2's limit takes. Left to run, it still fails as before.
+TEST(TextPattern, AnInterruptReachesInsideOneCostlyMatch) {
+    viewer::TextPattern pattern;
+    ASSERT_TRUE(pattern.compile("(a+)+$"));
+    viewer::TextRows rows;
+    rows.text = std::string(40, 'a') + "b\n";
+    rows.starts = {0, static_cast<std::uint32_t>(rows.text.size())};
+
+    int asked = 0;
+    viewer::PatternMatcher stopped(pattern, [&] { return ++asked == 3; });
+    EXPECT_FALSE(stopped.first_match(rows, 0, 0));
+    EXPECT_TRUE(stopped.interrupted());
+    EXPECT_FALSE(stopped.failure());
+    EXPECT_EQ(asked, 3);
+    const viewer::TextRows plain = rows_of("aaa\r\n");
+    EXPECT_FALSE(stopped.first_match(plain, 0, 0)) << "a matcher given up takes no more";
+    EXPECT_FALSE(stopped.last_match_before(plain, 0, 10));
+
+    int asked_in_full = 0;
+    viewer::PatternMatcher left_to_run(pattern, [&] { return ++asked_in_full < 0; });
+    EXPECT_FALSE(left_to_run.first_match(rows, 0, 0));
+    ASSERT_TRUE(left_to_run.failure());
+    EXPECT_EQ(*left_to_run.failure(), "match limit exceeded");
+    EXPECT_FALSE(left_to_run.interrupted());
+    EXPECT_GT(asked_in_full, 10);
+    EXPECT_GT(left_to_run.watched_steps(), 10 * stopped.watched_steps());
+}
+
+// Ordinary patterns find what they find without once asking the interrupt:
+// they never reach the watched match and its cost.
+TEST(TextPattern, OrdinaryPatternsNeverAskTheInterrupt) {
+    std::string text;
+    for (int line = 0; line < 5; ++line) text += "words and a needle on line " + std::to_string(line) + "\r\n";
+    const viewer::TextRows rows = rows_of(text);
+    for (const char* p : {"needle", "ne+dle.*\\d$", "(\\w+) on line", "[^x]*line 4", "zebra|\\bq"}) {
+        viewer::TextPattern pattern;
+        ASSERT_TRUE(pattern.compile(p)) << p;
+        int asked = 0;
+        viewer::PatternMatcher matcher(pattern, [&] { return ++asked < 0; });
+        matcher.may_match(rows);
+        matcher.first_match(rows, 0, 0);
+        matcher.last_match_before(rows, 9, 0);
+        EXPECT_EQ(asked, 0) << p;
+        EXPECT_EQ(matcher.watched_steps(), 0u) << p;
+        EXPECT_FALSE(matcher.failure()) << p;
+    }
+}
+
 TEST(TextPattern, Smartcase) {
     const struct {
         const char* pattern;
