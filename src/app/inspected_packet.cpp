@@ -13,7 +13,7 @@ namespace app {
 
 PacketSource packet_source(const std::string& argument, std::string& problem) {
     problem.clear();
-    PacketSource source{argument, argument};
+    PacketSource source{argument, argument, false, {}, -1};
     const std::size_t colon = argument.rfind(':');
     if (platform::file_exists(argument) || colon == std::string::npos || colon == 0) return source;
     const std::string archive = argument.substr(0, colon);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/message_listing.h"
-#include "app/packet_inspector.h"
+#include "app/inspector_output.h"
 #include "packet/network_table.h"
 #include "packet/packet_scan.h"
 

@@ -25,7 +25,7 @@ PacketSource waiting_packet(const netpick::NetworkSettings& settings, std::uint3
     const std::string name = netpick::packet_file_name(packet.letter, node);
     if (!packet.in_zip) {
         const std::string path = settings.packet_dir + "\\" + name;
-        return {path, path};
+        return {path, path, false, {}, -1};
     }
     const std::string archive = settings.packet_dir + "\\" + netpick::packet_file_name('Z', node);
     return {archive + ":" + name, archive, true, name, packet.zip_index};

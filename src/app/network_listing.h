@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/command_line.h"
-#include "app/packet_inspector.h"
+#include "app/inspector_output.h"
 #include "packet/network_table.h"
 
 namespace app {

@@ -23,7 +23,6 @@ namespace app {
 namespace {
 
 constexpr int kBadPacket = 1;
-constexpr int kCannotWrite = 255;
 // Network numbers are 16-bit: with no NET.0, each one names itself.
 constexpr int kHighestNetwork = 32767;
 
@@ -73,18 +72,6 @@ int show_message(const CommandLine& command, const packet::NetworkTable& network
 }
 
 }  // namespace
-
-int report_failure(const InspectorOutput& output, const std::string& text, int status) {
-    std::fprintf(output.errors, "netloupe: %s\n", text.c_str());
-    std::fflush(output.errors);
-    return status;
-}
-
-int report_cannot_write(const InspectorOutput& output) {
-    return report_failure(output, cannot_write_text(errno), kCannotWrite);
-}
-
-std::string cannot_write_text(int error) { return std::string("can't write the output (") + std::strerror(error) + ")"; }
 
 packet::NetworkTable inspector_networks() {
     packet::NetworkTable networks;
