@@ -7,6 +7,7 @@
 
 #include "app/command_line.h"
 #include "packet/network_table.h"
+#include "platform/terminal/sgr.h"
 
 namespace app {
 
@@ -14,7 +15,7 @@ struct InspectorOutput {
     std::FILE* out = stdout;      // the listing or the message
     std::FILE* errors = stderr;   // the one line of a failure
     bool terminal = false;        // `out` is a terminal: --show colours the text
-    int colours = 8;              // the terminal's colours
+    platform::ColourMode colour_mode = platform::ColourMode::ansi8;   // how the terminal gets them
 };
 
 // The network names for the inspector: NET.0's when VBBS is set and its

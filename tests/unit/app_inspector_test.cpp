@@ -47,7 +47,7 @@ Inspection inspect(std::vector<const char*> args, const packet::NetworkTable& ne
     std::FILE* out = std::tmpfile();
     std::FILE* errors = std::tmpfile();
     Inspection inspection;
-    inspection.status = app::run_inspector(line, networks, {out, errors, terminal, 16});
+    inspection.status = app::run_inspector(line, networks, {out, errors, terminal, platform::ColourMode::ansi16});
     inspection.out = contents(out);
     inspection.errors = contents(errors);
     std::fclose(out);
@@ -76,7 +76,8 @@ ReadMessage read_message(const TestMessage& m) {
 std::string printed(const TestMessage& m, bool colours, int terminal_colours = 16) {
     const ReadMessage read = read_message(m);
     const std::span<const std::uint8_t> text(reinterpret_cast<const std::uint8_t*>(m.text.data()), m.text.size());
-    return app::printed_message(read.header, read.address, text, two_networks(), {colours, terminal_colours});
+    return app::printed_message(read.header, read.address, text, two_networks(),
+                              {colours, platform::colour_mode_for(terminal_colours)});
 }
 
 // The printed text without its header lines (up to the From line).
@@ -385,7 +386,7 @@ TEST_F(InspectorRun, OutputThatCannotBeWrittenIsNoSuccess) {
         std::FILE* full = std::fopen("/dev/full", "w");
         ASSERT_NE(full, nullptr);
         std::FILE* errors = std::tmpfile();
-        EXPECT_EQ(app::run_inspector(line, two_networks(), {full, errors, false, 8}), 255) << request;
+        EXPECT_EQ(app::run_inspector(line, two_networks(), {full, errors, false, platform::ColourMode::ansi8}), 255) << request;
         EXPECT_EQ(contents(errors).rfind("netloupe: can't write the output (", 0), 0u) << request;
         std::fclose(full);
         std::fclose(errors);
