@@ -405,6 +405,19 @@ void random_change(Cells& cells, std::mt19937& random) {
     }
 }
 
+// Whether any SGR in `out` sets a colour (30-49, 90-107, or 38/48 with a colour after).
+bool sends_colour(const std::string& out) {
+    static const std::regex sgr("\x1b\\[([0-9;]*)m");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), sgr); it != std::sregex_iterator(); ++it) {
+        std::string parameters = (*it)[1].str() + ";";
+        for (std::size_t at = 0, end; (end = parameters.find(';', at)) != std::string::npos; at = end + 1) {
+            const int p = std::atoi(parameters.substr(at, end - at).c_str());
+            if ((p >= 30 && p <= 49) || (p >= 90 && p <= 107)) return true;
+        }
+    }
+    return false;
+}
+
 TEST(TerminalPresenter, StaysInStepThroughChangesAndScrollsOnEachTerminalType) {
     struct Case {
         const char* term;
@@ -443,6 +456,9 @@ TEST(TerminalPresenter, StaysInStepThroughChangesAndScrollsOnEachTerminalType) {
                          round % 3 ? CursorShape::hidden : CursorShape::normal);
             term.feed(out);
             scrolled += std::regex_search(out, region_set);
+            if (caps.colour_mode == ColourMode::none) {
+                ASSERT_FALSE(sends_colour(out)) << "round " << round;
+            }
             expect_same(term, cells, caps.colour_mode, c.utf8, context + " round " + std::to_string(round),
                         caps.last_cell_scrolls);
             // Erasing only where it takes the colours (the clear itself is in the default ones);
@@ -606,6 +622,81 @@ TEST(TerminalPresenter, FirstPaintSendsNothingForCellsTheClearLeftRight) {
     EXPECT_LT(again.size(), 40u) << testing::PrintToString(again);
     term.feed(again);
     expect_same(term, cells);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TerminalPresenter, StaysInStepInDirectColourAndWithoutColours) {
+    for (const ColourMode mode : {ColourMode::vga, ColourMode::none}) {
+        SCOPED_TRACE(mode == ColourMode::vga ? "direct colour" : "no colours");
+        TerminalCapabilities caps = xterm();
+        caps.colour_mode = mode;
+        std::mt19937 random(13);
+        Cells cells;
+        TerminalPresenter p(caps, 80, 25);
+        e2e::VtermScreen term(80, 25);
+        term.feed("\x1b[31;42mleft over from before");
+        for (int round = 0; round < 150 && !HasFailure(); ++round) {
+            for (int i = 0, n = 1 + static_cast<int>(random() % 3); i < n; ++i) random_change(cells, random);
+            const std::string out = p.render(cells.bytes.data(), 0, 0, CursorShape::hidden);
+            term.feed(out);
+            expect_same(term, cells, mode, true, "round " + std::to_string(round));
+            if (mode == ColourMode::none) {
+                ASSERT_FALSE(sends_colour(out)) << testing::PrintToString(out);
+            }
+        }
+    }
+}
+
+TEST(TerminalPresenter, DirectColourShowsTheVgaPaletteOnEveryTheme) {
+    TerminalCapabilities caps = xterm();
+    caps.colour_mode = ColourMode::vga;
+    Cells cells;
+    for (int a = 0; a < 256; ++a) cells.put(a % 64, a / 64, 'X', static_cast<std::uint8_t>(a));
+    TerminalPresenter p(caps, 80, 25);
+    e2e::VtermScreen term(80, 25);
+    term.feed(p.render(cells.bytes.data(), 0, 0, CursorShape::hidden));
+    // Brown is the VGA's own, not the dark yellow of a terminal palette; bright
+    // foregrounds are colours, never bold.
+    EXPECT_EQ(term.cell(0, 0x16).foreground_rgb, 0xAA5500);
+    EXPECT_EQ(term.cell(0, 0x16).background_rgb, 0x0000AA);
+    EXPECT_EQ(term.cell(0, 0x3E).foreground_rgb, 0xFFFF55);
+    EXPECT_FALSE(term.cell(0, 0x3E).bold);
+    expect_same(term, cells, ColourMode::vga);
+}
+
+TEST(TerminalPresenter, WithoutCursorHidingTheCursorWaitsBottomRight) {
+    TerminalCapabilities caps = xterm();
+    caps.cursor_invisible.clear();
+    Cells cells;
+    cells.put_text(0, 0, "Hello", 0x1F);
+    TerminalPresenter p(caps, 80, 25);
+    e2e::VtermScreen term(80, 25);
+    term.feed(p.render(cells.bytes.data(), 5, 5, CursorShape::hidden));
+    EXPECT_EQ(term.cursor().row, 24);
+    EXPECT_EQ(term.cursor().column, 79);
+    EXPECT_TRUE(term.scrollback().empty());
+
+    // Shown where a line editor has it, and back out of the way after.
+    term.feed(p.render(cells.bytes.data(), 12, 7, CursorShape::normal));
+    EXPECT_TRUE(term.cursor().visible);
+    EXPECT_EQ(term.cursor().row, 7);
+    EXPECT_EQ(term.cursor().column, 12);
+    cells.put_text(0, 24, "Bottom row", 0x3F);
+    term.feed(p.render(cells.bytes.data(), 12, 7, CursorShape::hidden));
+    EXPECT_EQ(term.cursor().row, 24);
+    EXPECT_EQ(term.cursor().column, 79);
+    EXPECT_EQ(p.render(cells.bytes.data(), 1, 1, CursorShape::hidden), "") << "already there";
+    expect_same(term, cells);
+
+    // With civis the cursor is hidden where it is.
+    TerminalPresenter hiding(xterm(), 80, 25);
+    e2e::VtermScreen other(80, 25);
+    other.feed(hiding.render(cells.bytes.data(), 5, 5, CursorShape::hidden));
+    EXPECT_FALSE(other.cursor().visible);
+    EXPECT_NE(other.cursor().column, 79);
 }
 
 }  // namespace
