@@ -73,16 +73,16 @@ ReadMessage read_message(const TestMessage& m) {
     return read;
 }
 
-std::string printed(const TestMessage& m, bool colours, int terminal_colours = 16) {
+std::string printed(const TestMessage& m, bool colours, platform::ColourMode mode = platform::ColourMode::ansi16) {
     const ReadMessage read = read_message(m);
     const std::span<const std::uint8_t> text(reinterpret_cast<const std::uint8_t*>(m.text.data()), m.text.size());
-    return app::printed_message(read.header, read.address, text, two_networks(),
-                              {colours, platform::colour_mode_for(terminal_colours)});
+    return app::printed_message(read.header, read.address, text, two_networks(), {colours, mode});
 }
 
 // The printed text without its header lines (up to the From line).
-std::string printed_text(const TestMessage& m, bool colours, int terminal_colours = 16) {
-    const std::string all = printed(m, colours, terminal_colours);
+std::string printed_text(const TestMessage& m, bool colours,
+                         platform::ColourMode mode = platform::ColourMode::ansi16) {
+    const std::string all = printed(m, colours, mode);
     const std::size_t from = all.find("From      : ");
     return all.substr(all.find('\n', from) + 1);
 }
@@ -257,7 +257,13 @@ TEST(InspectorShow, ColoursBecomeSgrOrAreDropped) {
         EXPECT_EQ(printed_text(m, false), c.plain) << c.name;
     }
     TestMessage bright{.to_name = "", .text = "\x1b[1;31mRed\r\n"};
-    EXPECT_EQ(printed_text(bright, true, 8), "\x1b[31;1;40mRed\x1b[0m\n") << "8 colours: bright through bold";
+    EXPECT_EQ(printed_text(bright, true, platform::ColourMode::ansi8), "\x1b[31;1;40mRed\x1b[0m\n")
+        << "8 colours: bright through bold";
+    // As on the screen: the VGA palette in direct colour, renditions without colours.
+    EXPECT_EQ(printed_text(bright, true, platform::ColourMode::vga),
+              "\x1b[38;2;255;85;85;48;2;0;0;0mRed\x1b[0m\n");
+    TestMessage bar{.to_name = "", .text = "\x1b[30;47mBar\x1b[0m\r\n"};
+    EXPECT_EQ(printed_text(bar, true, platform::ColourMode::none), "\x1b[4;7mBar\x1b[0m\n");
 }
 
 TEST(InspectorShow, NoByteOfAHostileTextReachesTheOutputRaw) {
