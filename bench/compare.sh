@@ -60,6 +60,8 @@ packets=$work/demo/C/WORK
 cat "$packets/P100K.PKT" "$work/P10K.ORIG" >/dev/null   # the page cache warm
 
 export VBBS='C:\VBBS' NETLOUPE_DRIVE_C="$work/demo/C" TERM=xterm-256color LANG=C.UTF-8
+# The terminal's own 16 colours, as less -R sends them, whatever the shell's terminal declares.
+unset COLORTERM NO_COLOR NETLOUPE_PALETTE
 cd "$packets"
 
 
@@ -172,6 +174,7 @@ hub_figures() {
   "$bin/make_bench_packet" 10000 "$work/A0000001.007"
   (cd "$work" && zip -q -j "$work/hub3000/C/VBBS/NET/HUB/Z0000001.007" A0000001.007)
   export VBBS='C:\VBBS' TERM=xterm-256color LANG=C.UTF-8
+  unset COLORTERM NO_COLOR NETLOUPE_PALETTE
   local -a r_hub300 r_hub3000 r_hub30000 r_growth r_zip
   for ((run = 1; run <= runs; ++run)); do
     local line="run $run:"

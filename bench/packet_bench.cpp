@@ -106,7 +106,7 @@ void BM_ListPacket(benchmark::State& state) {
     networks.names = {"DIRECTmail", "BENCHNET"};
     std::FILE* null_output = std::fopen("/dev/null", "w");
     if (null_output == nullptr) std::abort();
-    const app::InspectorOutput output{null_output, stderr, false, 8};
+    const app::InspectorOutput output{null_output, stderr, false, platform::ColourMode::ansi8};
     for (auto _ : state)
         if (app::run_inspector(command, networks, output) != 0) state.SkipWithError("the listing failed");
     std::fclose(null_output);

@@ -5,13 +5,15 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/terminal/sgr.h"
+
 namespace app {
 
 struct InspectorOutput {
     std::FILE* out = stdout;      // the listing or the message
     std::FILE* errors = stderr;   // the one line of a failure
     bool terminal = false;        // `out` is a terminal: --show colours the text
-    int colours = 8;              // the terminal's colours
+    platform::ColourMode colour_mode = platform::ColourMode::ansi8;   // how the terminal gets them
 };
 
 // One line on the error output ("netloupe: TEXT"); returns `status`.

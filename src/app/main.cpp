@@ -40,7 +40,7 @@ int run(int argc, char** argv) {
         const platform::OutputTerminal terminal = platform::standard_output_terminal();
         app::InspectorOutput output;
         output.terminal = terminal.is_terminal;
-        output.colours = terminal.colours;
+        output.colour_mode = terminal.colour_mode;
         return app::run_inspector(command, app::inspector_networks(), output);
     }
     case app::Request::view:

@@ -17,6 +17,7 @@
 
 namespace {
 
+using platform::ColourMode;
 using platform::CursorShape;
 using platform::TerminalCapabilities;
 using platform::TerminalPresenter;
@@ -52,12 +53,18 @@ int ansi(int display_colour) {
     return map[display_colour & 7];
 }
 
+// The VGA palette as 0xRRGGBB, display colours 0-15.
+constexpr int kVga[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                          0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
 // Checks every cell of the emulator against the cell array as a user sees
 // it: the glyph and the background; on a glyph that is not blank also the
 // foreground (bright through 90-97 with 16 colours or more, through bold
-// with 8) and blink. `context` names the case in failure messages.
-void expect_same(const e2e::VtermScreen& term, const Cells& cells, int colours = 256, bool utf8 = true,
-                 const std::string& context = "", bool skip_last_cell = false) {
+// with 8; the palette's values in direct colour) and blink. Without colours
+// no colour at all, and the rendition of monochrome_rendition (reverse and
+// underline show on blanks too). `context` names the case in failure messages.
+void expect_same(const e2e::VtermScreen& term, const Cells& cells, ColourMode mode = ColourMode::ansi16,
+                 bool utf8 = true, const std::string& context = "", bool skip_last_cell = false) {
     int mismatches = 0;
     for (int row = 0; row < cells.rows && mismatches < 5; ++row)
         for (int column = 0; column < cells.columns && mismatches < 5; ++column) {
@@ -65,18 +72,31 @@ void expect_same(const e2e::VtermScreen& term, const Cells& cells, int colours =
             const e2e::ScreenCell c = term.cell(row, column);
             const std::uint8_t a = cells.attr(column, row);
             const std::string glyph = platform::terminal_glyph(cells.ch(column, row), utf8);
-            bool same = c.text == glyph && c.background == ansi(a >> 4);
-            if (glyph != " ") {
-                const bool bright_colours = colours >= 16;
-                const int fg = ansi(a) + (a & 8 && bright_colours ? 8 : 0);
-                same = same && c.foreground == fg && c.blink == bool(a & 0x80) &&
-                       c.bold == (a & 8 && !bright_colours);
+            const bool blank = glyph == " ";
+            bool same = c.text == glyph;
+            if (mode == ColourMode::none) {
+                const platform::Rendition r = platform::monochrome_rendition(a);
+                same = same && c.foreground == -1 && c.background == -1 && c.reverse == r.reverse &&
+                       c.underline == r.underline && (blank || (c.bold == r.bold && c.blink == r.blink));
+            } else if (mode == ColourMode::vga) {
+                same = same && c.background_rgb == kVga[(a >> 4) & 7] && !c.reverse && !c.underline &&
+                       (blank || (c.foreground_rgb == kVga[a & 15] && c.blink == bool(a & 0x80) && !c.bold));
+            } else {
+                same = same && c.background == ansi(a >> 4);
+                if (!blank) {
+                    const bool bright_colours = mode == ColourMode::ansi16;
+                    const int fg = ansi(a) + (a & 8 && bright_colours ? 8 : 0);
+                    same = same && c.foreground == fg && c.blink == bool(a & 0x80) &&
+                           c.bold == (a & 8 && !bright_colours);
+                }
             }
             if (!same) {
                 ++mismatches;
                 ADD_FAILURE() << context << " cell row " << row << " column " << column << ": shows '" << c.text
-                              << "' fg " << c.foreground << " bg " << c.background << " bold " << c.bold
-                              << " blink " << c.blink << ", wanted '" << glyph << "' attribute " << int(a);
+                              << "' fg " << c.foreground << " bg " << c.background << " rgb " << std::hex
+                              << c.foreground_rgb << "/" << c.background_rgb << std::dec << " bold " << c.bold
+                              << " blink " << c.blink << " reverse " << c.reverse << " underline " << c.underline
+                              << ", wanted '" << glyph << "' attribute " << int(a);
             }
         }
 }
@@ -237,7 +257,9 @@ TEST(TerminalPresenter, FallsBackToAsciiWithoutUtf8) {
     term.feed(out);
     EXPECT_EQ(term.row_text(0), "+-+");
     EXPECT_EQ(term.row_text(1), "|:|");
-    EXPECT_EQ(term.row_text(2), "+-++????");
+    // Without a character set only the frames and shades have stand-ins
+    // (glyph_table.h gives the rest through the locale's set).
+    EXPECT_EQ(term.row_text(2), "+-+?????");
 }
 
 TEST(TerminalPresenter, RepaintsWholeOnASmallerTerminalWithoutSpilling) {
@@ -298,7 +320,10 @@ namespace {
 TerminalCapabilities from_terminfo(const char* term, bool utf8 = true) {
     std::string error;
     EXPECT_TRUE(platform::terminfo::load(STDOUT_FILENO, error, term)) << error;
-    return TerminalCapabilities::from_terminfo(utf8);
+    TerminalCapabilities caps = TerminalCapabilities::from_terminfo(utf8);
+    // The terminal's own colours, whatever COLORTERM or NO_COLOR the tests run under.
+    caps.colour_mode = platform::colour_mode_for(caps.colours);
+    return caps;
 }
 
 std::uint8_t random_attribute(std::mt19937& random) {
@@ -380,6 +405,19 @@ void random_change(Cells& cells, std::mt19937& random) {
     }
 }
 
+// Whether any SGR in `out` sets a colour (30-49, 90-107, or 38/48 with a colour after).
+bool sends_colour(const std::string& out) {
+    static const std::regex sgr("\x1b\\[([0-9;]*)m");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), sgr); it != std::sregex_iterator(); ++it) {
+        std::string parameters = (*it)[1].str() + ";";
+        for (std::size_t at = 0, end; (end = parameters.find(';', at)) != std::string::npos; at = end + 1) {
+            const int p = std::atoi(parameters.substr(at, end - at).c_str());
+            if ((p >= 30 && p <= 49) || (p >= 90 && p <= 107)) return true;
+        }
+    }
+    return false;
+}
+
 TEST(TerminalPresenter, StaysInStepThroughChangesAndScrollsOnEachTerminalType) {
     struct Case {
         const char* term;
@@ -392,7 +430,8 @@ TEST(TerminalPresenter, StaysInStepThroughChangesAndScrollsOnEachTerminalType) {
         {"xterm", true},            // 8 colours: bright through bold
         {"linux", true},            // scrolls line by line (no indn/rin)
         {"screen", true},           // no bce: erasing would not take the colours
-        {"vt220", true},            // no bce, no colours of its own
+        {"vt220", true},            // no bce, no colours: renditions, erasing plain blanks
+        {"vt100", false},           // no colours, no civis: the cursor waits bottom right
         {"ansi", true},             // no scroll region, no deferred wrap
     };
     for (const Case& c : cases) {
@@ -417,10 +456,15 @@ TEST(TerminalPresenter, StaysInStepThroughChangesAndScrollsOnEachTerminalType) {
                          round % 3 ? CursorShape::hidden : CursorShape::normal);
             term.feed(out);
             scrolled += std::regex_search(out, region_set);
-            expect_same(term, cells, caps.colours, c.utf8, context + " round " + std::to_string(round),
+            if (caps.colour_mode == ColourMode::none) {
+                ASSERT_FALSE(sends_colour(out)) << "round " << round;
+            }
+            expect_same(term, cells, caps.colour_mode, c.utf8, context + " round " + std::to_string(round),
                         caps.last_cell_scrolls);
-            // Erasing only where it takes the colours (the clear itself is in the default ones).
-            if (!caps.back_colour_erase && !caps.clear_to_line_end.empty() && round % 97 != 96 && round > 0) {
+            // Erasing only where it takes the colours (the clear itself is in the default ones);
+            // without colours plain blanks are what an erase leaves anyway.
+            if (!caps.back_colour_erase && caps.colour_mode != ColourMode::none && !caps.clear_to_line_end.empty() &&
+                round % 97 != 96 && round > 0) {
                 EXPECT_EQ(out.find(caps.clear_to_line_end), std::string::npos) << "round " << round;
             }
         }
@@ -554,7 +598,7 @@ TEST(TerminalPresenter, ChangesColoursByTheSmallestSgr) {
                   testing::PrintToString(std::string(c.sends) + "B"));
         e2e::VtermScreen term(80, 25);
         term.feed(out);
-        expect_same(term, cells, c.colours);
+        expect_same(term, cells, platform::colour_mode_for(c.colours));
     }
 }
 
@@ -578,6 +622,81 @@ TEST(TerminalPresenter, FirstPaintSendsNothingForCellsTheClearLeftRight) {
     EXPECT_LT(again.size(), 40u) << testing::PrintToString(again);
     term.feed(again);
     expect_same(term, cells);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TerminalPresenter, StaysInStepInDirectColourAndWithoutColours) {
+    for (const ColourMode mode : {ColourMode::vga, ColourMode::none}) {
+        SCOPED_TRACE(mode == ColourMode::vga ? "direct colour" : "no colours");
+        TerminalCapabilities caps = xterm();
+        caps.colour_mode = mode;
+        std::mt19937 random(13);
+        Cells cells;
+        TerminalPresenter p(caps, 80, 25);
+        e2e::VtermScreen term(80, 25);
+        term.feed("\x1b[31;42mleft over from before");
+        for (int round = 0; round < 150 && !HasFailure(); ++round) {
+            for (int i = 0, n = 1 + static_cast<int>(random() % 3); i < n; ++i) random_change(cells, random);
+            const std::string out = p.render(cells.bytes.data(), 0, 0, CursorShape::hidden);
+            term.feed(out);
+            expect_same(term, cells, mode, true, "round " + std::to_string(round));
+            if (mode == ColourMode::none) {
+                ASSERT_FALSE(sends_colour(out)) << testing::PrintToString(out);
+            }
+        }
+    }
+}
+
+TEST(TerminalPresenter, DirectColourShowsTheVgaPaletteOnEveryTheme) {
+    TerminalCapabilities caps = xterm();
+    caps.colour_mode = ColourMode::vga;
+    Cells cells;
+    for (int a = 0; a < 256; ++a) cells.put(a % 64, a / 64, 'X', static_cast<std::uint8_t>(a));
+    TerminalPresenter p(caps, 80, 25);
+    e2e::VtermScreen term(80, 25);
+    term.feed(p.render(cells.bytes.data(), 0, 0, CursorShape::hidden));
+    // Brown is the VGA's own, not the dark yellow of a terminal palette; bright
+    // foregrounds are colours, never bold.
+    EXPECT_EQ(term.cell(0, 0x16).foreground_rgb, 0xAA5500);
+    EXPECT_EQ(term.cell(0, 0x16).background_rgb, 0x0000AA);
+    EXPECT_EQ(term.cell(0, 0x3E).foreground_rgb, 0xFFFF55);
+    EXPECT_FALSE(term.cell(0, 0x3E).bold);
+    expect_same(term, cells, ColourMode::vga);
+}
+
+TEST(TerminalPresenter, WithoutCursorHidingTheCursorWaitsBottomRight) {
+    TerminalCapabilities caps = xterm();
+    caps.cursor_invisible.clear();
+    Cells cells;
+    cells.put_text(0, 0, "Hello", 0x1F);
+    TerminalPresenter p(caps, 80, 25);
+    e2e::VtermScreen term(80, 25);
+    term.feed(p.render(cells.bytes.data(), 5, 5, CursorShape::hidden));
+    EXPECT_EQ(term.cursor().row, 24);
+    EXPECT_EQ(term.cursor().column, 79);
+    EXPECT_TRUE(term.scrollback().empty());
+
+    // Shown where a line editor has it, and back out of the way after.
+    term.feed(p.render(cells.bytes.data(), 12, 7, CursorShape::normal));
+    EXPECT_TRUE(term.cursor().visible);
+    EXPECT_EQ(term.cursor().row, 7);
+    EXPECT_EQ(term.cursor().column, 12);
+    cells.put_text(0, 24, "Bottom row", 0x3F);
+    term.feed(p.render(cells.bytes.data(), 12, 7, CursorShape::hidden));
+    EXPECT_EQ(term.cursor().row, 24);
+    EXPECT_EQ(term.cursor().column, 79);
+    EXPECT_EQ(p.render(cells.bytes.data(), 1, 1, CursorShape::hidden), "") << "already there";
+    expect_same(term, cells);
+
+    // With civis the cursor is hidden where it is.
+    TerminalPresenter hiding(xterm(), 80, 25);
+    e2e::VtermScreen other(80, 25);
+    other.feed(hiding.render(cells.bytes.data(), 5, 5, CursorShape::hidden));
+    EXPECT_FALSE(other.cursor().visible);
+    EXPECT_NE(other.cursor().column, 79);
 }
 
 }  // namespace

@@ -11,7 +11,12 @@ namespace {
 int palette_index(const VTermColor& c) {
     if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
     if (VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
-    return -2;  // an RGB colour: never sent by the programs under test
+    return -2;  // an RGB colour
+}
+
+int rgb_of(const VTermColor& c) {
+    if (!VTERM_COLOR_IS_RGB(&c) || VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
+    return c.rgb.red << 16 | c.rgb.green << 8 | c.rgb.blue;
 }
 
 std::string trimmed(std::string s) {
@@ -54,6 +59,13 @@ VtermScreen::VtermScreen(int columns, int rows) : columns_(columns), rows_(rows)
 VtermScreen::~VtermScreen() { vterm_free(vt_); }
 
 void VtermScreen::feed(std::string_view bytes) {
+    if (latin1_) {
+        std::string decoded;
+        for (const char c : bytes) decoded += utf8(static_cast<unsigned char>(c));
+        vterm_input_write(vt_, decoded.data(), decoded.size());
+        vterm_screen_flush_damage(screen_);
+        return;
+    }
     vterm_input_write(vt_, bytes.data(), bytes.size());
     vterm_screen_flush_damage(screen_);
 }
@@ -126,6 +138,9 @@ ScreenCell VtermScreen::cell(int row, int column) const {
     out.bold = c.attrs.bold;
     out.blink = c.attrs.blink;
     out.reverse = c.attrs.reverse;
+    out.underline = c.attrs.underline != 0;
+    out.foreground_rgb = rgb_of(c.fg);
+    out.background_rgb = rgb_of(c.bg);
     return out;
 }
 

@@ -14,11 +14,14 @@ namespace e2e {
 
 struct ScreenCell {
     std::string text;    // UTF-8, " " for an empty cell
-    int foreground = -1; // palette index 0-15 (8-15 bright), -1 the default colour
+    int foreground = -1; // palette index 0-15 (8-15 bright), -1 the default colour, -2 direct colour
     int background = -1;
+    int foreground_rgb = -1;   // 0xRRGGBB where direct colour was sent, else -1
+    int background_rgb = -1;
     bool bold = false;
     bool blink = false;
     bool reverse = false;
+    bool underline = false;
 };
 
 struct ScreenCursor {
@@ -37,6 +40,9 @@ public:
     VtermScreen& operator=(const VtermScreen&) = delete;
 
     void feed(std::string_view bytes);
+    // Bytes 0x80-0xFF fed from now on are ISO-8859-1 characters, as on a
+    // Latin-1 terminal, rather than UTF-8.
+    void set_latin1(bool latin1) { latin1_ = latin1; }
     void resize(int columns, int rows);
 
     int columns() const { return columns_; }
@@ -69,6 +75,7 @@ private:
     bool cursor_blinking_ = true;
     int cursor_shape_ = 1;
     bool alternate_screen_used_ = false;
+    bool latin1_ = false;
     std::vector<std::string> scrollback_;
     std::function<void(std::string_view)> reply_;
 };

@@ -69,6 +69,8 @@ public:
     // Feeds bytes to the emulator as if something else had written them
     // before (a shell prompt), or to spoil what it shows.
     void emulate(std::string_view bytes) { screen_.feed(bytes); }
+    // The terminal reads bytes 0x80-0xFF as ISO-8859-1, as under a Latin-1 locale.
+    void set_latin1(bool latin1) { screen_.set_latin1(latin1); }
 
     // Whether the terminal's line discipline is back in its normal mode
     // (canonical input with echo), as a shell expects it.

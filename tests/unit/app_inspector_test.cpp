@@ -15,45 +15,13 @@
 #include "app/packet_inspector.h"
 #include "packet/message_record.h"
 #include "platform/files/files.h"
+#include "support/inspection.h"
 #include "support/packet_builder.h"
 #include "support/scoped_unset_env.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"
 
 namespace {
-
-app::CommandLine read(std::vector<const char*> args) {
-    args.insert(args.begin(), "netloupe");
-    return app::read_command_line(static_cast<int>(args.size()), args.data());
-}
-
-std::string contents(std::FILE* file) {
-    std::string text;
-    std::rewind(file);
-    char piece[4096];
-    for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, file)) > 0;) text.append(piece, n);
-    return text;
-}
-
-struct Inspection {
-    int status = -1;
-    std::string out;
-    std::string errors;
-};
-
-Inspection inspect(std::vector<const char*> args, const packet::NetworkTable& networks, bool terminal = false) {
-    const app::CommandLine line = read(std::move(args));
-    EXPECT_TRUE(line.request == app::Request::list || line.request == app::Request::show) << line.problem;
-    std::FILE* out = std::tmpfile();
-    std::FILE* errors = std::tmpfile();
-    Inspection inspection;
-    inspection.status = app::run_inspector(line, networks, {out, errors, terminal, 16});
-    inspection.out = contents(out);
-    inspection.errors = contents(errors);
-    std::fclose(out);
-    std::fclose(errors);
-    return inspection;
-}
 
 packet::NetworkTable two_networks() { return packet::NetworkTable{{"DIRECTmail", "ALPHANET", "BETANET"}}; }
 
@@ -73,15 +41,16 @@ ReadMessage read_message(const TestMessage& m) {
     return read;
 }
 
-std::string printed(const TestMessage& m, bool colours, int terminal_colours = 16) {
+std::string printed(const TestMessage& m, bool colours, platform::ColourMode mode = platform::ColourMode::ansi16) {
     const ReadMessage read = read_message(m);
     const std::span<const std::uint8_t> text(reinterpret_cast<const std::uint8_t*>(m.text.data()), m.text.size());
-    return app::printed_message(read.header, read.address, text, two_networks(), {colours, terminal_colours});
+    return app::printed_message(read.header, read.address, text, two_networks(), {colours, mode});
 }
 
 // The printed text without its header lines (up to the From line).
-std::string printed_text(const TestMessage& m, bool colours, int terminal_colours = 16) {
-    const std::string all = printed(m, colours, terminal_colours);
+std::string printed_text(const TestMessage& m, bool colours,
+                         platform::ColourMode mode = platform::ColourMode::ansi16) {
+    const std::string all = printed(m, colours, mode);
     const std::size_t from = all.find("From      : ");
     return all.substr(all.find('\n', from) + 1);
 }
@@ -141,7 +110,7 @@ TEST(InspectorOptions, RequestsModifiersAndTheirMisuse) {
         {"-- makes --list a packet name", {"--", "--list"}, Request::view, "--list"},
     };
     for (const Case& c : cases) {
-        const app::CommandLine line = read(c.args);
+        const app::CommandLine line = command_line(c.args);
         EXPECT_EQ(line.request, c.request) << c.name;
         EXPECT_EQ(line.argument, c.argument) << c.name;
         EXPECT_EQ(line.json, c.json) << c.name;
@@ -279,7 +248,13 @@ TEST(InspectorShow, ColoursBecomeSgrOrAreDropped) {
         EXPECT_EQ(printed_text(m, false), c.plain) << c.name;
     }
     TestMessage bright{.to_name = "", .text = "\x1b[1;31mRed\r\n"};
-    EXPECT_EQ(printed_text(bright, true, 8), "\x1b[31;1;40mRed\x1b[0m\n") << "8 colours: bright through bold";
+    EXPECT_EQ(printed_text(bright, true, platform::ColourMode::ansi8), "\x1b[31;1;40mRed\x1b[0m\n")
+        << "8 colours: bright through bold";
+    // As on the screen: the VGA palette in direct colour, renditions without colours.
+    EXPECT_EQ(printed_text(bright, true, platform::ColourMode::vga),
+              "\x1b[38;2;255;85;85;48;2;0;0;0mRed\x1b[0m\n");
+    TestMessage bar{.to_name = "", .text = "\x1b[30;47mBar\x1b[0m\r\n"};
+    EXPECT_EQ(printed_text(bar, true, platform::ColourMode::none), "\x1b[4;7mBar\x1b[0m\n");
 }
 
 TEST(InspectorShow, NoByteOfAHostileTextReachesTheOutputRaw) {
@@ -402,14 +377,14 @@ TEST_F(InspectorRun, OutputThatCannotBeWrittenIsNoSuccess) {
     builder.add({});
     const std::string path = packet_path(builder);
     for (const char* request : {"--list", "--show"}) {
-        const app::CommandLine line = read(std::string(request) == "--list"
+        const app::CommandLine line = command_line(std::string(request) == "--list"
                                                ? std::vector<const char*>{request, path.c_str()}
                                                : std::vector<const char*>{request, "1", path.c_str()});
         std::FILE* full = std::fopen("/dev/full", "w");
         ASSERT_NE(full, nullptr);
         std::FILE* errors = std::tmpfile();
-        EXPECT_EQ(app::run_inspector(line, two_networks(), {full, errors, false, 8}), 255) << request;
-        EXPECT_EQ(contents(errors).rfind("netloupe: can't write the output (", 0), 0u) << request;
+        EXPECT_EQ(app::run_inspector(line, two_networks(), {full, errors, false, platform::ColourMode::ansi8}), 255) << request;
+        EXPECT_EQ(file_contents(errors).rfind("netloupe: can't write the output (", 0), 0u) << request;
         std::fclose(full);
         std::fclose(errors);
     }

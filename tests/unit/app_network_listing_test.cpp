@@ -11,6 +11,7 @@
 
 #include "app/command_line.h"
 #include "app/packet_inspector.h"
+#include "support/inspection.h"
 #include "support/network_host.h"
 #include "support/packet_builder.h"
 #include "support/temp_dir.h"
@@ -20,34 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Inspection {
-    int status = -1;
-    std::string out;
-    std::string errors;
-};
-
-std::string contents(std::FILE* file) {
-    std::string text;
-    std::rewind(file);
-    char piece[4096];
-    for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, file)) > 0;) text.append(piece, n);
-    return text;
-}
-
 Inspection inspect(std::vector<const char*> args) {
-    args.insert(args.begin(), "netloupe");
-    const app::CommandLine line = app::read_command_line(static_cast<int>(args.size()), args.data());
-    EXPECT_TRUE(line.problem.empty()) << line.problem;
-    std::FILE* out = std::tmpfile();
-    std::FILE* errors = std::tmpfile();
-    Inspection inspection;
-    const packet::NetworkTable networks{{"DIRECTmail", "ALPHANET"}};
-    inspection.status = app::run_inspector(line, networks, {out, errors, false, 8});
-    inspection.out = contents(out);
-    inspection.errors = contents(errors);
-    std::fclose(out);
-    std::fclose(errors);
-    return inspection;
+    return ::inspect(std::move(args), packet::NetworkTable{{"DIRECTmail", "ALPHANET"}});
 }
 
 Bytes packet_of(const std::string& title, int messages) {

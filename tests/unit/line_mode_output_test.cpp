@@ -20,7 +20,8 @@ protected:
         }
     }
     std::string take(bool utf8 = true) {
-        return platform::take_line_mode_text({console.cells(), 80, 25, column, row, shell_column}, utf8);
+        return platform::take_line_mode_text({console.cells(), 80, 25, column, row, shell_column},
+                                              platform::make_glyph_table(utf8, ""));
     }
 };
 

@@ -34,7 +34,7 @@ std::string cell_row_text(std::span<const std::uint16_t> cells, const CellTextSt
                 if (pen != kPenDefault) text += kSgrReset;
                 pen = kPenDefault;
             } else if (attribute != pen) {
-                text += sgr_change(pen, attribute, style.terminal_colours);
+                text += sgr_change(pen, attribute, style.mode);
                 pen = attribute;
             }
         }

@@ -7,11 +7,13 @@
 #include <span>
 #include <string>
 
+#include "platform/terminal/sgr.h"
+
 namespace platform {
 
 struct CellTextStyle {
-    bool colours = false;       // SGR for the cells' attributes; plain glyphs without
-    int terminal_colours = 8;   // as for the presenter: 16 or more gives the bright colours
+    bool colours = false;                    // SGR for the cells' attributes; plain glyphs without
+    ColourMode mode = ColourMode::ansi8;     // as for the presenter (the terminal's, the VGA palette, none)
 };
 
 // One row of cells (character | attribute << 8) as UTF-8, without a line

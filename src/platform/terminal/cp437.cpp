@@ -105,7 +105,6 @@ char cp437_to_ascii(std::uint8_t byte) {
         case 0xC4: case 0xCD: return '-';
         case 0xB0: return ':';
         case 0xB1: case 0xB2: case 0xDB: return '#';
-        case 0xF1: return '+';
         case 0x00: case 0xFF: return ' ';
         default: break;
     }

@@ -19,9 +19,14 @@ const std::string& cp437_to_utf8(std::uint8_t byte);
 std::string cp437_text_to_utf8(std::string_view text);
 void append_cp437_as_utf8(std::string& out, std::string_view text);
 
-// A plain-ASCII stand-in for terminals without UTF-8: frames become + - |,
-// shades become # or :, other non-ASCII glyphs a near letter or '?'.
+// A plain-ASCII stand-in for the frames and shades, which no locale's
+// character set but UTF-8 has: frames become + - |, shades and blocks # or :.
+// Printable ASCII is itself, 0x00 and 0xFF blanks, any other glyph '?' (the
+// glyph table gives those through the locale's character set).
 char cp437_to_ascii(std::uint8_t byte);
+
+// The frames, shades and blocks (0xB0-0xDF), shown in ASCII without UTF-8.
+constexpr bool cp437_is_frame_or_shade(std::uint8_t byte) { return byte >= 0xB0 && byte <= 0xDF; }
 
 // A Unicode code point as UTF-8 text.
 std::string encode_utf8(char32_t code_point);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/terminal/terminal_presenter.h"
 
 namespace platform {
 
@@ -17,7 +16,7 @@ int trimmed_length(const std::uint8_t* row, int columns) {
 
 }  // namespace
 
-std::string take_line_mode_text(LineModePage page, bool utf8) {
+std::string take_line_mode_text(LineModePage page, const GlyphTable& glyphs) {
     const std::size_t row_bytes = static_cast<std::size_t>(page.columns) * 2;
     const int last = std::clamp(page.cursor_row, 0, page.rows - 1);
     std::string out;
@@ -27,7 +26,7 @@ std::string take_line_mode_text(LineModePage page, bool utf8) {
         const int start = r == 0 ? page.shell_column : 0;
         end = trimmed_length(row, page.columns);
         if (r == last) end = std::max(end, std::min(page.cursor_column, page.columns));
-        for (int c = start; c < end; ++c) out += terminal_glyph(row[c * 2], utf8);
+        for (int c = start; c < end; ++c) out += glyphs[row[c * 2]];
         if (r < last) out += "\r\n";
     }
     page.shell_column = last == 0 ? std::max(page.shell_column, end) : end;

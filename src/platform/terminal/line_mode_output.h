@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/terminal/glyph_table.h"
+
 namespace platform {
 
 struct LineModePage {
@@ -20,7 +22,8 @@ struct LineModePage {
 // Takes the text of the rows up to the cursor's row: each finished row as a
 // line with its trailing blanks cut, the cursor's row as far as it goes. The
 // rows taken leave the page, so that the cursor's row becomes row 0 (the line
-// the terminal's cursor is on) and nothing is printed twice.
-std::string take_line_mode_text(LineModePage page, bool utf8);
+// the terminal's cursor is on) and nothing is printed twice. Each byte goes
+// out as its entry in `glyphs`.
+std::string take_line_mode_text(LineModePage page, const GlyphTable& glyphs);
 
 }  // namespace platform

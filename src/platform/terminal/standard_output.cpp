@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/terminal/colour_choice.h"
 #include "platform/terminal/terminfo.h"
 
 namespace platform {
@@ -11,10 +12,13 @@ namespace platform {
 OutputTerminal standard_output_terminal() {
     OutputTerminal terminal;
     terminal.is_terminal = ::isatty(STDOUT_FILENO) == 1;
+    if (!terminal.is_terminal) return terminal;
     std::string error;
-    if (terminal.is_terminal && terminfo::load(STDOUT_FILENO, error)) {
-        const int colours = terminfo::number_capability("colors");
-        if (colours > 0) terminal.colours = colours;
+    if (terminfo::load(STDOUT_FILENO, error)) {
+        terminal.colour_mode = colour_mode_from_terminfo();
+    } else {
+        // An unknown type: 8 colours, unless the user says otherwise.
+        terminal.colour_mode = choose_colour_mode(8, false, ColourSettings::from_environment());
     }
     return terminal;
 }

@@ -2,12 +2,15 @@
 // (which gets colours) or a file or pipe (which gets plain text).
 #pragma once
 
+#include "platform/terminal/sgr.h"
+
 namespace platform {
 
 struct OutputTerminal {
     bool is_terminal = false;
-    // The terminal's colours by terminfo, 8 when its type is not known.
-    int colours = 8;
+    // The colours as for the screen (terminfo, COLORTERM, NETLOUPE_PALETTE,
+    // NO_COLOR); the 8 ANSI colours when the terminal's type is not known.
+    ColourMode colour_mode = ColourMode::ansi8;
 };
 
 OutputTerminal standard_output_terminal();

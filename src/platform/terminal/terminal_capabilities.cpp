@@ -1,5 +1,6 @@
 #include "platform/terminal/terminal_capabilities.h"
 
+#include "platform/terminal/colour_choice.h"
 #include "platform/terminal/terminfo.h"
 
 namespace platform {
@@ -45,6 +46,7 @@ TerminalCapabilities TerminalCapabilities::from_terminfo(bool utf8) {
     caps.save_cursor = terminfo::string_capability("sc");
     caps.restore_cursor = terminfo::string_capability("rc");
     caps.colours = terminfo::number_capability("colors");
+    caps.colour_mode = colour_mode_from_terminfo();
     caps.back_colour_erase = terminfo::flag_capability("bce");
     const bool auto_margins = terminfo::flag_capability("am");
     caps.deferred_wrap = auto_margins && terminfo::flag_capability("xenl");
@@ -90,6 +92,7 @@ TerminalCapabilities TerminalCapabilities::xterm_like(int colours, bool utf8) {
     caps.save_cursor = "\x1b" "7";
     caps.restore_cursor = "\x1b" "8";
     caps.colours = colours;
+    caps.colour_mode = colour_mode_for(colours);
     caps.back_colour_erase = true;
     caps.deferred_wrap = true;
     caps.utf8 = utf8;

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/terminal/sgr.h"
+
 namespace platform {
 
 struct TerminalCapabilities {
@@ -35,6 +37,9 @@ struct TerminalCapabilities {
     std::string restore_cursor;      // rc
 
     int colours = 8;
+    // How attributes are sent: the terminal's colours, the VGA palette as
+    // direct colour, or renditions without colours (see colour_choice.h).
+    ColourMode colour_mode = ColourMode::ansi8;
     // Erasing fills in the current background colour (bce); without it an
     // erased cell takes the terminal's default colours.
     bool back_colour_erase = false;
@@ -45,6 +50,8 @@ struct TerminalCapabilities {
     // would scroll the screen, so that cell is never written.
     bool last_cell_scrolls = false;
     bool utf8 = true;
+    // Without UTF-8, the locale's character set for the glyphs (empty: ASCII).
+    std::string charset;
     // Key strings (kcuu1, khome, kf1, ...) with the PC keyboard bytes they stand for.
     std::vector<std::pair<std::string, std::string>> key_sequences;
 
@@ -55,7 +62,8 @@ struct TerminalCapabilities {
     // DECSCUSR with a shape number; empty when the terminal has no Ss.
     std::string set_cursor_style(int style) const;
 
-    // From the terminfo entry loaded by setupterm.
+    // From the terminfo entry loaded by setupterm, the colours as the
+    // environment chooses them with it.
     static TerminalCapabilities from_terminfo(bool utf8);
     // A fixed xterm-like set, for tests.
     static TerminalCapabilities xterm_like(int colours, bool utf8);

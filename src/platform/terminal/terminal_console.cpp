@@ -23,16 +23,18 @@ namespace {
 constexpr int kInputFd = STDIN_FILENO;
 constexpr int kOutputFd = STDOUT_FILENO;
 
-// Whether the user's locale (LC_ALL / LC_CTYPE / LANG) is UTF-8, without
-// changing the program's own locale.
-bool utf8_locale() {
+// The character set of the user's locale (LC_ALL / LC_CTYPE / LANG), without
+// changing the program's own locale; empty when the locale cannot be had.
+std::string locale_codeset() {
     locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-    if (loc == static_cast<locale_t>(0)) return false;
+    if (loc == static_cast<locale_t>(0)) return {};
     const char* codeset = nl_langinfo_l(CODESET, loc);
-    bool utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    std::string name = codeset != nullptr ? codeset : "";
     freelocale(loc);
-    return utf8;
+    return name;
 }
+
+bool is_utf8(const std::string& codeset) { return codeset == "UTF-8" || codeset == "utf8"; }
 
 bool terminal_size(int& columns, int& rows) {
     winsize ws{};
@@ -59,7 +61,9 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& error) {
         return nullptr;
     }
     if (!terminfo::load(kOutputFd, error)) return nullptr;
-    TerminalCapabilities caps = TerminalCapabilities::from_terminfo(utf8_locale());
+    const std::string codeset = locale_codeset();
+    TerminalCapabilities caps = TerminalCapabilities::from_terminfo(is_utf8(codeset));
+    if (!caps.utf8) caps.charset = codeset;
     if (caps.cursor_address.empty() || caps.clear_screen.empty()) {
         const char* term = std::getenv("TERM");
         error = std::string("The terminal type \"") + (term ? term : "") + "\" cannot place the cursor.";
@@ -80,7 +84,7 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& error) {
 }
 
 TerminalConsole::TerminalConsole(int columns, int rows, TerminalCapabilities caps)
-    : presenter_(caps, columns, rows), utf8_(caps.utf8) {
+    : presenter_(caps, columns, rows) {
     allocate(columns, rows);
     for (const auto& [sequence, key] : caps.key_sequences) decoder_.add_sequence(sequence, key);
     terminal_guard::install(kInputFd);
@@ -173,7 +177,7 @@ void TerminalConsole::present() {
         terminal_guard::take_resize();
         terminal_guard::take_continue();
         write_out(take_line_mode_text(
-            {cells_.data(), columns_, rows_, cursor_column_, cursor_row_, shell_column_}, utf8_));
+            {cells_.data(), columns_, rows_, cursor_column_, cursor_row_, shell_column_}, presenter_.glyphs()));
         return;
     }
     take_terminal_events();

@@ -75,7 +75,6 @@ private:
 
     TerminalPresenter presenter_;
     KeyDecoder decoder_;
-    bool utf8_;
     bool full_screen_ = false;
     bool left_below_ = false;           // the shell's line is below the screen: nothing more is drawn
     bool raw_input_ = false;

@@ -49,7 +49,7 @@ TerminalPresenter::TerminalPresenter(TerminalCapabilities caps, int columns, int
       terminal_columns_(columns),
       terminal_rows_(rows),
       wanted_(static_cast<std::size_t>(columns) * rows, kUnknown) {
-    for (int b = 0; b < 256; ++b) glyphs_[static_cast<std::size_t>(b)] = terminal_glyph(static_cast<std::uint8_t>(b), caps_.utf8);
+    glyphs_ = make_glyph_table(caps_.utf8, caps_.charset);
     shown_.cells.assign(wanted_.size(), kUnknown);
 }
 
@@ -92,13 +92,24 @@ bool TerminalPresenter::full_region(const Shown& shown) const {
 }
 
 bool TerminalPresenter::erasable(std::uint32_t cell) const {
+    return glyph_of(cell) == ' ' && erases_to(attribute_of(cell));
+}
+
+bool TerminalPresenter::erases_to(std::uint8_t attribute) const {
     // Erased cells take the background, never the blink (which a blank does
     // not show, but the cell would no longer be what the shadow says).
-    return glyph_of(cell) == ' ' && !(attribute_of(cell) & kBlink) && caps_.back_colour_erase;
+    if (attribute & kBlink) return false;
+    // Without colours they take no rendition either: only a plain blank is
+    // what an erase leaves, with or without bce.
+    if (caps_.colour_mode == ColourMode::none) {
+        const Rendition rendition = monochrome_rendition(attribute);
+        return !rendition.reverse && !rendition.underline;
+    }
+    return caps_.back_colour_erase;
 }
 
 std::string TerminalPresenter::pen_change(int from, std::uint8_t to) const {
-    return sgr_change(from, to, caps_.colours);
+    return sgr_change(from, to, caps_.colour_mode);
 }
 
 void TerminalPresenter::set_pen(Shown& shown, std::uint8_t attribute, std::string& out) const {
@@ -186,7 +197,7 @@ void TerminalPresenter::clear(Shown& shown, std::string& out) const {
     out += caps_.exit_attributes;
     shown.pen = kPenDefault;
     std::uint32_t fill = kUnknown;
-    if (caps_.back_colour_erase) {
+    if (caps_.back_colour_erase || caps_.colour_mode == ColourMode::none) {
         // Cleared in the colours of the commonest blank, those cells are
         // already right.
         std::array<int, 256> blanks{};
@@ -235,7 +246,7 @@ void TerminalPresenter::shift_rows(Shown& shown, const RowShift& shift, std::str
         if (up) shown.column = -1;   // a line feed may also return the carriage
     }
     // The freed rows are blank in the background in effect, where erasing uses it.
-    const bool known_fill = caps_.back_colour_erase && shown.pen >= 0 && !(shown.pen & kBlink);
+    const bool known_fill = shown.pen >= 0 && erases_to(static_cast<std::uint8_t>(shown.pen));
     apply_row_shift(shown.cells, columns_, shift,
                     known_fill ? cell_value(' ', static_cast<std::uint8_t>(shown.pen)) : kUnknown);
 }
@@ -347,6 +358,10 @@ std::string TerminalPresenter::render(const std::uint8_t* cells, int cursor_colu
         const int column = std::clamp(cursor_column, 0, std::max(width - 1, 0));
         const int row = std::clamp(cursor_row, 0, std::max(height - 1, 0));
         move_to(shown_, column, row, out);
+    } else if (caps_.cursor_invisible.empty()) {
+        // A terminal that cannot hide the cursor has it out of the way in
+        // the bottom right cell, as curses puts it.
+        move_to(shown_, std::max(width - 1, 0), std::max(height - 1, 0), out);
     }
     show_cursor_shape(out, shape);
     return out;

@@ -3,8 +3,9 @@
 // are scrolled by the terminal (a scroll region), blank runs are erased, the
 // cursor takes the shortest move, and colours change by the smallest SGR from
 // the colours in effect. A cell's byte never reaches the terminal as it is,
-// only as its code page 437 glyph (UTF-8, or an ASCII stand-in without a
-// UTF-8 locale).
+// only as its code page 437 glyph (UTF-8, or through the locale's character
+// set, see glyph_table.h). Where the terminal cannot hide the cursor, a
+// hidden cursor waits in the bottom right cell.
 #pragma once
 
 #include <array>
@@ -14,13 +15,14 @@
 #include <vector>
 
 #include "platform/terminal/console.h"
+#include "platform/terminal/glyph_table.h"
 #include "platform/terminal/row_shift.h"
 #include "platform/terminal/sgr.h"
 #include "platform/terminal/terminal_capabilities.h"
 
 namespace platform {
 
-// How a code page 437 byte is shown on the terminal.
+// How a code page 437 byte is shown as UTF-8 or, without, in plain ASCII.
 std::string terminal_glyph(std::uint8_t byte, bool utf8);
 
 class TerminalPresenter {
@@ -58,6 +60,8 @@ public:
     std::string below_screen_sequence() const;
 
     const TerminalCapabilities& capabilities() const { return caps_; }
+    // What each byte is sent as.
+    const GlyphTable& glyphs() const { return glyphs_; }
 
 private:
     static constexpr std::uint32_t kUnknown = 0xFFFFFFFF;
@@ -94,6 +98,8 @@ private:
     // colours in effect after them.
     std::size_t rewrite_cost(const Shown& shown, int row, int from, int to, int& pen) const;
     bool erasable(std::uint32_t cell) const;
+    // Whether an erase in this attribute's colours leaves blanks that show it.
+    bool erases_to(std::uint8_t attribute) const;
 
     void show_cursor_shape(std::string& out, CursorShape shape);
 
@@ -102,7 +108,7 @@ private:
     int rows_;
     int terminal_columns_;
     int terminal_rows_;
-    std::array<std::string, 256> glyphs_;
+    GlyphTable glyphs_;
     std::vector<std::uint32_t> wanted_;  // the cells to show, as the shadow holds them
     Shown shown_;
     bool clear_pending_ = true;

@@ -1,0 +1,37 @@
+#include "platform/terminal/colour_choice.h"
+
+#include <cstdlib>
+
+#include "platform/terminal/terminfo.h"
+
+namespace platform {
+
+namespace {
+
+std::string variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+}  // namespace
+
+ColourSettings ColourSettings::from_environment() {
+    return {variable("NO_COLOR"), variable("NETLOUPE_PALETTE"), variable("COLORTERM")};
+}
+
+ColourMode choose_colour_mode(int terminfo_colours, bool terminfo_direct, const ColourSettings& settings) {
+    if (!settings.no_color.empty()) return ColourMode::none;
+    if (settings.palette == "vga") return ColourMode::vga;
+    const ColourMode own = colour_mode_for(terminfo_colours);
+    if (settings.palette == "terminal" || own == ColourMode::none) return own;
+    const bool declared = terminfo_direct || settings.colorterm == "truecolor" || settings.colorterm == "24bit";
+    return declared ? ColourMode::vga : own;
+}
+
+ColourMode colour_mode_from_terminfo() {
+    // RGB (ncurses) or Tc (tmux) declares direct colour.
+    const bool direct = terminfo::flag_capability("RGB") || terminfo::flag_capability("Tc");
+    return choose_colour_mode(terminfo::number_capability("colors"), direct, ColourSettings::from_environment());
+}
+
+}  // namespace platform

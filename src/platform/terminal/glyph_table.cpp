@@ -1,0 +1,106 @@
+#include "platform/terminal/glyph_table.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cstring>
+
+#include "platform/terminal/cp437.h"
+
+namespace platform {
+
+namespace {
+
+// The C locale's character set, as glibc names it.
+constexpr const char* kAscii = "ANSI_X3.4-1968";
+
+GlyphTable ascii_glyphs() {
+    GlyphTable table;
+    for (int b = 0; b < 256; ++b) table[static_cast<std::size_t>(b)] = std::string(1, cp437_to_ascii(static_cast<std::uint8_t>(b)));
+    return table;
+}
+
+bool printable(char32_t c) { return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0); }
+
+// One conversion, from its initial state; false when iconv fails (no such
+// character and no transliteration) or the output has no room.
+bool convert(iconv_t cd, const std::string& in, std::string& out) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char buffer[32];
+    char* from = const_cast<char*>(in.data());
+    std::size_t from_left = in.size();
+    char* to = buffer;
+    std::size_t to_left = sizeof buffer;
+    if (iconv(cd, &from, &from_left, &to, &to_left) == static_cast<std::size_t>(-1)) return false;
+    if (iconv(cd, nullptr, nullptr, &to, &to_left) == static_cast<std::size_t>(-1)) return false;
+    out.assign(buffer, static_cast<std::size_t>(to - buffer));
+    return true;
+}
+
+// The code point of one byte of the set, or 0 when the byte alone is not a
+// character (the lead byte of a longer one).
+char32_t code_point_of(iconv_t back, char byte) {
+    std::string out;
+    if (!convert(back, std::string(1, byte), out) || out.size() != 4) return 0;
+    const auto u = [&out](int i) { return static_cast<char32_t>(static_cast<unsigned char>(out[static_cast<std::size_t>(i)])); };
+    return u(0) | u(1) << 8 | u(2) << 16 | u(3) << 24;
+}
+
+// The one byte that shows the glyph, or nothing.
+std::string charset_glyph(iconv_t to, iconv_t back, std::uint8_t byte) {
+    std::string out;
+    if (!convert(to, encode_utf8(cp437_to_unicode(byte)), out)) return {};
+    const std::size_t first = out.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    const char32_t c = code_point_of(back, out[first]);
+    return printable(c) ? std::string(1, out[first]) : std::string();
+}
+
+GlyphTable charset_glyphs(const std::string& charset) {
+    GlyphTable table = ascii_glyphs();
+    // Transliterations follow the user's locale (LC_CTYPE), not the program's;
+    // the C locale's own are few (not even ü to u), so plain ASCII takes those
+    // of C.UTF-8.
+    locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    if (user != static_cast<locale_t>(0) && std::strcmp(nl_langinfo_l(CODESET, user), kAscii) == 0) {
+        if (const locale_t richer = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+            richer != static_cast<locale_t>(0)) {
+            freelocale(user);
+            user = richer;
+        }
+    }
+    const locale_t previous = user != static_cast<locale_t>(0) ? uselocale(user) : static_cast<locale_t>(0);
+    const iconv_t to = iconv_open((charset + "//TRANSLIT").c_str(), "UTF-8");
+    const iconv_t back = iconv_open("UTF-32LE", charset.c_str());
+    const iconv_t failed = reinterpret_cast<iconv_t>(-1);
+    if (to != failed && back != failed) {
+        for (int b = 0; b < 256; ++b) {
+            const auto byte = static_cast<std::uint8_t>(b);
+            if ((byte >= 0x20 && byte < 0x7F) || byte == 0x00 || byte == 0xFF || cp437_is_frame_or_shade(byte)) continue;
+            std::string glyph = charset_glyph(to, back, byte);
+            if (!glyph.empty()) table[byte] = std::move(glyph);
+        }
+    }
+    if (to != failed) iconv_close(to);
+    if (back != failed) iconv_close(back);
+    if (user != static_cast<locale_t>(0)) {
+        uselocale(previous);
+        freelocale(user);
+    }
+    return table;
+}
+
+}  // namespace
+
+GlyphTable make_glyph_table(bool utf8, const std::string& charset) {
+    if (utf8) {
+        GlyphTable table;
+        for (int b = 0; b < 256; ++b) table[static_cast<std::size_t>(b)] = cp437_to_utf8(static_cast<std::uint8_t>(b));
+        return table;
+    }
+    if (charset.empty()) return ascii_glyphs();
+    return charset_glyphs(charset);
+}
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+// The command-line inspector run in the test's process on a command line,
+// with what it wrote to its output and its error output caught.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/packet_inspector.h"
+#include "packet/network_table.h"
+
+struct Inspection {
+    int status = -1;
+    std::string out;
+    std::string errors;
+};
+
+inline app::CommandLine command_line(std::vector<const char*> args) {
+    args.insert(args.begin(), "netloupe");
+    return app::read_command_line(static_cast<int>(args.size()), args.data());
+}
+
+inline std::string file_contents(std::FILE* file) {
+    std::string text;
+    std::rewind(file);
+    char piece[4096];
+    for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, file)) > 0;) text.append(piece, n);
+    return text;
+}
+
+// `args` without the program's name; `terminal` makes the output count as one
+// with 16 colours.
+inline Inspection inspect(std::vector<const char*> args, const packet::NetworkTable& networks, bool terminal = false) {
+    const app::CommandLine line = command_line(std::move(args));
+    EXPECT_TRUE(line.request == app::Request::list || line.request == app::Request::show) << line.problem;
+    std::FILE* out = std::tmpfile();
+    std::FILE* errors = std::tmpfile();
+    Inspection inspection;
+    inspection.status = app::run_inspector(line, networks, {out, errors, terminal, platform::ColourMode::ansi16});
+    inspection.out = file_contents(out);
+    inspection.errors = file_contents(errors);
+    std::fclose(out);
+    std::fclose(errors);
+    return inspection;
+}
