@@ -34,6 +34,12 @@ struct TerminalCapabilities {
     std::string save_cursor;         // sc
     std::string restore_cursor;      // rc
 
+    // Mouse reporting (button events with SGR coordinates) on and off; both
+    // empty when the terminal cannot report a mouse, or the mouse is left
+    // to it.
+    std::string mouse_on;
+    std::string mouse_off;
+
     int colours = 8;
     // Erasing fills in the current background colour (bce); without it an
     // erased cell takes the terminal's default colours.
@@ -54,6 +60,11 @@ struct TerminalCapabilities {
     std::string set_scroll_region(int top, int bottom) const;
     // DECSCUSR with a shape number; empty when the terminal has no Ss.
     std::string set_cursor_style(int style) const;
+
+    // Whether a terminal reports the mouse: terminfo names its report (kmous),
+    // or its type (TERM) is of a family that has one.
+    static bool reports_mouse(const std::string& kmous, const char* term);
+    void set_mouse_reporting(bool on);
 
     // From the terminfo entry loaded by setupterm.
     static TerminalCapabilities from_terminfo(bool utf8);
