@@ -51,7 +51,11 @@ public:
     void leave_below_screen() override;
 
 protected:
-    bool pop_mouse_event(MouseEvent& event) override { return decoder_.take_mouse_event(event); }
+    // A report the program did not ask for (some terminals send them anyway)
+    // is taken for nothing.
+    bool pop_mouse_event(MouseEvent& event) override {
+        return decoder_.take_mouse_event(event) && !presenter_.capabilities().mouse_on.empty();
+    }
     std::size_t mouse_events_queued() const override { return decoder_.mouse_events_queued(); }
 
 private:
