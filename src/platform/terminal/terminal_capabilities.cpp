@@ -1,6 +1,5 @@
 #include "platform/terminal/terminal_capabilities.h"
 
-#include <cstdlib>
 #include <string_view>
 
 #include "platform/terminal/terminfo.h"
@@ -75,7 +74,7 @@ TerminalCapabilities TerminalCapabilities::from_terminfo(bool utf8) {
     caps.deferred_wrap = auto_margins && terminfo::flag_capability("xenl");
     caps.last_cell_scrolls = auto_margins && !caps.deferred_wrap;
     caps.utf8 = utf8;
-    caps.set_mouse_reporting(reports_mouse(terminfo::string_capability("kmous"), std::getenv("TERM")));
+    caps.set_mouse_reporting(reports_mouse(terminfo::string_capability("kmous"), terminfo::loaded_type().c_str()));
 
     static const struct {
         const char* name;
