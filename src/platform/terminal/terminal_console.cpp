@@ -105,8 +105,8 @@ void TerminalConsole::enter_full_screen() {
     present();  // what line mode still holds goes out as text first
     enter_raw_input();
     full_screen_ = true;
+    update_leaving_bytes();   // first: a signal from here on turns the mouse off again
     mouse_reporting(true);
-    update_leaving_bytes();
     // The terminal is cleared once; the cell array starts out as blank as it is
     // (in place: the screen writer holds on to the array).
     for (std::size_t i = 0; i < cells_.size(); i += 2) {
