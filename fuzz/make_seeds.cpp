@@ -192,6 +192,10 @@ void key_seeds(SeedWriter& seeds) {
         "\x1b[A", "\x1bOB", "\x1b[1;5D", "\x1b[3~", "\x1b[5~", "\x1b[[A", "\x1bOP", "\x1b[15;2~",
         "\x1b[2$", "\x1bx", "\x1b\x1b", "\xc3\xa9", "\xe2\x96\x91", "\x7f", "\r", "\n", std::string(1, '\0'),
         "\x1b[?1;2c", "\x1b[M !!", "\x1b", "a", "\x1bOj",
+        // Mouse reports: SGR press, release, wheel, a move, the old X10 form
+        // with bytes above 127, and broken ones.
+        "\x1b[<0;12;5M", "\x1b[<0;12;5m", "\x1b[<65;1;1M", "\x1b[<35;80;25M", "\x1b[M\x22\xff\x80",
+        "\x1b[<0;;5M", "\x1b[<0;1;1;1M", "\x1b[<131;2;2M",
     };
     Bytes all;
     for (const std::string& key : keys) {
@@ -202,6 +206,10 @@ void key_seeds(SeedWriter& seeds) {
     // A sequence split over two reads, and a lone Esc followed later by '['.
     seeds.add("key_decoder", key_chunk("\x1b[1;", 0) + key_chunk("5C", 1));
     seeds.add("key_decoder", key_chunk("\x1b", 0) + key_chunk("[A", 15));
+    // A mouse report split over reads, and one too long for any report.
+    seeds.add("key_decoder", key_chunk("\x1b[<0;1", 0) + key_chunk("2;5", 1) + key_chunk("Mq", 1));
+    seeds.add("key_decoder", key_chunk("\x1b[<0;", 0) + key_chunk(std::string(16, '1'), 0) +
+                                 key_chunk(std::string(16, '2'), 0) + key_chunk(";5Mz", 0));
 }
 
 // A zip archive built by libzip from entries of name and content.

@@ -35,7 +35,7 @@ void show_error(std::int16_t height, const std::string& text, std::int16_t width
     char no_title[] = "";
     screen::open_box(column, row, width, height, kErrorAttribute, &region, no_title);
     screen::screen_puts(text.c_str());
-    screen::read_key();
+    screen::wait_for_key_or_click();
     screen::restorescreen(region);
 }
 
@@ -128,7 +128,7 @@ void choose_packet(NodeEntry& node, const NetworkSettings& settings, std::int16_
         screen::screen_printf(" Zip? Filename         Size     Date      Time\r\n");
         if (node.packets.empty()) {
             screen::screen_printf("\r\n\r\nNo packets for this node - press a key\r\n");
-            screen::read_key();
+            screen::wait_for_key_or_click();
             screen::restorescreen(region);
             last_packet = -1;
             return;

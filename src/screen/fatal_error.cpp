@@ -64,7 +64,7 @@ void fatal_error(std::string_view message, std::int16_t status) {
     }
     screen_printf("%*sPress a key to exit...\r\n", centre_offset(static_cast<std::int16_t>(len), 22), " ");
 
-    read_key();
+    wait_for_key_or_click();
 
     // The shell goes on below the screen, never inside it: as when a signal
     // ends the program, a new line starts below the last row in the

@@ -1,7 +1,10 @@
-// Keys from the console as KeyCode values.
+// Keys from the console as KeyCode values, and the mouse.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+#include "platform/terminal/mouse_event.h"
 
 namespace screen {
 
@@ -13,12 +16,23 @@ constexpr KeyCode backspace = 8, tab = 9, ctrl_l = 12, enter = 13, ctrl_y = 25, 
 constexpr KeyCode up = -72, down = -80, left = -75, right = -77, home = -71, end = -79;
 constexpr KeyCode page_up = -73, page_down = -81, insert = -82, del = -83;
 constexpr KeyCode ctrl_left = -115, ctrl_right = -116;
-// No key: the terminal's size changed (from read_key_or_resize only; no scan
-// code comes this far below zero).
+// No keys, below every scan code. resize: the terminal's size changed; mouse:
+// a mouse event, whose details mouse_event() gives. Only reads that ask for
+// them return them.
 constexpr KeyCode resize = -256;
+constexpr KeyCode mouse = -257;
 }  // namespace key
 
+using MouseEvent = platform::MouseEvent;
+
+// What a read returns besides keys.
+enum ReadAlso : unsigned { keys_only = 0, with_resize = 1, with_mouse = 2 };
+
 std::uint8_t read_raw_key();
+// The next key, or key::resize / key::mouse where `also` asks for them;
+// mouse events not asked for are dropped.
+KeyCode read_input(unsigned also);
+// Keys only: a mouse event counts as nothing.
 KeyCode read_key();
 // For the screens that lay themselves out from the screen's size (the viewer,
 // the lister, the choosers): key::resize when the terminal's size changed,
@@ -26,5 +40,17 @@ KeyCode read_key();
 // wait for a key read with read_key, so the screen keeps its size until they
 // are closed.
 KeyCode read_key_or_resize();
+// A key that is waiting, without waiting for one; mouse events before it are
+// dropped.
+std::optional<KeyCode> key_if_waiting();
+// The event of the last key::mouse.
+const MouseEvent& mouse_event();
+
+// A press of a mouse button, or of the left one.
+bool is_click(const MouseEvent& event);
+bool is_left_click(const MouseEvent& event);
+
+// For the boxes that say "Press a key": a key, or a click.
+void wait_for_key_or_click();
 
 }  // namespace screen

@@ -65,6 +65,13 @@ public:
         first_key_ = false;
     }
 
+    // A click on a cell of the field puts the cursor there, as the cursor keys
+    // move it.
+    void take_click(int cell) {
+        cursor_ = cell;
+        first_key_ = false;
+    }
+
     void show_cursor_shape() const {
         platform::console().set_cursor_shape(insert_mode_ ? platform::CursorShape::normal
                                                           : platform::CursorShape::solid);
@@ -145,8 +152,13 @@ bool edit_line_accepted(std::int16_t column, std::int16_t row, std::uint16_t len
         int shown = column + editor.cursor();
         if (shown > writer.max_column() + 1) shown = writer.max_column() + 1;
         platform::console().set_cursor_position(shown, row);
-        key = read_key();
-        editor.take(key);
+        key = read_input(with_mouse);
+        if (key != key::mouse) {
+            editor.take(key);
+        } else if (const MouseEvent& click = mouse_event();
+                   is_left_click(click) && click.row == row && click.column >= column && click.column < column + length) {
+            editor.take_click(click.column - column);
+        }
     }
     draw_field(column, row, editor.text(), ' ', length);
 

@@ -100,6 +100,25 @@ struct ListWindow {
         redraw_all = true;
     }
 
+    // The wheel moves the bar as Up and Down do; a left click on a row of the
+    // window moves the bar there. True for a click on the bar's row, which
+    // chooses it.
+    bool take_mouse(const MouseEvent& event) {
+        switch (event.action) {
+            case MouseEvent::Action::wheel_up: up(); return false;
+            case MouseEvent::Action::wheel_down: down(); return false;
+            default: break;
+        }
+        if (!is_left_click(event) || event.column < column || event.column >= column + width ||
+            event.row < row || event.row >= row + rows)
+            return false;
+        const int clicked = event.row - row;
+        if (clicked == bar) return true;
+        sel += clicked - bar;
+        bar = clicked;
+        return false;
+    }
+
     void take(KeyCode key) {
         switch (key) {
             case key::up: up(); break;
@@ -154,8 +173,15 @@ std::int16_t run_chooser(ListWindow& list, std::int16_t initial, int initial_shi
         // An empty list has no row to highlight and nothing to choose.
         const bool has_items = list.count > 0;
         if (has_items) list.draw(list.row + list.bar, list.sel, list.bar_attr);
-        const KeyCode key = resize_events ? read_key_or_resize() : read_key();
+        const KeyCode key = read_input(with_mouse | (resize_events ? with_resize : keys_only));
         if (has_items) list.draw(list.row + list.bar, list.sel, list.normal_attr);
+        if (key == key::mouse) {
+            if (has_items && list.take_mouse(mouse_event())) {
+                result = static_cast<std::int16_t>(list.sel);
+                break;
+            }
+            continue;
+        }
         if (key == key::esc) break;
         if (key == key::enter) {
             if (!has_items) continue;

@@ -27,7 +27,7 @@ constexpr int kInnerWidth = kBoxWidth - 2;
 void tell(std::int16_t column, std::int16_t row, const char* text) {
     screen::set_cursor(static_cast<std::int16_t>(column + 1), static_cast<std::int16_t>(row + 1));
     screen::screen_printf("%-*s", kInnerWidth, text);
-    screen::read_key();
+    screen::wait_for_key_or_click();
 }
 
 enum class Answer { append, overwrite, quit };

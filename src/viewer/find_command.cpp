@@ -44,8 +44,8 @@ std::string error_line(const TextPattern& pattern) {
 // Esc waiting at the keyboard stops a find; other keys pressed before it are
 // dropped, those after it stay for the viewer.
 bool esc_pressed() {
-    while (platform::console().key_waiting())
-        if (screen::read_key() == screen::key::esc) return true;
+    while (const std::optional<screen::KeyCode> key = screen::key_if_waiting())
+        if (*key == screen::key::esc) return true;
     return false;
 }
 

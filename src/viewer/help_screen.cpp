@@ -43,7 +43,7 @@ void show_help() {
     const std::string title = std::string("NETLOUPE version ") + build_info::kVersion;
     screen::open_box(column, row, kHelpWidth, kHelpHeight, kHelpAttribute, &region, title);
     for (const char* line : kHelpLines) screen::screen_printf("%s\r\n", line);
-    screen::read_key();
+    screen::wait_for_key_or_click();
     screen::writer.left_margin = 0;
     screen::set_colour_code(0);
     screen::restorescreen(region);

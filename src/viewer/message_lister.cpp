@@ -140,7 +140,7 @@ void message_lister(packet::OpenPacket& packet, ViewerContext& context, std::uin
     ListerRows rows;
     if (need >= kListerBlockLimit || !take_summaries(rows, count)) {
         show_figure_status(context, "Not enough memory! (%ld needed)  Press a key.", static_cast<long>(need));
-        screen::read_key();
+        screen::wait_for_key_or_click();
         screen::restorescreen(frame.region);
         screen::writer.attribute = screen::kNormalAttribute;
         return;

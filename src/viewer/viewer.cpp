@@ -32,6 +32,7 @@ namespace {
 
 constexpr std::uint8_t kFormFeed = 12;
 constexpr std::uint32_t kBigStep = 10;
+constexpr int kWheelLines = 3;   // one notch of the wheel scrolls as Up or Down three times
 
 int screen_columns() { return screen::writer.max_column() + 1; }
 int screen_rows() { return screen::writer.max_row() + 1; }
@@ -141,6 +142,20 @@ void scroll_to(const ViewerContext& context, ViewerState& state, int top) {
     place_text_area(context, state);
 }
 
+void handle_key(packet::OpenPacket& packet, ViewerContext& context, ViewerState& state, screen::KeyCode key);
+
+// The wheel scrolls the text; a click on the status line opens the help box.
+void handle_mouse(packet::OpenPacket& packet, ViewerContext& context, ViewerState& state,
+                  const screen::MouseEvent& event) {
+    using Action = screen::MouseEvent::Action;
+    if (event.action == Action::wheel_up || event.action == Action::wheel_down) {
+        const screen::KeyCode key = event.action == Action::wheel_up ? screen::key::up : screen::key::down;
+        for (int i = 0; i < kWheelLines; ++i) handle_key(packet, context, state, key);
+    } else if (screen::is_left_click(event) && event.row == screen_rows() - 1) {
+        show_help();
+    }
+}
+
 void handle_key(packet::OpenPacket& packet, ViewerContext& context, ViewerState& state, screen::KeyCode key) {
     namespace key_code = screen::key;
     const std::uint32_t last = packet.message_count() - 1;
@@ -222,6 +237,7 @@ void handle_key(packet::OpenPacket& packet, ViewerContext& context, ViewerState&
             state.redraw = true;
             break;
         case key_code::resize: take_resize(context, state); break;
+        case key_code::mouse: handle_mouse(packet, context, state, screen::mouse_event()); break;
         default:
             break;
     }
@@ -248,7 +264,8 @@ void view_messages(packet::OpenPacket& packet, ViewerContext& context) {
             state.esc_after_layout = false;
             handle_key(packet, context, state, screen::key::esc);
         }
-        while (!state.redraw) handle_key(packet, context, state, screen::read_key_or_resize());
+        while (!state.redraw)
+            handle_key(packet, context, state, screen::read_input(screen::with_resize | screen::with_mouse));
     }
 }
 

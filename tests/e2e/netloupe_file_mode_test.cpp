@@ -160,10 +160,13 @@ TEST(NetloupeFileMode, SignalAtTheSaveQuestionGivesTheTerminalBack) {
         VtermTerminal t;
         ASSERT_NO_FATAL_FAILURE(mark_first_and_leave(t, host));
         ASSERT_TRUE(t.cursor().visible);
+        ASSERT_TRUE(t.mouse_reported());
+        t.click(12, 40);   // no answer: the packet stays as it was
 
         t.signal(signal_number);
         EXPECT_EQ(t.wait_exit(), 128 + signal_number);
         EXPECT_TRUE(t.in_normal_mode());
+        EXPECT_FALSE(t.mouse_reported());
         EXPECT_TRUE(t.cursor().visible);
         // The last screen moved up by the one line break, and is whole.
         EXPECT_EQ(t.row_text(23).rfind(" Press ? for help...", 0), 0u) << dump(t);

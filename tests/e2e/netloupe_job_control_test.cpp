@@ -49,6 +49,7 @@ TEST(NetloupeJobControl, StoppedAndBroughtBackWithFg) {
         t.send(kNetloupe + " 'C:\\WORK\\DEMO.PKT'\r");
         ASSERT_TRUE(t.wait_until([&] { return t.row_text(0).rfind("Msg number: 1 of", 0) == 0; })) << dump(t);
         ASSERT_FALSE(t.cursor().visible);
+        ASSERT_TRUE(t.mouse_reported());
         const pid_t program = child_of(t.pid());
         ASSERT_GT(program, 0);
 
@@ -60,6 +61,7 @@ TEST(NetloupeJobControl, StoppedAndBroughtBackWithFg) {
             EXPECT_TRUE(t.cursor().visible) << dump(t);
             EXPECT_NE(t.screen_text().find(" Press ? for help..."), std::string::npos) << dump(t);
             EXPECT_EQ(t.cell(t.cursor().row, 0).foreground, -1) << "default colours for the shell";
+            EXPECT_FALSE(t.mouse_reported()) << "the mouse is the shell's while stopped";
         }
 
         t.send("fg\r");
@@ -70,12 +72,14 @@ TEST(NetloupeJobControl, StoppedAndBroughtBackWithFg) {
                    t.screen_text().find("Stopped") == std::string::npos && !t.cursor().visible;
         })) << dump(t);
         EXPECT_FALSE(t.in_normal_mode()) << "keys must arrive one at a time again";
+        EXPECT_TRUE(t.mouse_reported()) << "mouse reports asked for again";
         // A key works at once, without Enter, and Esc still leaves.
         t.send("\x1b[C");
         ASSERT_TRUE(t.wait_for_text("Msg number: 2 of")) << dump(t);
         t.send("\x1b");
         ASSERT_TRUE(t.wait_for_text("NETLOUPE version 2.0")) << dump(t);
         ASSERT_TRUE(t.wait_until([&] { return child_of(t.pid()) < 0; })) << "still running";
+        EXPECT_FALSE(t.mouse_reported());
         t.send("exit\r");
         EXPECT_EQ(t.wait_exit(), 0) << dump(t);
     }

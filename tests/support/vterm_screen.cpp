@@ -76,6 +76,11 @@ void VtermScreen::resize(int columns, int rows) {
     vterm_set_size(vt_, rows, columns);
 }
 
+void VtermScreen::mouse_button(int row, int column, int button, bool pressed) {
+    vterm_mouse_move(vt_, row, column, VTERM_MOD_NONE);
+    vterm_mouse_button(vt_, button, pressed, VTERM_MOD_NONE);
+}
+
 int VtermScreen::on_property(int prop, void* value, void* user) {
     auto* self = static_cast<VtermScreen*>(user);
     auto* v = static_cast<VTermValue*>(value);
@@ -83,6 +88,7 @@ int VtermScreen::on_property(int prop, void* value, void* user) {
         case VTERM_PROP_CURSORVISIBLE: self->cursor_visible_ = v->boolean; break;
         case VTERM_PROP_CURSORBLINK: self->cursor_blinking_ = v->boolean; break;
         case VTERM_PROP_CURSORSHAPE: self->cursor_shape_ = v->number; break;
+        case VTERM_PROP_MOUSE: self->mouse_mode_ = v->number; break;
         case VTERM_PROP_ALTSCREEN:
             if (v->boolean) self->alternate_screen_used_ = true;
             break;

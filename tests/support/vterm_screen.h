@@ -59,6 +59,13 @@ public:
     const std::vector<std::string>& scrollback() const { return scrollback_; }
     bool alternate_screen_used() const { return alternate_screen_used_; }
 
+    // Whether the program asked for mouse reports (and has not stopped them).
+    bool mouse_reported() const { return mouse_mode_ != 0; }
+    // The user's mouse on cell (row, column): a button (1-3, 4 and 5 the
+    // wheel) pressed or released there. What the emulator reports goes where
+    // its answers go.
+    void mouse_button(int row, int column, int button, bool pressed);
+
     // Where the emulator's answers to queries go (the program's input).
     void on_reply(std::function<void(std::string_view)> handler) { reply_ = std::move(handler); }
 
@@ -76,6 +83,7 @@ private:
     int cursor_shape_ = 1;
     bool alternate_screen_used_ = false;
     bool latin1_ = false;
+    int mouse_mode_ = 0;
     std::vector<std::string> scrollback_;
     std::function<void(std::string_view)> reply_;
 };

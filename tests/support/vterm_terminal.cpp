@@ -66,6 +66,13 @@ VtermTerminal::~VtermTerminal() {
     if (stderr_fd_ >= 0) close(stderr_fd_);
 }
 
+void VtermTerminal::click(int row, int column) {
+    screen_.mouse_button(row, column, 1, true);
+    screen_.mouse_button(row, column, 1, false);
+}
+
+void VtermTerminal::wheel(int row, int column, bool up) { screen_.mouse_button(row, column, up ? 4 : 5, true); }
+
 bool VtermTerminal::run(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                         const std::string& cwd) {
     RunOptions options;

@@ -49,6 +49,13 @@ public:
     // Bytes as if typed.
     void send(std::string_view bytes);
 
+    // The mouse: a click of the left button (press and release) on a cell,
+    // a notch of the wheel there. The terminal reports them only while the
+    // program asks for reports.
+    void click(int row, int column);
+    void wheel(int row, int column, bool up);
+    bool mouse_reported() const { return screen_.mouse_reported(); }
+
     // Reads the program's output until the screen shows `text` (anywhere, on
     // one row). False after the timeout or when the program ended without it.
     bool wait_for_text(std::string_view text, int timeout_ms = kDefaultTimeoutMs);

@@ -197,6 +197,19 @@ TEST_F(ProcessPacketTest, AnswersToTheQuestion) {
     }
 }
 
+// The mouse is no answer: only the keys decide.
+TEST_F(ProcessPacketTest, AClickIsNoAnswerToTheQuestion) {
+    const PacketBuilder packet = three_records();
+    write_bytes(kPacket, packet.bytes());
+    user_flips({1});
+    console->add_click(30, 11);
+    console->add_wheel(30, 11, false);
+    console->add_key('n');
+    process(kPacket);
+    EXPECT_EQ(console->keys_left(), 0u);
+    EXPECT_EQ(read_bytes(kPacket), packet.bytes());
+}
+
 // The copy is on the disk before it takes the packet's place, and the rename
 // is made durable by syncing the directory it happened in.
 TEST_F(ProcessPacketTest, SavingSyncsTheCopyThenTheDirectory) {

@@ -5,9 +5,22 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+// For readable failures.
+void PrintTo(const MouseEvent& e, std::ostream* os) {
+    *os << "{action " << static_cast<int>(e.action) << ", button " << static_cast<int>(e.button) << ", cell "
+        << e.column << "," << e.row << (e.shift ? " shift" : "") << (e.alt ? " alt" : "") << (e.ctrl ? " ctrl" : "")
+        << "}";
+}
+}  // namespace platform
+
 namespace {
 
 using platform::KeyDecoder;
+using platform::MouseEvent;
+
+// A mouse event in the decoder's output, as drain() gives it.
+constexpr int kMouse = -platform::kMouseScanCode;
 
 // Everything the decoder has produced, as KeyCode-like values: a plain byte as
 // itself, a zero byte and its scan code as minus the scan code.
@@ -73,7 +86,7 @@ TEST(KeyDecoder, DecodesTheSequencesTerminalsSend) {
         {"unknown CSI swallowed whole", "\x1b[?1;2$yX", {'X'}},
         {"unknown SS3 swallowed", "\x1bOzq", {'q'}},
         {"unknown tilde number swallowed", "\x1b[99~a", {'a'}},
-        {"mouse report swallowed", "\x1b[<0;12;5Mb", {'b'}},
+        {"mouse report is no key", "\x1b[<0;12;5Mb", {kMouse, 'b'}},
         {"focus event swallowed", "\x1b[I\x1b[O", {}},
         {"broken CSI: the breaking byte is a key", "\x1b[12\rz", {13, 'z'}},
         {"lone Esc at the end", "a\x1b", {'a', 27}},
@@ -148,6 +161,113 @@ TEST(KeyDecoder, LearnedSequenceStillBeingTypedWaits) {
     EXPECT_FALSE(d.has_bytes());
     d.feed("Z", 5);
     EXPECT_EQ(drain(d), std::vector<int>{-68});
+}
+
+using Action = MouseEvent::Action;
+using Button = MouseEvent::Button;
+
+MouseEvent mouse(Action action, Button button, int column, int row, const char* modifiers = "") {
+    MouseEvent e;
+    e.action = action;
+    e.button = button;
+    e.column = column;
+    e.row = row;
+    e.shift = std::string(modifiers).find('s') != std::string::npos;
+    e.alt = std::string(modifiers).find('a') != std::string::npos;
+    e.ctrl = std::string(modifiers).find('c') != std::string::npos;
+    return e;
+}
+
+std::vector<MouseEvent> events_of(KeyDecoder& d) {
+    std::vector<MouseEvent> events;
+    MouseEvent e;
+    while (d.take_mouse_event(e)) events.push_back(e);
+    return events;
+}
+
+struct MouseCase {
+    const char* name;
+    std::string bytes;
+    std::vector<int> keys;
+    std::vector<MouseEvent> events;
+};
+
+TEST(KeyDecoder, DecodesMouseReports) {
+    const std::string over_long = "\x1b[<0;" + std::string(40, '1') + ";5M";
+    const std::vector<MouseCase> cases = {
+        {"SGR press and release, 1-based cells", "\x1b[<0;12;5M\x1b[<0;12;5m", {kMouse, kMouse},
+         {mouse(Action::press, Button::left, 11, 4), mouse(Action::release, Button::left, 11, 4)}},
+        {"SGR middle and right", "\x1b[<1;1;1M\x1b[<2;80;25M", {kMouse, kMouse},
+         {mouse(Action::press, Button::middle, 0, 0), mouse(Action::press, Button::right, 79, 24)}},
+        {"SGR wheel", "\x1b[<64;10;3M\x1b[<65;10;3M", {kMouse, kMouse},
+         {mouse(Action::wheel_up, Button::none, 9, 2), mouse(Action::wheel_down, Button::none, 9, 2)}},
+        {"SGR modifiers", "\x1b[<20;3;4M\x1b[<8;3;4M\x1b[<69;3;4M", {kMouse, kMouse, kMouse},
+         {mouse(Action::press, Button::left, 2, 3, "sc"), mouse(Action::press, Button::left, 2, 3, "a"),
+          mouse(Action::wheel_down, Button::none, 2, 3, "s")}},
+        {"SGR drag and move", "\x1b[<32;5;6M\x1b[<35;7;6M", {kMouse, kMouse},
+         {mouse(Action::move, Button::left, 4, 5), mouse(Action::move, Button::none, 6, 5)}},
+        {"SGR beyond 223 columns", "\x1b[<0;300;200M", {kMouse}, {mouse(Action::press, Button::left, 299, 199)}},
+        {"keys around a report keep their order", "a\x1b[<0;1;1Mb\x1b[A", {'a', kMouse, 'b', -72},
+         {mouse(Action::press, Button::left, 0, 0)}},
+        {"X10 press, release, wheel", "\x1b[M !!\x1b[M#++\x1b[M`++", {kMouse, kMouse, kMouse},
+         {mouse(Action::press, Button::left, 0, 0), mouse(Action::release, Button::none, 10, 10),
+          mouse(Action::wheel_up, Button::none, 10, 10)}},
+        {"X10 bytes above 127 are cells", "\x1b[M\"\xff\x80", {kMouse},
+         {mouse(Action::press, Button::right, 222, 95)}},
+        // What no terminal should send: never an event out of place, never a stray key.
+        {"horizontal wheel and extra buttons", "\x1b[<66;1;1M\x1b[<131;1;1M", {}, {}},
+        {"a button byte out of range", "\x1b[<9999;1;1M", {}, {}},
+        {"two numbers", "\x1b[<0;12Mx", {'x'}, {}},
+        {"four numbers", "\x1b[<0;1;2;3M", {}, {}},
+        {"an empty number", "\x1b[<0;;5M\x1b[<;1;5M", {}, {}},
+        {"cell 0", "\x1b[<0;0;5M\x1b[M !\x20", {}, {}},
+        {"another final byte", "\x1b[<0;1;1X", {}, {}},
+        {"an intermediate byte", "\x1b[<0;1;1 M", {}, {}},
+        {"wheel release", "\x1b[<64;1;1m", {}, {}},
+        {"X10 coordinates below 32", "\x1b[M \x01\x1bq", {'q'}, {}},
+        {"over-long", over_long + "z", {'z'}, {}},
+        {"cut by another sequence", "\x1b[<0;12\x1b[A", {-72}, {}},
+        {"cut at the timeout", "x\x1b[<0;1", {'x'}, {}},
+        {"X10 cut at the timeout", "x\x1b[M !", {'x'}, {}},
+    };
+    for (const MouseCase& c : cases) {
+        KeyDecoder d;
+        d.feed(c.bytes, 0);
+        d.expire(1000);
+        EXPECT_EQ(drain(d), c.keys) << c.name;
+        EXPECT_EQ(events_of(d), c.events) << c.name;
+    }
+}
+
+TEST(KeyDecoder, MouseReportSplitAcrossReadsIsOneEvent) {
+    KeyDecoder d;
+    d.feed("\x1b[<0;1", 0);
+    d.feed("2;5", 20);
+    EXPECT_FALSE(d.has_bytes());
+    d.feed("Mk\x1b[M", 40);
+    d.feed(" !", 60);
+    d.expire(80);   // 20 ms after its last byte: the X10 report still waits
+    d.feed("!", 90);
+    EXPECT_EQ(drain(d), (std::vector<int>{kMouse, 'k', kMouse}));
+    EXPECT_EQ(events_of(d),
+              (std::vector<MouseEvent>{mouse(Action::press, Button::left, 11, 4),
+                                       mouse(Action::press, Button::left, 0, 0)}));
+}
+
+// However a runaway sequence arrives, all of it goes, up to its final byte;
+// a key typed after a pause is not taken for that.
+TEST(KeyDecoder, RunawaySequenceInPiecesIsSwallowedWhole) {
+    const std::string body = "\x1b[<0;" + std::string(60, '1');
+    KeyDecoder d;
+    for (std::size_t at = 0; at < body.size(); at += 7) d.feed(body.substr(at, 7), static_cast<std::int64_t>(at));
+    d.feed(";5Mz", 100);
+    d.expire(1000);
+    EXPECT_EQ(drain(d), std::vector<int>{'z'});
+    EXPECT_TRUE(events_of(d).empty());
+
+    d.feed(body, 2000);
+    d.feed("q", 2000 + KeyDecoder::kEscapeTimeoutMs);
+    EXPECT_EQ(drain(d), std::vector<int>{'q'});
 }
 
 }  // namespace

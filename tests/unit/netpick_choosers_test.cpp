@@ -459,3 +459,36 @@ TEST_F(ZippedChoiceTest, EachOfTwinEntriesOpensItself) {
 }
 
 }  // namespace
+
+namespace {
+
+// The node list's rows start on screen row 8, the packet list's on row 9.
+TEST_F(ChoosersTest, ClicksChooseANodeAndAPacketAndTheWheelMovesTheBar) {
+    write_network("SERVER=1001\r\nCLIENT=12345\r\n");
+    write_bytes(packet_dir + "/STATUS.NET", {});
+    put("P0000012.345", "first");
+    put("Q0000012.345", "second");
+    console->add_click(20, kBoxRow + 3);         // the second node: the bar moves there
+    console->add_click(60, kBoxRow + 3);         // and again: chosen
+    console->add_wheel(30, 12, false);           // its packets: the bar to the second
+    console->add_click(2, kPacketRow + 3);       // outside the box: nothing
+    console->add_click(30, kPacketRow + 3);      // on the bar: opened
+    run({esc, esc});
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].path, packet_dir + "\\Q0000012.345");
+}
+
+TEST_F(ChoosersTest, AClickClosesTheNoPacketsBox) {
+    write_network("CLIENT=600\r\n");
+    write_bytes(packet_dir + "/STATUS.NET", {});
+    console->add_keys({enter});
+    console->add_wheel(30, 12, true);   // not an answer
+    console->add_click(30, 12);
+    run({esc});
+    ASSERT_GE(waits->at_key.size(), 3u);
+    EXPECT_NE(waits->at_key[1].find("No packets for this node"), std::string::npos);
+    EXPECT_EQ(waits->at_key.back().find("No packets for this node"), std::string::npos);
+    EXPECT_NE(waits->at_key.back().find("Choose a node"), std::string::npos);
+}
+
+}  // namespace

@@ -79,3 +79,106 @@ TEST(TextFields, PadToCutsOrPadsToExactlyN) {
 }
 
 }  // namespace
+
+namespace {
+
+using platform::MouseEvent;
+
+// Mouse events reach only the reads that ask for them, in the order they
+// came among the keys; the others never see them, not even as a stray key.
+TEST_F(KeyboardTest, MouseEventsComeOnlyToReadsThatAskForThem) {
+    console->add_click(3, 4);
+    console->add_key('a');
+    console->add_wheel(1, 1, true);
+    console->add_key(screen::key::up);
+    EXPECT_EQ(screen::read_key(), 'a');
+    EXPECT_EQ(screen::read_key(), screen::key::up);
+
+    console->add_key('x');
+    console->add_click(3, 4);
+    console->add_wheel(7, 8, false);
+    console->add_key('y');
+    EXPECT_EQ(screen::read_input(screen::with_mouse), 'x');
+    EXPECT_EQ(screen::read_input(screen::with_mouse), screen::key::mouse);
+    EXPECT_TRUE(screen::is_left_click(screen::mouse_event()));
+    EXPECT_EQ(screen::mouse_event().column, 3);
+    EXPECT_EQ(screen::mouse_event().row, 4);
+    EXPECT_EQ(screen::read_input(screen::with_mouse), screen::key::mouse);
+    EXPECT_EQ(screen::mouse_event().action, MouseEvent::Action::release);
+    EXPECT_EQ(screen::read_input(screen::with_mouse | screen::with_resize), screen::key::mouse);
+    EXPECT_EQ(screen::mouse_event().action, MouseEvent::Action::wheel_down);
+    EXPECT_EQ(screen::read_input(screen::with_mouse), 'y');
+    EXPECT_EQ(console->keys_left(), 0u);
+}
+
+TEST_F(KeyboardTest, KeyIfWaitingDropsMouseEventsAndNeverWaits) {
+    console->add_click(1, 1);
+    EXPECT_EQ(screen::key_if_waiting(), std::nullopt);
+    EXPECT_EQ(console->keys_left(), 0u);
+    console->add_wheel(1, 1, false);
+    console->add_key(screen::key::esc);
+    EXPECT_EQ(screen::key_if_waiting(), std::optional<screen::KeyCode>(screen::key::esc));
+}
+
+// "Press a key": a press of any button is the key; the wheel, a move and a
+// release are not.
+TEST_F(KeyboardTest, APressAKeyBoxTakesAClick) {
+    MouseEvent e;
+    e.action = MouseEvent::Action::release;
+    console->add_mouse(e);
+    e.action = MouseEvent::Action::move;
+    console->add_mouse(e);
+    console->add_wheel(1, 1, true);
+    e.action = MouseEvent::Action::press;
+    e.button = MouseEvent::Button::right;
+    console->add_mouse(e);
+    console->add_key('k');
+    screen::wait_for_key_or_click();
+    EXPECT_EQ(screen::read_key(), 'k');
+
+    console->add_wheel(1, 1, true);
+    console->add_key('k');
+    screen::wait_for_key_or_click();
+    EXPECT_EQ(console->keys_left(), 0u);
+}
+
+// A click made on the screen at its old size points at nothing of the new
+// layout: while a new size is pending, mouse events are dropped.
+TEST_F(KeyboardTest, MouseEventsAreDroppedWhileANewSizeIsPending) {
+    console->add_resize(100, 30);
+    console->add_click(1, 1);
+    console->add_key('k');
+    EXPECT_EQ(screen::read_input(screen::with_mouse), 'k');
+    console->take_pending_size();
+    console->add_click(1, 1);
+    EXPECT_EQ(screen::read_input(screen::with_mouse), screen::key::mouse);
+}
+
+}  // namespace
+
+namespace {
+
+// As on the terminal: the events already queued when the screen takes up a
+// new size were made on the old one.
+class QueuedMouseConsole : public platform::HeadlessConsole {
+public:
+    std::size_t queued = 0;
+
+protected:
+    std::size_t mouse_events_queued() const override { return queued; }
+};
+
+TEST_F(KeyboardTest, MouseEventsQueuedBeforeANewSizeIsTakenAreDropped) {
+    auto* queued = use_console(std::make_unique<QueuedMouseConsole>());
+    queued->add_resize(100, 30);
+    queued->add_click(1, 1);
+    queued->add_key('k');
+    ASSERT_TRUE(queued->key_waiting());   // the new size is noted
+    queued->queued = 2;
+    queued->take_pending_size();
+    EXPECT_EQ(screen::read_input(screen::with_mouse), 'k');
+    queued->add_click(1, 1);
+    EXPECT_EQ(screen::read_input(screen::with_mouse), screen::key::mouse);
+}
+
+}  // namespace

@@ -188,3 +188,42 @@ TEST_F(LineEditorTest, MinusOneTakesTheVisibleCursorsColumnAndRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The field is at column 10, row 5, as edit() places it.
+TEST_F(LineEditorTest, AClickInTheFieldPutsTheCursorThere) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> clicks;   // cells of the screen
+        std::vector<int> keys;
+        std::string expected;
+        int cursor;   // the field's cell the cursor stood on at the last key
+    };
+    const Case cases[] = {
+        {"inside the text: the next key inserts there", {{11, 5}}, {'x', enter}, "axbc", 2},
+        {"past the text: a blank fills the gap", {{15, 5}}, {'x', enter}, "abc  x", 6},
+        {"on the last cell", {{19, 5}}, {enter}, "abc", 9},
+        {"outside the field: nothing, a first key still replaces",
+         {{9, 5}, {20, 5}, {11, 4}, {11, 6}}, {'x', enter}, "x", 1},
+    };
+    for (const Case& c : cases) {
+        recorder->moments.clear();
+        for (const auto& [column, row] : c.clicks) console->add_click(column, row);
+        EXPECT_EQ(edit("abc", 10, c.keys), c.expected) << c.what;
+        ASSERT_FALSE(recorder->moments.empty());
+        EXPECT_EQ(recorder->moments.back().cursor_column - 10, c.cursor) << c.what;
+    }
+}
+
+TEST_F(LineEditorTest, TheWheelAndOtherButtonsLeaveTheFieldAlone) {
+    console->add_wheel(12, 5, true);
+    platform::MouseEvent right_button;
+    right_button.button = platform::MouseEvent::Button::right;
+    right_button.column = 11;
+    right_button.row = 5;
+    console->add_mouse(right_button);
+    EXPECT_EQ(edit("abc", 10, {'x', enter}), "x");
+}
+
+}  // namespace

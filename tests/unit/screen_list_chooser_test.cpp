@@ -1,5 +1,6 @@
 // The scrolling list chooser: placement of the window, the keys, what is
 // drawn when, and the window invariants under random key scripts.
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -326,3 +327,110 @@ TEST_F(ListChooserTest, CallersKeysHandBackThePlaceAndARunResumesThere) {
         EXPECT_EQ(calls.front().shift, c.shift) << c.what;
     }
 }
+
+namespace {
+
+using platform::MouseEvent;
+
+MouseEvent mouse_at(MouseEvent::Action action, MouseEvent::Button button, int column, int row) {
+    MouseEvent e;
+    e.action = action;
+    e.button = button;
+    e.column = column;
+    e.row = row;
+    return e;
+}
+
+// A press alone: a run that a click ends leaves its release unread.
+void press_at(platform::HeadlessConsole& console, int column, int row) {
+    console.add_mouse(mouse_at(MouseEvent::Action::press, MouseEvent::Button::left, column, row));
+}
+
+struct MouseCase {
+    const char* what;
+    int n, rows, initial;
+    std::function<void(platform::HeadlessConsole&)> mouse;
+    std::vector<int> keys;   // after the mouse events
+    int result, bar;         // the run's result; the bar's row when it ended
+};
+
+TEST_F(ListChooserTest, TheWheelMovesTheBarAndAClickPicksARow) {
+    using Action = MouseEvent::Action;
+    using Button = MouseEvent::Button;
+    const int inside = kColumn + 3;
+    const MouseCase cases[] = {
+        {"wheel down", 10, 4, 0, [](auto& c) { c.add_wheel(0, 0, false, 2); }, {enter}, 2, 2},
+        {"wheel down past the bottom scrolls", 10, 4, 0, [](auto& c) { c.add_wheel(0, 0, false, 5); }, {enter}, 5, 3},
+        {"wheel up on the first item", 10, 4, 0, [](auto& c) { c.add_wheel(0, 0, true); }, {enter}, 0, 0},
+        {"wheel up past the top scrolls", 10, 4, 5, [](auto& c) { c.add_wheel(70, 20, true, 2); }, {enter}, 3, 0},
+        {"a click moves the bar", 10, 4, 0, [&](auto& c) { c.add_click(inside, kRow + 2); }, {enter}, 2, 2},
+        {"a click on the bar's row chooses", 10, 4, 5, [&](auto& c) { press_at(c, inside, kRow); }, {}, 5, 0},
+        {"a second click chooses", 10, 4, 0,
+         [&](auto& c) {
+             c.add_click(inside, kRow + 3);
+             press_at(c, kColumn + kWidth - 1, kRow + 3);
+         },
+         {}, 3, 3},
+        {"a click after the wheel scrolled", 10, 4, 0,
+         [&](auto& c) {
+             c.add_wheel(0, 0, false, 6);
+             c.add_click(kColumn, kRow);
+         },
+         {enter}, 3, 0},
+        {"clicks on the frame and outside", 10, 4, 0,
+         [&](auto& c) {
+             c.add_click(kColumn - 1, kRow + 1);
+             c.add_click(kColumn + kWidth, kRow + 1);
+             c.add_click(inside, kRow - 1);
+             c.add_click(inside, kRow + 4);
+         },
+         {enter}, 0, 0},
+        {"a click past a short list", 3, 10, 0, [&](auto& c) { c.add_click(inside, kRow + 5); }, {enter}, 0, 0},
+        {"other buttons, drags and releases", 10, 4, 0,
+         [&](auto& c) {
+             c.add_mouse(mouse_at(Action::press, Button::right, inside, kRow + 1));
+             c.add_mouse(mouse_at(Action::press, Button::middle, inside, kRow + 1));
+             c.add_mouse(mouse_at(Action::move, Button::left, inside, kRow + 2));
+             c.add_mouse(mouse_at(Action::release, Button::left, inside, kRow + 2));
+         },
+         {enter}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        calls.clear();
+        c.mouse(*console);
+        EXPECT_EQ(run(c.n, c.rows, c.initial, c.keys), c.result) << c.what;
+        ASSERT_FALSE(bars().empty()) << c.what;
+        EXPECT_EQ(bars().back().first, c.bar) << c.what;
+    }
+}
+
+TEST_F(ListChooserTest, AnEmptyListTakesNoClick) {
+    console->add_click(kColumn, kRow);
+    console->add_wheel(kColumn, kRow, false);
+    EXPECT_EQ(run(0, 4, 0, {enter, esc}), -1);
+}
+
+// The header row is no item; a caller's hand-back sees keys only.
+TEST_F(ListChooserTest, WideFormHeaderTakesNoClickAndTheCallerSeesNoMouse) {
+    count = 5;
+    const screen::DrawWideRow draw_row = [this](std::int16_t c, std::int16_t r, std::int16_t w, std::int16_t i,
+                                            std::uint8_t a, std::int16_t s) { this->draw(c, r, w, i, a, s); };
+    const screen::ActOnItem act = [](std::int16_t, std::int16_t) {};
+    std::vector<screen::KeyCode> offered;
+    screen::ChooserHandBack hand_back;
+    hand_back.caller_takes = [&offered](screen::KeyCode key) {
+        offered.push_back(key);
+        return key == 'o';
+    };
+    console->add_click(kColumn + 1, kRow - 1);
+    console->add_wheel(kColumn + 1, kRow - 1, false);
+    console->add_click(kColumn + 1, kRow + 2);
+    console->add_click(kColumn + 1, kRow + 2);
+    EXPECT_EQ(screen::choose_from_wide_list(5, kColumn, kRow, kWidth, 4, kNormal, kBar, 0, 0, 2, draw_row, act,
+                                            &hand_back),
+              2);
+    for (screen::KeyCode key : offered) EXPECT_NE(key, screen::key::mouse);
+    EXPECT_EQ(console->keys_left(), 2u);   // the last release, for whatever reads next
+}
+
+}  // namespace

@@ -421,3 +421,43 @@ TEST(ListerRowText, WideNumbersPushTheLaterColumnsRight) {
 }
 
 }  // namespace
+
+namespace {
+
+// The list's rows start on screen row 2 (the header on row 1), inside the frame.
+TEST_F(Lister, TheWheelMovesTheBarAndASecondClickPicksTheRow) {
+    struct Case {
+        const char* what;
+        std::uint32_t current;
+        std::function<void(platform::HeadlessConsole&)> mouse;
+        std::vector<int> keys;   // after the mouse events
+        std::uint32_t picked;
+    };
+    const Case cases[] = {
+        {"wheel down", 0, [](auto& c) { c.add_wheel(30, 10, false, 2); }, {key::enter}, 2},
+        {"wheel up", 2, [](auto& c) { c.add_wheel(30, 10, true); }, {key::enter}, 1},
+        {"a click and a click again", 0, [](auto& c) {
+             c.add_click(10, 4);
+             c.add_click(50, 4);
+         }, {}, 2},
+        {"a click on the bar's row", 1, [](auto& c) { c.add_click(10, 3); }, {}, 1},
+        {"clicks on the header, the frame and the hint", 1, [](auto& c) {
+             c.add_click(10, 1);
+             c.add_click(0, 2);
+             c.add_click(10, 23);
+         }, {key::esc}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.mouse(*keyboard);
+        for (int k : c.keys) keyboard->add_key(k);
+        std::uint32_t picked = c.current;
+        viewer::message_lister(packet, context, picked);
+        EXPECT_EQ(picked, c.picked);
+        // A click that ends the lister leaves its release for the next screen.
+        EXPECT_EQ(screen::key_if_waiting(), std::nullopt);
+        EXPECT_EQ(keyboard->keys_left(), 0u);
+    }
+}
+
+}  // namespace

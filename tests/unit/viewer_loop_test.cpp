@@ -466,3 +466,52 @@ TEST_F(Viewer, EscWhileTheTerminalIsTooSmallLeavesOnceItIsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A notch of the wheel is Up or Down three times, and goes no further than
+// the keys go.
+TEST_F(Viewer, TheWheelScrollsTheTextThreeLinesANotch) {
+    struct Case {
+        const char* what;
+        std::function<void(platform::HeadlessConsole&)> mouse;
+        std::vector<int> keys;   // before the mouse events
+        int message, first_line;
+    };
+    const Case cases[] = {
+        {"down", [](auto& c) { c.add_wheel(40, 10, false); }, {}, 1, 4},
+        {"down, not past the last line", [](auto& c) { c.add_wheel(40, 10, false, 5); }, {}, 1, 13},
+        {"down twice, up once", [](auto& c) {
+             c.add_wheel(40, 10, false, 2);
+             c.add_wheel(0, 0, true);
+         }, {}, 1, 4},
+        {"up from the second line", [](auto& c) { c.add_wheel(40, 10, true); }, {key::down}, 1, 1},
+        {"a text that fits", [](auto& c) { c.add_wheel(40, 10, false); }, {key::enter, key::enter}, 3, 1},
+        {"a click on the text does nothing", [](auto& c) { c.add_click(40, 10); }, {key::down}, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int k : c.keys) keyboard->add_key(k);
+        c.mouse(*keyboard);
+        run({});
+        EXPECT_EQ(shown_message(), c.message);
+        EXPECT_EQ(row(kAreaRow), line_text(c.message, c.first_line));
+    }
+}
+
+// A click on the status line opens the help box, which a click closes.
+TEST_F(Viewer, AClickOnTheStatusLineOpensTheHelpBox) {
+    bool help_shown = false;
+    keyboard->before_key = [&] {
+        if (console->text().find("NETLOUPE version") != std::string::npos) help_shown = true;
+    };
+    keyboard->add_key(key::down);
+    keyboard->add_click(3, 24);
+    keyboard->add_click(40, 12);   // the help box's key
+    run({});
+    EXPECT_TRUE(help_shown);
+    EXPECT_EQ(console->text().find("NETLOUPE version"), std::string::npos);   // closed again
+    EXPECT_EQ(row(kAreaRow), line_text(1, 2));
+}
+
+}  // namespace

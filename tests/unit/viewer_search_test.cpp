@@ -151,6 +151,35 @@ TEST_F(SearchDialog, MenuKeysMoveWithoutWrapping) {
     }
 }
 
+// The menu's rows are screen rows 10 to 15, from column 30.
+TEST_F(SearchDialog, TheMenuTakesTheWheelAndClicks) {
+    struct Case {
+        const char* name;
+        std::function<void(platform::HeadlessConsole&)> mouse;
+        std::vector<int> keys;   // after the mouse events
+        SearchField field;
+    };
+    const Case cases[] = {
+        {"a click and a click again", [](auto& c) {
+             c.add_click(35, 13);
+             c.add_click(35, 13);
+         }, {key::enter}, SearchField::from_node},
+        {"the wheel", [](auto& c) { c.add_wheel(35, 13, false, 2); }, {key::enter, key::enter}, SearchField::to_node},
+        {"a click on the box's text", [](auto& c) { c.add_click(35, 8); }, {key::enter, key::enter},
+         SearchField::to_name},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        search = {0, "abc"};
+        c.mouse(*keyboard);
+        for (int k : c.keys) keyboard->add_key(k);
+        const auto request = viewer::choose_search_field(search);
+        ASSERT_TRUE(request);
+        EXPECT_EQ(request->field, c.field);
+        EXPECT_EQ(keyboard->keys_left(), 0u);
+    }
+}
+
 TEST_F(SearchDialog, RemembersFieldAndStringForTheNextSearch) {
     press({key::down, key::enter});
     type("smith\r");

@@ -24,6 +24,7 @@ void Console::allocate(int columns, int rows) {
 
 void Console::take_pending_size() {
     if (!resize_pending()) return;
+    stale_mouse_events_ = mouse_events_queued();
     std::vector<std::uint8_t> old = std::move(cells_);
     const int old_columns = columns_, old_rows = rows_;
     allocate(pending_columns_, pending_rows_);
@@ -31,6 +32,15 @@ void Console::take_pending_size() {
     for (int r = 0; r < rows; ++r)
         std::memcpy(&cells_[static_cast<std::size_t>(r) * columns_ * 2], &old[static_cast<std::size_t>(r) * old_columns * 2],
                     static_cast<std::size_t>(columns) * 2);
+}
+
+bool Console::take_mouse_event(MouseEvent& event) {
+    if (!pop_mouse_event(event)) return false;
+    if (stale_mouse_events_ > 0) {
+        --stale_mouse_events_;
+        return false;
+    }
+    return !resize_pending();
 }
 
 bool Console::read_rect(int left, int top, int right, int bottom, std::uint8_t* dest) const {

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/terminal/mouse_event.h"
+
 namespace platform {
 
 enum class CursorShape { hidden, normal, solid };
@@ -57,6 +59,12 @@ public:
     virtual bool key_waiting() = 0;
     virtual std::uint8_t read_key_byte() = 0;  // blocks until a byte is there
 
+    // The details of the mouse event whose scan code (kMouseScanCode) was
+    // read last. False when the event is not for the screen as it is: a new
+    // size is pending, or it came before the screen took up a new size (its
+    // cell was one of the old layout).
+    bool take_mouse_event(MouseEvent& event);
+
     // The terminal's size can change while the program runs. The cell array
     // keeps its size until the screens take the new one up, at a point of
     // their choosing (a screen waiting for a key in a box keeps its size until
@@ -90,6 +98,10 @@ public:
     virtual void leave_below_screen();
 
 protected:
+    // The backends' queue of mouse events, in the order of their scan codes.
+    virtual bool pop_mouse_event(MouseEvent&) { return false; }
+    virtual std::size_t mouse_events_queued() const { return 0; }
+
     // Sets the size; every cell becomes a blank in attribute 7.
     void allocate(int columns, int rows);
     // The backends tell of the terminal's size when they learn it.
@@ -106,6 +118,7 @@ protected:
     int cursor_column_ = 0;
     int cursor_row_ = 0;
     CursorShape cursor_shape_ = CursorShape::normal;
+    std::size_t stale_mouse_events_ = 0;   // queued before the last size was taken up
 };
 
 // The console the program runs on. Set once by the entry (or by a test).

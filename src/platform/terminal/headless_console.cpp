@@ -23,6 +23,37 @@ void HeadlessConsole::add_text(const std::string& typed) {
     for (unsigned char c : typed) input_.push_back({c});
 }
 
+void HeadlessConsole::add_mouse(const MouseEvent& event) {
+    input_.push_back({0});
+    input_.push_back({kMouseScanCode});
+    mouse_.push_back(event);
+}
+
+void HeadlessConsole::add_click(int column, int row) {
+    MouseEvent event;
+    event.button = MouseEvent::Button::left;
+    event.column = column;
+    event.row = row;
+    add_mouse(event);
+    event.action = MouseEvent::Action::release;
+    add_mouse(event);
+}
+
+void HeadlessConsole::add_wheel(int column, int row, bool up, int notches) {
+    MouseEvent event;
+    event.action = up ? MouseEvent::Action::wheel_up : MouseEvent::Action::wheel_down;
+    event.column = column;
+    event.row = row;
+    for (int i = 0; i < notches; ++i) add_mouse(event);
+}
+
+bool HeadlessConsole::pop_mouse_event(MouseEvent& event) {
+    if (mouse_.empty()) return false;
+    event = mouse_.front();
+    mouse_.pop_front();
+    return true;
+}
+
 void HeadlessConsole::add_resize(int columns, int rows) { input_.push_back({0, columns, rows}); }
 
 void HeadlessConsole::take_resizes() {

@@ -28,6 +28,11 @@ public:
     void add_keys(std::initializer_list<int> key_codes);
     void add_key(int key_code);
     void add_text(const std::string& typed);   // each byte as one key
+    // A mouse event, queued as its scan code is (platform/terminal/mouse_event.h).
+    void add_mouse(const MouseEvent& event);
+    // A press and release of the left button on a cell, and a turn of the wheel there.
+    void add_click(int column, int row);
+    void add_wheel(int column, int row, bool up, int notches = 1);
     // The terminal takes this size when the script gets here.
     void add_resize(int columns, int rows);
     std::size_t keys_left() const { return input_.size(); }
@@ -58,6 +63,11 @@ public:
     int child_runs = 0;
     int repaint_requests = 0;
 
+protected:
+    // A script's size change is taken only once everything before it was
+    // read, so no event here is ever from before one.
+    bool pop_mouse_event(MouseEvent& event) override;
+
 private:
     struct Input {
         std::uint8_t byte = 0;
@@ -67,6 +77,7 @@ private:
     void take_resizes();
 
     std::deque<Input> input_;
+    std::deque<MouseEvent> mouse_;
 };
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/system/ascii_case.h"
 #include "platform/terminal/cp437.h"
@@ -153,6 +154,53 @@ std::string sequence_key(bool ss3, const std::vector<int>& params, char final_by
     return {};
 }
 
+// The button byte of a mouse report, as xterm encodes it: bits 0-1 the button
+// (3: none, or a release in the old form), +4 Shift, +8 Alt, +16 Ctrl, +32 a
+// move, +64 the wheel (buttons 4 and 5), +128 the extra buttons 8-11.
+constexpr MouseEvent::Button kReportButtons[4] = {MouseEvent::Button::left, MouseEvent::Button::middle,
+                                                  MouseEvent::Button::right, MouseEvent::Button::none};
+constexpr MouseEvent::Action kWheelActions[2] = {MouseEvent::Action::wheel_up, MouseEvent::Action::wheel_down};
+
+// The event of a report with 1-based cell coordinates; none for a report of
+// something the program does not use (the horizontal wheel, the extra
+// buttons) or one that cannot be right (a cell 0).
+std::optional<MouseEvent> mouse_event_of(int button_byte, int x, int y, bool released) {
+    if (button_byte < 0 || button_byte > 255 || x < 1 || y < 1) return std::nullopt;
+    const int low = button_byte & 3;
+    MouseEvent event;
+    event.column = x - 1;
+    event.row = y - 1;
+    event.shift = (button_byte & 4) != 0;
+    event.alt = (button_byte & 8) != 0;
+    event.ctrl = (button_byte & 16) != 0;
+    if (button_byte & 128) return std::nullopt;
+    if (button_byte & 64) {
+        if (released || (button_byte & 32) || low > 1) return std::nullopt;
+        event.action = kWheelActions[low];
+        return event;
+    }
+    event.button = kReportButtons[low];
+    if (button_byte & 32)
+        event.action = MouseEvent::Action::move;
+    else if (released || low == 3)
+        event.action = MouseEvent::Action::release;
+    else
+        event.action = MouseEvent::Action::press;
+    return event;
+}
+
+// "<b;x;y": exactly three numbers, none of them empty.
+std::optional<std::vector<int>> sgr_mouse_numbers(std::string_view parameter_text) {
+    if (parameter_text.size() < 6 || parameter_text[0] != '<') return std::nullopt;
+    parameter_text.remove_prefix(1);
+    if (parameter_text.find_first_not_of("0123456789;") != std::string_view::npos) return std::nullopt;
+    if (std::count(parameter_text.begin(), parameter_text.end(), ';') != 2) return std::nullopt;
+    if (parameter_text.front() == ';' || parameter_text.back() == ';' ||
+        parameter_text.find(";;") != std::string_view::npos)
+        return std::nullopt;
+    return parameters(parameter_text);
+}
+
 }  // namespace
 
 void KeyDecoder::add_sequence(std::string_view sequence, std::string_view key_bytes) {
@@ -167,6 +215,8 @@ void KeyDecoder::add_sequence(std::string_view sequence, std::string_view key_by
 
 void KeyDecoder::feed(std::string_view bytes, std::int64_t now_ms) {
     if (bytes.empty()) return;
+    // The rest of a runaway sequence comes without a pause, or not at all.
+    if (now_ms - last_byte_ms_ >= kEscapeTimeoutMs) skip_ = Skip::none;
     pending_.append(bytes);
     last_byte_ms_ = now_ms;
     decode(false);
@@ -188,9 +238,39 @@ std::uint8_t KeyDecoder::pop_byte() {
     return b;
 }
 
+bool KeyDecoder::take_mouse_event(MouseEvent& event) {
+    if (mouse_.empty()) return false;
+    event = mouse_.front();
+    mouse_.pop_front();
+    return true;
+}
+
+void KeyDecoder::emit_mouse(const MouseEvent& event) {
+    emit_scan(kMouseScanCode);
+    mouse_.push_back(event);
+}
+
+// Skips what is left of a sequence that ran too long, up to and with its
+// final byte; a byte that cannot belong to it ends the skip and is decoded.
+void KeyDecoder::skip_runaway() {
+    while (skip_ != Skip::none && !pending_.empty()) {
+        const auto b = static_cast<std::uint8_t>(pending_[0]);
+        if (skip_ == Skip::parameters && b >= 0x30 && b <= 0x3F) {
+            drop(1);
+        } else if (b >= 0x20 && b <= 0x2F) {
+            skip_ = Skip::intermediates;
+            drop(1);
+        } else {
+            skip_ = Skip::none;
+            if (b >= 0x40 && b <= 0x7E) drop(1);
+        }
+    }
+}
+
 // Decodes as much of `pending_` as can be decided. With `timed_out` nothing
 // more will come for what is pending, so every open question is settled.
 void KeyDecoder::decode(bool timed_out) {
+    skip_runaway();
     while (!pending_.empty()) {
         const auto first = static_cast<std::uint8_t>(pending_[0]);
         Match m = Match::complete;
@@ -281,6 +361,7 @@ KeyDecoder::Match KeyDecoder::decode_escape(bool timed_out) {
 // taken as a final byte.
 KeyDecoder::Match KeyDecoder::decode_control_sequence(bool timed_out) {
     const bool ss3 = pending_[1] == 'O';
+    if (!ss3 && pending_.size() >= 3 && pending_[2] == 'M') return decode_x10_mouse(timed_out);
     std::size_t i = 2;
     auto byte_at = [&](std::size_t at) { return static_cast<std::uint8_t>(pending_[at]); };
     while (i < pending_.size() && byte_at(i) >= 0x30 && byte_at(i) <= 0x3F) ++i;
@@ -290,8 +371,11 @@ KeyDecoder::Match KeyDecoder::decode_control_sequence(bool timed_out) {
     if (!rxvt_dollar)
         while (i < pending_.size() && byte_at(i) >= 0x20 && byte_at(i) <= 0x2F) ++i;
     if (i == pending_.size()) {
-        if (!timed_out && i < 32) return Match::incomplete;
-        drop(i);  // cut off or runaway: swallowed whole
+        if (!timed_out && i < kLongestSequence) return Match::incomplete;
+        // Cut off or runaway: swallowed whole, with the rest of a runaway
+        // that is still to come.
+        if (!timed_out) skip_ = byte_at(i - 1) <= 0x2F ? Skip::intermediates : Skip::parameters;
+        drop(i);
         return Match::complete;
     }
     if (!rxvt_dollar && (byte_at(i) < 0x40 || byte_at(i) > 0x7E)) {
@@ -301,10 +385,36 @@ KeyDecoder::Match KeyDecoder::decode_control_sequence(bool timed_out) {
     const bool has_intermediates = !rxvt_dollar && i > 2 + parameter_text.size();
     const char final_byte = pending_[i];
     const std::vector<int> params = parameters(parameter_text);
-    drop(i + 1);
+    const bool mouse_final = !ss3 && !has_intermediates && (final_byte == 'M' || final_byte == 'm');
+    const std::optional<std::vector<int>> mouse_numbers =
+        mouse_final ? sgr_mouse_numbers(parameter_text) : std::nullopt;
+    drop(i + 1);   // parameter_text is gone from here on
+    if (i + 1 > kLongestSequence) return Match::complete;   // as when it arrives in pieces
+    if (mouse_numbers) {
+        const std::vector<int>& n = *mouse_numbers;
+        if (const auto event = mouse_event_of(n[0], n[1], n[2], final_byte == 'm')) emit_mouse(*event);
+        return Match::complete;
+    }
     if (!plain_digits || has_intermediates) return Match::complete;  // private or reply: no key
 
     for (char b : sequence_key(ss3, params, final_byte)) out_.push_back(static_cast<std::uint8_t>(b));
+    return Match::complete;
+}
+
+// ESC [ M and three bytes, each a number + 32: the button byte, the column
+// and the row. The bytes are taken as they are, whatever they hold, so a
+// report is never read as keys.
+KeyDecoder::Match KeyDecoder::decode_x10_mouse(bool timed_out) {
+    constexpr std::size_t kLength = 6;
+    if (pending_.size() < kLength) {
+        if (!timed_out) return Match::incomplete;
+        drop(pending_.size());
+        return Match::complete;
+    }
+    auto number = [&](std::size_t at) { return static_cast<std::uint8_t>(pending_[at]) - 32; };
+    const auto event = mouse_event_of(number(3), number(4), number(5), false);
+    drop(kLength);
+    if (event) emit_mouse(*event);
     return Match::complete;
 }
 

@@ -6,6 +6,11 @@
 // Linux console send, and takes more from terminfo. Time is passed in, so a
 // lone Esc (no byte follows within kEscapeTimeoutMs) can be told from the
 // start of a sequence without the decoder ever reading a clock.
+//
+// Mouse reports (xterm's SGR form ESC [ < b ; x ; y M/m, and the older
+// ESC [ M b x y) become mouse events: in the byte stream an extended key with
+// the scan code kMouseScanCode, the details from take_mouse_event in the
+// same order.
 #pragma once
 
 #include <cstdint>
@@ -14,11 +19,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/terminal/mouse_event.h"
+
 namespace platform {
 
 class KeyDecoder {
 public:
     static constexpr int kEscapeTimeoutMs = 50;
+    // A control sequence longer than this is no key and no report: it is
+    // swallowed whole, however it arrives.
+    static constexpr std::size_t kLongestSequence = 32;
 
     // Teaches the decoder one more literal sequence (for example a terminfo key
     // string). `key_bytes` is what it stands for in the PC keyboard's form.
@@ -40,16 +50,25 @@ public:
     std::uint8_t peek_byte() const { return out_.front(); }
     std::uint8_t pop_byte();
 
+    // The details of the mouse events in the byte stream, oldest first.
+    bool take_mouse_event(MouseEvent& event);
+    std::size_t mouse_events_queued() const { return mouse_.size(); }
+
 private:
     enum class Match { complete, incomplete };
+    // Where the rest of a sequence too long to decode is being skipped.
+    enum class Skip { none, parameters, intermediates };
 
     void decode(bool timed_out);
     Match decode_escape(bool timed_out);
     Match decode_control_sequence(bool timed_out);
     Match decode_utf8(bool timed_out);
+    Match decode_x10_mouse(bool timed_out);
+    void skip_runaway();
     void decode_control_or_ascii(std::uint8_t byte);
     bool match_literal(bool& incomplete);
     void emit_scan(std::uint8_t scan) { out_.push_back(0); out_.push_back(scan); }
+    void emit_mouse(const MouseEvent& event);
     void drop(std::size_t n) { pending_.erase(0, n); }
 
     struct Literal {
@@ -60,6 +79,8 @@ private:
     std::string pending_;          // bytes received but not yet decoded
     std::int64_t last_byte_ms_ = 0;
     std::deque<std::uint8_t> out_;
+    std::deque<MouseEvent> mouse_;
+    Skip skip_ = Skip::none;
 };
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/terminal/terminal_capabilities.h"
 
+#include <string_view>
+
 #include "platform/terminal/colour_choice.h"
 #include "platform/terminal/terminfo.h"
 
@@ -8,6 +10,15 @@ namespace platform {
 namespace {
 
 std::string extended_key(std::uint8_t scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+
+// Button-event tracking (1000, and 1002 for moves with a button held) with
+// SGR coordinates (1006), off again in the reverse order.
+constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+
+// Terminal types whose entries may lack kmous although the terminals report
+// the mouse.
+constexpr std::string_view kMouseFamilies[] = {"xterm", "screen", "tmux", "rxvt"};
 
 }  // namespace
 
@@ -21,6 +32,19 @@ std::string TerminalCapabilities::set_scroll_region(int top, int bottom) const {
 
 std::string TerminalCapabilities::set_cursor_style(int style) const {
     return terminfo::expand(cursor_style, style);
+}
+
+bool TerminalCapabilities::reports_mouse(const std::string& kmous, const char* term) {
+    if (!kmous.empty()) return true;
+    const std::string_view type = term != nullptr ? term : "";
+    for (std::string_view family : kMouseFamilies)
+        if (type.substr(0, family.size()) == family) return true;
+    return false;
+}
+
+void TerminalCapabilities::set_mouse_reporting(bool on) {
+    mouse_on = on ? kMouseOn : "";
+    mouse_off = on ? kMouseOff : "";
 }
 
 TerminalCapabilities TerminalCapabilities::from_terminfo(bool utf8) {
@@ -52,6 +76,7 @@ TerminalCapabilities TerminalCapabilities::from_terminfo(bool utf8) {
     caps.deferred_wrap = auto_margins && terminfo::flag_capability("xenl");
     caps.last_cell_scrolls = auto_margins && !caps.deferred_wrap;
     caps.utf8 = utf8;
+    caps.set_mouse_reporting(reports_mouse(terminfo::string_capability("kmous"), terminfo::loaded_type().c_str()));
 
     static const struct {
         const char* name;

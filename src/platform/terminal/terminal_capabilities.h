@@ -36,6 +36,12 @@ struct TerminalCapabilities {
     std::string save_cursor;         // sc
     std::string restore_cursor;      // rc
 
+    // Mouse reporting (button events with SGR coordinates) on and off; both
+    // empty when the terminal cannot report a mouse, or the mouse is left
+    // to it.
+    std::string mouse_on;
+    std::string mouse_off;
+
     int colours = 8;
     // How attributes are sent: the terminal's colours, the VGA palette as
     // direct colour, or renditions without colours (see colour_choice.h).
@@ -61,6 +67,11 @@ struct TerminalCapabilities {
     std::string set_scroll_region(int top, int bottom) const;
     // DECSCUSR with a shape number; empty when the terminal has no Ss.
     std::string set_cursor_style(int style) const;
+
+    // Whether a terminal reports the mouse: terminfo names its report (kmous),
+    // or its type (TERM) is of a family that has one.
+    static bool reports_mouse(const std::string& kmous, const char* term);
+    void set_mouse_reporting(bool on);
 
     // From the terminfo entry loaded by setupterm, the colours as the
     // environment chooses them with it.

@@ -64,6 +64,9 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& error) {
     const std::string codeset = locale_codeset();
     TerminalCapabilities caps = TerminalCapabilities::from_terminfo(is_utf8(codeset));
     if (!caps.utf8) caps.charset = codeset;
+    // NETLOUPE_MOUSE=0: the mouse stays the terminal's (to select text).
+    if (const char* mouse = std::getenv("NETLOUPE_MOUSE"); mouse != nullptr && std::strcmp(mouse, "0") == 0)
+        caps.set_mouse_reporting(false);
     if (caps.cursor_address.empty() || caps.clear_screen.empty()) {
         const char* term = std::getenv("TERM");
         error = std::string("The terminal type \"") + (term ? term : "") + "\" cannot place the cursor.";
@@ -106,7 +109,8 @@ void TerminalConsole::enter_full_screen() {
     present();  // what line mode still holds goes out as text first
     enter_raw_input();
     full_screen_ = true;
-    update_leaving_bytes();
+    update_leaving_bytes();   // first: a signal from here on turns the mouse off again
+    mouse_reporting(true);
     // The terminal is cleared once; the cell array starts out as blank as it is
     // (in place: the screen writer holds on to the array).
     for (std::size_t i = 0; i < cells_.size(); i += 2) {
@@ -167,6 +171,7 @@ void TerminalConsole::take_terminal_events() {
     note_terminal_size(columns, rows);
     presenter_.set_terminal_size(columns, rows);
     presenter_.repaint_all();
+    if (continued) mouse_reporting(true);   // the stop gave the mouse back to the terminal
     update_leaving_bytes();
 }
 
@@ -184,8 +189,13 @@ void TerminalConsole::present() {
     write_out(presenter_.render(cells_.data(), cursor_column_, cursor_row_, cursor_shape_));
 }
 
+void TerminalConsole::mouse_reporting(bool on) {
+    write_out(on ? presenter_.capabilities().mouse_on : presenter_.capabilities().mouse_off);
+}
+
 void TerminalConsole::update_leaving_bytes() {
-    terminal_guard::set_restore_bytes(presenter_.restore_sequence());
+    // The mouse goes back to the terminal on every way out, as the modes do.
+    terminal_guard::set_restore_bytes(presenter_.restore_sequence() + presenter_.capabilities().mouse_off);
     terminal_guard::set_signal_bytes(presenter_.below_screen_sequence());
 }
 
@@ -289,6 +299,7 @@ void TerminalConsole::suspend_for_child() {
     if (full_screen_) {
         write_out(presenter_.park_cursor(cursor_column_, cursor_row_));
         write_out(presenter_.restore_sequence());
+        mouse_reporting(false);
     }
     leave_raw_input();
 }
@@ -296,6 +307,7 @@ void TerminalConsole::suspend_for_child() {
 void TerminalConsole::resume_after_child() {
     if (!full_screen_) return;
     enter_raw_input();
+    mouse_reporting(true);
     presenter_.repaint_all();
     present();
 }

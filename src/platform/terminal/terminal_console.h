@@ -50,6 +50,14 @@ public:
 
     void leave_below_screen() override;
 
+protected:
+    // A report the program did not ask for (some terminals send them anyway)
+    // is taken for nothing.
+    bool pop_mouse_event(MouseEvent& event) override {
+        return decoder_.take_mouse_event(event) && !presenter_.capabilities().mouse_on.empty();
+    }
+    std::size_t mouse_events_queued() const override { return decoder_.mouse_events_queued(); }
+
 private:
     TerminalConsole(int columns, int rows, TerminalCapabilities caps);
 
@@ -64,6 +72,8 @@ private:
     bool wait_for_input(bool or_resize);
     // A resize or a continue after a stop, noted and shown at the next present.
     void take_terminal_events();
+    // Asks the terminal for mouse reports, or stops them (where it has them).
+    void mouse_reporting(bool on);
     // The bytes that hand the terminal back, for the current sizes.
     void update_leaving_bytes();
     // Ctrl-Z (byte 26, which no key table uses) stops the program as the

@@ -7,10 +7,18 @@
 
 namespace platform::terminfo {
 
+namespace {
+std::string g_loaded_type;
+}  // namespace
+
+const std::string& loaded_type() { return g_loaded_type; }
+
 bool load(int fd, std::string& error, const char* term) {
     int status = 0;
     TERMINAL* previous = cur_term;
     if (setupterm(term, fd, &status) == 0) {
+        const char* type = term != nullptr ? term : std::getenv("TERM");
+        g_loaded_type = type != nullptr ? type : "";
         // Loaded again (for another type): the entry before is no longer used.
         if (previous != nullptr && previous != cur_term) del_curterm(previous);
         return true;

@@ -10,6 +10,8 @@ namespace platform::terminfo {
 // Loads the entry for $TERM, or for the type `term` names. On failure returns
 // false and says why in `error`.
 bool load(int fd, std::string& error, const char* term = nullptr);
+// The type of the entry loaded last.
+const std::string& loaded_type();
 
 // A string capability by its terminfo name; empty when absent or cancelled.
 // Padding marks ("$<5>", "$<2*/>") are taken out: they are delays for tputs,
