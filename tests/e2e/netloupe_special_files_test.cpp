@@ -2,7 +2,7 @@
 // /dev/zero, a directory), on the demo host tree: each is refused at once
 // with that file's own message, where reading it would block or never end.
 #include "e2e/e2e_test.h"
-#include "support/special_files.h"
+#include "support/non_regular_files.h"
 
 namespace {
 

@@ -154,12 +154,12 @@ void forked_child() { state().armed = false; }
 
 __attribute__((constructor)) void arm_from_environment() {
     pthread_atfork(nullptr, nullptr, forked_child);
-    const char* spec = getenv("NETLOUPE_FAULT");
-    if (spec == nullptr) return;
+    const char* setting = getenv("NETLOUPE_FAULT");
+    if (setting == nullptr) return;
     State& s = state();
     char error[16] = "EIO", persistent[16] = "";
     long at = 0;
-    if (sscanf(spec, "%ld %15s %15s", &at, error, persistent) < 1) return;
+    if (sscanf(setting, "%ld %15s %15s", &at, error, persistent) < 1) return;
     s.at = at;
     s.error = parse_error(error);
     s.persistent = strcmp(persistent, "persistent") == 0;

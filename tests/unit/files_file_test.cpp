@@ -13,7 +13,7 @@
 
 #include "platform/files/files.h"
 #include "platform/files/free_space.h"
-#include "support/special_files.h"
+#include "support/non_regular_files.h"
 #include "support/temp_dir.h"
 
 using platform::File;

@@ -10,7 +10,7 @@
 #include "platform/files/disk_sync.h"
 #include "platform/files/file_writes.h"
 #include "support/file_size_limit.h"
-#include "support/special_files.h"
+#include "support/non_regular_files.h"
 #include "support/temp_dir.h"
 
 namespace {

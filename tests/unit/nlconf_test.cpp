@@ -6,7 +6,7 @@
 
 #include "app/config.h"
 #include "support/scoped_unset_env.h"
-#include "support/special_files.h"
+#include "support/non_regular_files.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"
 

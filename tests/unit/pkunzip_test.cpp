@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "support/network_host.h"
-#include "support/special_files.h"
+#include "support/non_regular_files.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"
 #include "ziptool/extract_entry.h"

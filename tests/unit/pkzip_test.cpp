@@ -10,7 +10,7 @@
 
 #include "support/network_host.h"
 #include "support/packet_builder.h"
-#include "support/special_files.h"
+#include "support/non_regular_files.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"
 

@@ -11,7 +11,7 @@
 #include "packet/message_record.h"
 #include "screen/keyboard.h"
 #include "support/file_size_limit.h"
-#include "support/special_files.h"
+#include "support/non_regular_files.h"
 #include "support/viewer_command_test.h"
 #include "viewer/extract.h"
 #include "viewer/viewer.h"
