@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "packet/message_record.h"
-#include "screen/text_renderer.h"
 
 namespace viewer {
 
@@ -89,7 +88,6 @@ public:
         : packet_(packet),
           columns_(columns),
           buffer_rows_(columns > 0 ? static_cast<int>(buffer.size() / static_cast<std::size_t>(columns)) : 0),
-          buffer_size_(buffer.size()),
           forward_(forward),
           matcher_(pattern),
           window_(packet.file, window_bytes) {}
@@ -98,11 +96,7 @@ public:
     MessageResult match_in(std::uint32_t i) {
         const std::span<const std::uint8_t> text = text_of(i);
         passed_ += text.size() + kMessageWeight;
-        if (!project_text_rows(text, columns_, buffer_rows_, rows_)) {
-            if (scratch_.size() != buffer_size_) scratch_.assign(buffer_size_, 0);
-            screen::render_message_text(scratch_, columns_, text);
-            rows_from_buffer(scratch_, columns_, rows_);
-        }
+        lay_out_text_rows(text, columns_, buffer_rows_, scratch_, rows_);
         if (!matcher_.may_match(rows_)) return {};
         MessageResult result;
         result.match = forward_ ? matcher_.first_match(rows_, 0, 0) : matcher_.last_match_before(rows_, kWholeText, 0);
@@ -128,7 +122,6 @@ private:
     packet::OpenPacket& packet_;
     const int columns_;
     const int buffer_rows_;
-    const std::size_t buffer_size_;
     const bool forward_;
     PatternMatcher matcher_;
     PacketWindow window_;
