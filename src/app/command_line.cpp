@@ -103,17 +103,18 @@ std::string usage_problem(const CommandLine& line) {
     if (inspecting && !line.argument)
         return std::string(line.request == Request::list ? "--list" : "--show") + " needs a packet";
     const bool deleting = line.request == Request::delete_messages;
-    if (line.json && line.request != Request::list && !deleting) return "--json goes with --list or --delete";
+    if (line.json && line.request != Request::list && !deleting) return "--json goes with --list, --delete or --delete-matching";
     if (line.request == Request::show && line.argument && is_network(*line.argument))
         return "--show takes a packet, not a network";
     if (line.plain && line.request != Request::show) return "--plain goes with --show";
     if (line.dry_run && !deleting) return "--dry-run goes with --delete or --delete-matching";
+    if (deleting && line.packets.empty())
+        return line.delete_list ? "--delete needs a packet" : "--delete-matching needs a packet";
     if (deleting && line.delete_list) {
         if (!line.patterns.empty()) return "--delete and --delete-matching do not go together";
         if (line.packets.size() != 1) return "--delete takes one packet";
         if (is_network(line.packets.front())) return "--delete takes a packet, not a network";
     }
-    if (deleting && line.packets.empty()) return "--delete-matching needs a packet";
     return {};
 }
 
@@ -209,6 +210,9 @@ std::string help_text() {
            "       netloupe NETWORKID=x\n"
            "       netloupe --list [--json] PACKET\n"
            "       netloupe --show N [--plain] PACKET\n"
+           "       netloupe --delete LIST [--dry-run] [--json] PACKET\n"
+           "       netloupe --delete-matching FIELD=PATTERN... [--dry-run] [--json]\n"
+           "                PACKET...\n"
            "       netloupe --help | --version\n"
            "\n"
            "Views the messages of a VBBS host's mail packets on a text terminal, and\n"
@@ -225,6 +229,20 @@ std::string help_text() {
            "  --show N      message N: its header lines and its text, in colour on a\n"
            "                terminal\n"
            "  --plain       with --show: no colours, also on a terminal\n"
+           "  --delete LIST  save PACKET without the messages LIST names: numbers and\n"
+           "                ranges as the viewer counts them (3, 7-9, 2,5,10-12); a number\n"
+           "                past the packet's end is an error and nothing is written\n"
+           "  --delete-matching FIELD=PATTERN\n"
+           "                save each PACKET (a file, ARCHIVE:ENTRY or NETWORKID=x for\n"
+           "                every waiting packet) without the messages whose FIELD\n"
+           "                matches PATTERN; given more than once, any pattern takes a\n"
+           "                message. FIELD: from or to (\"name #user @node network\" as\n"
+           "                --list shows it), title, or text (as --show lays it out,\n"
+           "                without colour codes or escape sequences). PATTERN is a\n"
+           "                regular expression as the viewer's find takes it (PCRE2,\n"
+           "                case ignored unless it holds a capital letter)\n"
+           "  --dry-run     with --delete or --delete-matching: list what would go, one\n"
+           "                --list line per message, and write nothing\n"
            "  --help        show this text\n"
            "  --version     show the version\n"
            "  --            take the next argument as a packet path, even if it starts\n"
@@ -232,6 +250,14 @@ std::string help_text() {
            "\n"
            "--list and --show write UTF-8, need no terminal and never write the packet;\n"
            "a packet they cannot read gives one line on standard error and status 1.\n"
+           "\n"
+           "--delete and --delete-matching print a line per deleted message and one per\n"
+           "packet with the counts (--json: one JSON array), and save as the viewer\n"
+           "does; a zipped packet is unpacked into the current directory and put back\n"
+           "with PKZIP. Status: 0 every packet handled (nothing matched: nothing\n"
+           "written); 1 a packet could not be read or written (named on standard error,\n"
+           "the others still handled); 2 a packet was changed by another program\n"
+           "meanwhile and was not overwritten (1 wins over 2); 255 bad usage.\n"
            "\n"
            "Environment:\n"
            "  VBBS              the folder of the host's SYSPATHS.CFG (a DOS or Linux\n"
