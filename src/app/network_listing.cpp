@@ -83,7 +83,9 @@ int list_network(const CommandLine& command, const packet::NetworkTable& network
             packet::OpenPacket packet;
             problem = open_and_scan(packet, waiting.source, &writer, true);
         } catch (const packet::Failure& failure) {
-            problem = "Can't read " + waiting.source.shown + " (" + failure.message + ")";
+            problem = failure.kind == packet::FailureKind::read_error
+                          ? failure.message
+                          : "Can't read " + waiting.source.shown + " (" + failure.message + ")";
         } catch (const std::bad_alloc&) {
             problem = "Can't read " + waiting.source.shown + " (Out of memory)";
         }

@@ -18,6 +18,7 @@ namespace packet {
 enum class FailureKind : std::uint8_t {
     general,
     packet_changed,   // another program changed the packet while it was open: nothing was replaced
+    read_error,       // the packet could not be read; the message names it and the reason
 };
 
 struct Failure : std::exception {
