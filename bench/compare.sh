@@ -17,6 +17,10 @@
 #     pattern over the packet file;
 #   - netloupe --list on the 100,000 messages into /dev/null, against
 #     netloupe --show 1 on them (the same open and scan, and one message);
+#   - the scripted deletion: netloupe --delete of one message of the 10,000,
+#     the whole process, against cp of the file and an fsync of the copy; and
+#     --delete-matching title=... over the 100,000 messages with nothing
+#     matching, against --list of them. ONLY=delete runs this part alone;
 #   - once: the CPU time the program uses while it waits 5 s for a key, and
 #     its peak memory on the 100,000 messages against a one-message packet;
 #   - network mode at hub scale (bench/tools/make_hub.cpp: 300, 3,000 and
@@ -226,5 +230,42 @@ hub_figures() {
   echo "Peak memory at 30,000 nodes: $peak_kb KB; goal < 2 x $one_kb + 30 x 1024 = $((2 * one_kb + 30 * 1024)) KB"
 }
 
+# The scripted deletion, the whole process from start to exit.
+delete_figures() {
+  local dir=$work/delete
+  mkdir -p "$dir"
+  "$bin/make_bench_packet" 100000 "$dir/P100K.PKT"
+  "$bin/make_bench_packet" 10000 "$dir/P10K.ORIG"
+  cat "$dir/P100K.PKT" "$dir/P10K.ORIG" >/dev/null   # the page cache warm
+  cd "$dir"
+  local -a r_delete r_matching
+  local run start end ours ref
+  for ((run = 1; run <= runs; ++run)); do
+    cp P10K.ORIG P10K.PKT && sync P10K.PKT
+    start=$(now_ms); "$bin/netloupe" --delete 5000 P10K.PKT >/dev/null; end=$(now_ms)
+    ours=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    cmp -s P10K.PKT P10K.ORIG && { echo "the deletion did not happen" >&2; exit 1; }
+    rm -f COPY.PKT
+    start=$(now_ms); cp P10K.ORIG COPY.PKT && sync COPY.PKT; end=$(now_ms)
+    ref=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    rm -f COPY.PKT
+    r_delete+=("$(ratio "$ours" "$ref")")
+    local line="run $run: --delete 5000 of 10,000 messages $ours ms / cp+fsync $ref ms,"
+    start=$(now_ms); "$bin/netloupe" --delete-matching 'title=no such title anywhere' P100K.PKT >/dev/null; end=$(now_ms)
+    ours=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    start=$(now_ms); "$bin/netloupe" --list P100K.PKT >/dev/null; end=$(now_ms)
+    ref=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    r_matching+=("$(ratio "$ours" "$ref")")
+    echo "$line --delete-matching title= over 100,000 messages, none matching, $ours ms / --list $ref ms"
+  done
+  echo
+  echo "Scripted deletion, medians of the pairwise ratios over $runs runs (goal in brackets):"
+  printf '  %-58s %6s x  (<= %s)\n' \
+    "--delete of one message of 10,000 / cp + fsync" "$(median "${r_delete[@]}")" 1.3 \
+    "--delete-matching title= of 100,000, none matching / --list" "$(median "${r_matching[@]}")" 1.2
+  cd "$repo"
+}
+
 if [[ $only == all || $only == packet ]]; then packet_figures; fi
+if [[ $only == all || $only == delete ]]; then delete_figures; fi
 if [[ $only == all || $only == hub ]]; then hub_figures; fi

@@ -21,6 +21,10 @@
 //   pkzip         PKZIP.EXE -u puts a packet of that size into an archive
 //   network       network mode on the demo tree: a message of a zipped packet
 //                 deleted, the packet saved and put back into the node's archive
+//   delete        netloupe --delete 1 of the packet of the save case, without
+//                 a terminal
+//   delete-zipped netloupe --delete 1 ARCHIVE:ENTRY of the network case's
+//                 zipped packet: unpacked, saved and put back with PKZIP.EXE
 //   race          no kill: two netloupe started in two folders open the same
 //                 packet, one deletes its first message, the other its second,
 //                 and both are answered Y at once. One save must win and the
@@ -30,6 +34,7 @@
 // The moments are spread evenly over the time an uninterrupted run of the
 // same work takes, measured first. Prints a line per case; exits 1 when any
 // trial failed or lost a save.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -435,6 +440,35 @@ RaceTally run_race(const fs::path& root, const fs::path& drive_c, const PacketBu
     return tally;
 }
 
+// netloupe --delete 1 ARGUMENT from `cwd`, without a terminal, in a process
+// group of its own (the archivers it runs are killed with it).
+bool run_scripted_delete(const fs::path& drive_c, const std::string& argument, const fs::path& cwd,
+                         std::int64_t kill_after_ms, std::int64_t& work_ms) {
+    const Clock::time_point start = Clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setpgid(0, 0);
+        if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::setenv("VBBS", "C:\\VBBS", 1);
+        ::setenv("NETLOUPE_DRIVE_C", drive_c.c_str(), 1);
+        ::execl((kBin + "/netloupe").c_str(), "netloupe", "--delete", "1", argument.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    if (child < 0) return false;
+    ::setpgid(child, child);
+    int status = 0;
+    if (kill_after_ms >= 0) {
+        while (ms_since(start) < kill_after_ms && ::waitpid(child, &status, WNOHANG) == 0) ::usleep(200);
+        ::kill(-child, SIGKILL);
+    }
+    ::waitpid(child, &status, 0);
+    work_ms = ms_since(start);
+    return kill_after_ms >= 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 std::string packet_without_first(const PacketBuilder& packet) {
     const Bytes& all = packet.bytes();
     return std::string(all.begin() + packet.records()[1].record_start, all.end());
@@ -453,7 +487,7 @@ int main(int argc, char** argv) {
         else if (arg == "--size" && i + 1 < argc) size_mb = std::atoi(argv[++i]);
         else if (arg == "--seed" && i + 1 < argc) seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
         else if (arg.rfind("--", 0) == 0) {
-            std::fprintf(stderr, "usage: crash_saves [--trials N] [--size MB] [--seed S] [save|save-across|pkzip|network|race...]\n");
+            std::fprintf(stderr, "usage: crash_saves [--trials N] [--size MB] [--seed S] [save|delete|save-across|pkzip|network|delete-zipped|race...]\n");
             return 2;
         } else wanted.push_back(arg);
     }
@@ -486,6 +520,14 @@ int main(int argc, char** argv) {
     cases.push_back({"save", [&] { empty_directory(work); write_file(work / kPacketName, old_packet); },
                      [&](std::int64_t kill, std::int64_t& ms) {
                          return run_save(pristine / "C", work / kPacketName, work, kill, ms);
+                     },
+                     [&] { return judge_save(work / kPacketName, work, old_packet, new_packet); },
+                     [&] { return fs::exists(work / kCopyName); },
+                     [&] { return next_save_clears(pristine / "C", work / kPacketName, work); }});
+    // The scripted deletion of the same packet: netloupe --delete 1, no terminal.
+    cases.push_back({"delete", [&] { empty_directory(work); write_file(work / kPacketName, old_packet); },
+                     [&](std::int64_t kill, std::int64_t& ms) {
+                         return run_scripted_delete(pristine / "C", kPacketName, work, kill, ms);
                      },
                      [&] { return judge_save(work / kPacketName, work, old_packet, new_packet); },
                      [&] { return fs::exists(work / kCopyName); },
@@ -562,7 +604,7 @@ int main(int argc, char** argv) {
                          const std::string verdict =
                              packet == old_packet ? "old" : packet == new_packet ? "new" : "the packet entry is neither";
                          return copy_left.empty() ? verdict : verdict + kCopyLeft;
-                     }});
+                     }, {}, {}});
 
     // Network mode on the demo tree: node 1001's zipped packet A0000001.001.
     const fs::path tree = root / "tree";
@@ -587,40 +629,7 @@ int main(int argc, char** argv) {
         demo_new = demo_old.substr(static_cast<std::size_t>(starts[1]));
     }
     const auto circuit_names = names_in(pristine / "C" / "VBBS" / "NET" / "CIRCUIT");
-    cases.push_back(
-        {"network",
-         [&] {
-             fs::remove_all(tree);
-             fs::copy(pristine, tree, fs::copy_options::recursive);
-         },
-         [&](std::int64_t kill, std::int64_t& ms) {
-             e2e::VtermTerminal t;
-             if (!t.run({kBin + "/netloupe", "NETWORKID=1"}, host_environment(tree / "C"), (tree / "C" / "WORK").string()))
-                 return false;
-             if (!t.wait_for_text("Choose a node", kWaitMs)) return false;
-             t.send("\r");
-             if (!t.wait_for_text("Packets for 1001", kWaitMs)) return false;
-             t.send("\x1b[B\r");
-             if (!t.wait_for_text("(A0000001.001)", kWaitMs)) return false;
-             if (!delete_and_answer_yes(t)) return false;
-             const Clock::time_point start = Clock::now();
-             if (kill >= 0) {
-                 kill_after(t, kill);
-                 return true;
-             }
-             // Back in the packet list once the archive is updated and the unpacked copy gone.
-             const bool back = t.wait_until(
-                 [&] {
-                     const std::string screen = t.screen_text();
-                     return screen.find("Packets for 1001") != std::string::npos &&
-                            screen.find("Save changes") == std::string::npos &&
-                            !fs::exists(tree / "C" / "WORK" / "A0000001.001");
-                 },
-                 kWaitMs);
-             ms = ms_since(start);
-             return back;
-         },
-         [&]() -> std::string {
+    const auto judge_network = [&]() -> std::string {
              auto names = names_in(archive.parent_path());
              std::string copy_left;
              for (const std::string& name : names)
@@ -662,9 +671,55 @@ int main(int argc, char** argv) {
                  return "a file is left in the current directory: " + name;
              }
              return copy_left.empty() ? verdict : verdict + kCopyLeft;
+         };
+    cases.push_back(
+        {"network",
+         [&] {
+             fs::remove_all(tree);
+             fs::copy(pristine, tree, fs::copy_options::recursive);
          },
+         [&](std::int64_t kill, std::int64_t& ms) {
+             e2e::VtermTerminal t;
+             if (!t.run({kBin + "/netloupe", "NETWORKID=1"}, host_environment(tree / "C"), (tree / "C" / "WORK").string()))
+                 return false;
+             if (!t.wait_for_text("Choose a node", kWaitMs)) return false;
+             t.send("\r");
+             if (!t.wait_for_text("Packets for 1001", kWaitMs)) return false;
+             t.send("\x1b[B\r");
+             if (!t.wait_for_text("(A0000001.001)", kWaitMs)) return false;
+             if (!delete_and_answer_yes(t)) return false;
+             const Clock::time_point start = Clock::now();
+             if (kill >= 0) {
+                 kill_after(t, kill);
+                 return true;
+             }
+             // Back in the packet list once the archive is updated and the unpacked copy gone.
+             const bool back = t.wait_until(
+                 [&] {
+                     const std::string screen = t.screen_text();
+                     return screen.find("Packets for 1001") != std::string::npos &&
+                            screen.find("Save changes") == std::string::npos &&
+                            !fs::exists(tree / "C" / "WORK" / "A0000001.001");
+                 },
+                 kWaitMs);
+             ms = ms_since(start);
+             return back;
+         },
+         judge_network,
          [&] { return fs::exists(tree / "C" / "WORK" / kCopyName); },
          {}});
+    // The scripted deletion of the same zipped packet: netloupe --delete 1
+    // ARCHIVE:ENTRY unpacks it, saves it and puts it back with PKZIP.EXE.
+    cases.push_back({"delete-zipped",
+                     [&] {
+                         fs::remove_all(tree);
+                         fs::copy(pristine, tree, fs::copy_options::recursive);
+                     },
+                     [&](std::int64_t kill, std::int64_t& ms) {
+                         return run_scripted_delete(tree / "C", "C:\\VBBS\\NET\\CIRCUIT\\Z0000001.001:A0000001.001",
+                                                    tree / "C" / "WORK", kill, ms);
+                     },
+                     judge_network, [&] { return fs::exists(tree / "C" / "WORK" / kCopyName); }, {}});
 
     auto wanted_case = [&](const std::string& name) {
         return wanted.empty() || std::find(wanted.begin(), wanted.end(), name) != wanted.end();

@@ -6,17 +6,21 @@
 
 #include "build_info.h"
 #include "platform/system/ascii_case.h"
+#include "platform/terminal/cp437.h"
 #include "platform/terminal/terminal_console.h"
 
 namespace app {
 
 namespace {
 
+// What an option takes from the argument after it.
+enum class Takes { nothing, message_number, message_list, field_pattern };
+
 struct Option {
     std::string_view name;
     Request request;                      // the request it makes; view for one that only changes how
     bool CommandLine::*flag = nullptr;    // the flag it sets
-    bool takes_number = false;            // the argument after it is its message number
+    Takes takes = Takes::nothing;
 };
 
 // Every option the program knows.
@@ -25,8 +29,11 @@ constexpr Option kOptions[] = {
     {"--version", Request::version},
     {"--list", Request::list},
     {"--json", Request::view, &CommandLine::json},
-    {"--show", Request::show, nullptr, true},
+    {"--show", Request::show, nullptr, Takes::message_number},
     {"--plain", Request::view, &CommandLine::plain},
+    {"--delete", Request::delete_messages, nullptr, Takes::message_list},
+    {"--delete-matching", Request::delete_messages, nullptr, Takes::field_pattern},
+    {"--dry-run", Request::view, &CommandLine::dry_run},
 };
 
 constexpr std::string_view kEndOfOptions = "--";
@@ -53,17 +60,61 @@ std::optional<std::uint32_t> parse_message_number(std::string_view text) {
     return static_cast<std::uint32_t>(value);
 }
 
+constexpr struct {
+    std::string_view name;
+    MatchField field;
+} kMatchFields[] = {
+    {"from", MatchField::from}, {"to", MatchField::to}, {"title", MatchField::title}, {"text", MatchField::text}};
+
+// FIELD=PATTERN; nothing, with `problem` set, for an unknown field, an empty
+// pattern (which would match every message) or one that is not UTF-8 of
+// characters code page 437 has.
+std::optional<FieldPattern> parse_field_pattern(std::string_view text, std::string& problem) {
+    const std::size_t equals = text.find('=');
+    const std::string given = "\"" + std::string(text) + "\"";
+    if (equals != text.npos) {
+        const std::string_view name = text.substr(0, equals);
+        for (const auto& known : kMatchFields) {
+            if (!platform::equal_ignoring_case(name, known.name)) continue;
+            if (equals + 1 == text.size()) {
+                problem = "--delete-matching " + std::string(text) + " needs a pattern";
+                return std::nullopt;
+            }
+            const std::optional<std::string> pattern = platform::utf8_text_to_cp437(text.substr(equals + 1));
+            if (!pattern) {
+                problem = "--delete-matching " + given + ": the pattern holds a character no packet can hold";
+                return std::nullopt;
+            }
+            return FieldPattern{known.field, *pattern};
+        }
+    }
+    problem = "--delete-matching takes from=, to=, title= or text= and a pattern, not " + given;
+    return std::nullopt;
+}
+
+bool is_network(const std::string& argument) {
+    return argument.size() >= 10 && platform::equal_ignoring_case(argument.substr(0, 10), "NETWORKID=");
+}
+
 // What the options given leave wrong for the request they made; empty when
 // nothing is.
 std::string usage_problem(const CommandLine& line) {
     const bool inspecting = line.request == Request::list || line.request == Request::show;
     if (inspecting && !line.argument)
         return std::string(line.request == Request::list ? "--list" : "--show") + " needs a packet";
-    if (line.json && line.request != Request::list) return "--json goes with --list";
-    if (line.request == Request::show && line.argument && line.argument->size() >= 10 &&
-        platform::equal_ignoring_case(line.argument->substr(0, 10), "NETWORKID="))
+    const bool deleting = line.request == Request::delete_messages;
+    if (line.json && line.request != Request::list && !deleting) return "--json goes with --list, --delete or --delete-matching";
+    if (line.request == Request::show && line.argument && is_network(*line.argument))
         return "--show takes a packet, not a network";
     if (line.plain && line.request != Request::show) return "--plain goes with --show";
+    if (line.dry_run && !deleting) return "--dry-run goes with --delete or --delete-matching";
+    if (deleting && line.packets.empty())
+        return line.delete_list ? "--delete needs a packet" : "--delete-matching needs a packet";
+    if (deleting && line.delete_list) {
+        if (!line.patterns.empty()) return "--delete and --delete-matching do not go together";
+        if (line.packets.size() != 1) return "--delete takes one packet";
+        if (is_network(line.packets.front())) return "--delete takes a packet, not a network";
+    }
     return {};
 }
 
@@ -71,8 +122,11 @@ std::string usage_problem(const CommandLine& line) {
 
 CommandLine read_command_line(int argc, const char* const* argv) {
     CommandLine line;
-    std::string number_problem;
+    std::string value_problem;
     bool options_ended = false;
+    // A deletion goes with no other request: `--delete 3 --list P` is refused,
+    // not taken for either.
+    bool other_request = false, delete_seen = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (!options_ended && argument == kEndOfOptions) {
@@ -81,6 +135,7 @@ CommandLine read_command_line(int argc, const char* const* argv) {
         }
         if (options_ended || !looks_like_option(argument)) {
             if (!line.argument) line.argument = std::string(argument);
+            line.packets.emplace_back(argument);
             continue;
         }
         const Option* option = find_option(argument);
@@ -92,29 +147,56 @@ CommandLine read_command_line(int argc, const char* const* argv) {
             continue;
         }
         if (option->flag != nullptr) line.*(option->flag) = true;
+        if (option->request == Request::delete_messages) delete_seen = true;
+        else if (option->request != Request::view) other_request = true;
         std::optional<std::uint32_t> number;
-        if (option->takes_number) {
-            if (i + 1 < argc) {
-                const std::string_view given = argv[++i];
-                number = parse_message_number(given);
-                if (!number)
-                    number_problem = std::string(option->name) + " takes a message number from 1, not \"" +
-                                     std::string(given) + "\"";
+        if (option->takes != Takes::nothing) {
+            if (i + 1 >= argc) {
+                const char* what = option->takes == Takes::message_number ? " needs a message number"
+                                   : option->takes == Takes::message_list ? " needs message numbers"
+                                                                          : " needs FIELD=PATTERN";
+                value_problem = std::string(option->name) + what;
             } else {
-                number_problem = std::string(option->name) + " needs a message number";
+                const std::string_view given = argv[++i];
+                switch (option->takes) {
+                    case Takes::message_number:
+                        number = parse_message_number(given);
+                        if (!number)
+                            value_problem = std::string(option->name) + " takes a message number from 1, not \"" +
+                                            std::string(given) + "\"";
+                        break;
+                    case Takes::message_list:
+                        if (line.delete_list) value_problem = "--delete is given more than once";
+                        else line.delete_list = parse_message_list(given, value_problem);
+                        break;
+                    case Takes::field_pattern:
+                        if (const auto pattern = parse_field_pattern(given, value_problem)) line.patterns.push_back(*pattern);
+                        break;
+                    case Takes::nothing:
+                        break;
+                }
             }
         }
-        if (option->request != Request::view && line.request == Request::view) {
+        const bool deciding = option->request != Request::view && line.request == Request::view;
+        if (deciding) {
             line.request = option->request;
             if (number) line.message = *number;
-            if (!number_problem.empty()) {
-                line.request = Request::bad_usage;
-                line.problem = number_problem;
-            }
         }
-        number_problem.clear();
+        // A deletion's values all count, whichever of its options came first.
+        if (!value_problem.empty() && (deciding || option->request == Request::delete_messages) &&
+            line.request != Request::bad_usage && line.request != Request::unknown_option) {
+            line.request = Request::bad_usage;
+            line.problem = value_problem;
+        }
+        value_problem.clear();
     }
-    if (line.request == Request::view || line.request == Request::list || line.request == Request::show) {
+    if (delete_seen && other_request && line.request != Request::unknown_option &&
+        line.request != Request::bad_usage) {
+        line.request = Request::bad_usage;
+        line.problem = "--delete and --delete-matching go with no other request";
+    }
+    if (line.request == Request::view || line.request == Request::list || line.request == Request::show ||
+        line.request == Request::delete_messages) {
         line.problem = usage_problem(line);
         if (!line.problem.empty()) line.request = Request::bad_usage;
     }
@@ -128,6 +210,9 @@ std::string help_text() {
            "       netloupe NETWORKID=x\n"
            "       netloupe --list [--json] PACKET\n"
            "       netloupe --show N [--plain] PACKET\n"
+           "       netloupe --delete LIST [--dry-run] [--json] PACKET\n"
+           "       netloupe --delete-matching FIELD=PATTERN... [--dry-run] [--json]\n"
+           "                PACKET...\n"
            "       netloupe --help | --version\n"
            "\n"
            "Views the messages of a VBBS host's mail packets on a text terminal, and\n"
@@ -144,6 +229,20 @@ std::string help_text() {
            "  --show N      message N: its header lines and its text, in colour on a\n"
            "                terminal\n"
            "  --plain       with --show: no colours, also on a terminal\n"
+           "  --delete LIST  save PACKET without the messages LIST names: numbers and\n"
+           "                ranges as the viewer counts them (3, 7-9, 2,5,10-12); a number\n"
+           "                past the packet's end is an error and nothing is written\n"
+           "  --delete-matching FIELD=PATTERN\n"
+           "                save each PACKET (a file, ARCHIVE:ENTRY or NETWORKID=x for\n"
+           "                every waiting packet) without the messages whose FIELD\n"
+           "                matches PATTERN; given more than once, any pattern takes a\n"
+           "                message. FIELD: from or to (\"name #user @node network\" as\n"
+           "                --list shows it), title, or text (as --show lays it out,\n"
+           "                without colour codes or escape sequences). PATTERN is a\n"
+           "                regular expression as the viewer's find takes it (PCRE2,\n"
+           "                case ignored unless it holds a capital letter)\n"
+           "  --dry-run     with --delete or --delete-matching: list what would go, one\n"
+           "                --list line per message, and write nothing\n"
            "  --help        show this text\n"
            "  --version     show the version\n"
            "  --            take the next argument as a packet path, even if it starts\n"
@@ -151,6 +250,14 @@ std::string help_text() {
            "\n"
            "--list and --show write UTF-8, need no terminal and never write the packet;\n"
            "a packet they cannot read gives one line on standard error and status 1.\n"
+           "\n"
+           "--delete and --delete-matching print a line per deleted message and one per\n"
+           "packet with the counts (--json: one JSON array), and save as the viewer\n"
+           "does; a zipped packet is unpacked into the current directory and put back\n"
+           "with PKZIP. Status: 0 every packet handled (nothing matched: nothing\n"
+           "written); 1 a packet could not be read or written (named on standard error,\n"
+           "the others still handled); 2 a packet was changed by another program\n"
+           "meanwhile and was not overwritten (1 wins over 2); 255 bad usage.\n"
            "\n"
            "Environment:\n"
            "  VBBS              the folder of the host's SYSPATHS.CFG (a DOS or Linux\n"

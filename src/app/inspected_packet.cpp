@@ -51,6 +51,7 @@ std::string open_and_scan(packet::OpenPacket& packet, const PacketSource& source
     const std::optional<platform::FileStamp> stamp = packet.file.stamp();
     if (!stamp) return "Can't access " + shown + " (" + std::strerror(errno) + ")";
     packet.path = shown;
+    packet.opened = *stamp;   // what a save checks the packet against
     packet.length = stamp->size;
     packet::ProgressReport silent;
     if (packet.length > 0) packet::scan_packet(packet, silent, observer);

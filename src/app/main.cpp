@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/packet_deletion.h"
 #include "app/packet_inspector.h"
 #include "app/run_sequence.h"
 #include "platform/terminal/standard_output.h"
@@ -43,6 +44,9 @@ int run(int argc, char** argv) {
         output.colour_mode = terminal.colour_mode;
         return app::run_inspector(command, app::inspector_networks(), output);
     }
+    case app::Request::delete_messages:
+        // No terminal is taken: the deletion runs with no console at all.
+        return app::run_deletion(command, app::inspector_networks(), app::InspectorOutput{});
     case app::Request::view:
         break;
     }

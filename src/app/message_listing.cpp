@@ -66,6 +66,24 @@ void fill_listed_message(ListedMessage& message, std::uint32_t number, const pac
     platform::append_utc_iso8601(message.posted, header.posted_time);
 }
 
+void shown_text(std::string& out, std::string_view cp437) {
+    if (has_colour_code(cp437)) set_utf8(out, without_colour_codes(cp437));
+    else set_utf8(out, cp437);
+}
+
+void shown_address(std::string& out, bool sender, const packet::MessageHeader& header,
+                   const packet::AddressBlock& address, const packet::NetworkTable& networks) {
+    thread_local std::string address_cp437;
+    address_cp437.clear();
+    if (sender)
+        packet::append_address_text(address_cp437, address.from_name, header.from_user, address.from_node,
+                                    networks.name_of(header.from_net));
+    else if (packet::has_recipient(header, address))
+        packet::append_address_text(address_cp437, address.to_name, header.to_user, address.to_node,
+                                    networks.name_of(header.to_net));
+    shown_text(out, address_cp437);
+}
+
 ListedMessage listed_message(std::uint32_t number, const packet::MessageHeader& header,
                              const packet::AddressBlock& address, const packet::NetworkTable& networks) {
     ListedMessage message;

@@ -32,6 +32,13 @@ struct ListedMessage {
 // byte kept. Control characters stay bytes, for the caller to show as glyphs.
 std::string without_colour_codes(std::string_view cp437);
 
+// The sender's (or recipient's) address text and a title as --list shows
+// them, in UTF-8 without colour codes, into `out` (its room kept): what a
+// scripted deletion matches, without the rest of a listed message.
+void shown_address(std::string& out, bool sender, const packet::MessageHeader& header,
+                   const packet::AddressBlock& address, const packet::NetworkTable& networks);
+void shown_text(std::string& out, std::string_view cp437);
+
 ListedMessage listed_message(std::uint32_t number, const packet::MessageHeader& header,
                              const packet::AddressBlock& address, const packet::NetworkTable& networks);
 // The same into `message`, whose strings keep their room from one message to

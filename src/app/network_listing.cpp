@@ -33,8 +33,8 @@ PacketSource waiting_packet(const netpick::NetworkSettings& settings, std::uint3
 
 }  // namespace
 
-int list_network(const CommandLine& command, const packet::NetworkTable& networks, const InspectorOutput& output) {
-    const std::string& argument = *command.argument;
+int visit_waiting_packets(const std::string& argument, const packet::NetworkTable& networks,
+                          const InspectorOutput& output, const std::function<bool(const WaitingPacket&)>& visit) {
     const long number = parse_network_number(argument.c_str() + kNetworkPrefixLength);
     if (number < 1 || number > networks.network_count()) return report_failure(output, "Bad NETWORKID=", kBadNetwork);
 
@@ -51,7 +51,6 @@ int list_network(const CommandLine& command, const packet::NetworkTable& network
     }
 
     int status = 0;
-    ListingWriter writer(output, networks, command.json);
     std::set<std::uint32_t> listed;   // a node NET.x names twice is listed once
     for (const std::uint32_t node_number : settings.node_numbers) {
         if (!listed.insert(node_number).second) continue;
@@ -65,24 +64,36 @@ int list_network(const CommandLine& command, const packet::NetworkTable& network
             status = kUnreadable;
         }
         for (const netpick::PacketEntry& waiting : node.packets) {
-            const PacketSource source = waiting_packet(settings, node_number, waiting);
-            writer.begin_packet({node_number, netpick::packet_file_name(waiting.letter, node_number),
-                                 waiting.in_zip ? netpick::packet_file_name('Z', node_number) : std::string()});
-            std::string problem;
-            try {
-                packet::OpenPacket packet;
-                problem = open_and_scan(packet, source, &writer, true);
-            } catch (const packet::Failure& failure) {
-                problem = "Can't read " + source.shown + " (" + failure.message + ")";
-            } catch (const std::bad_alloc&) {
-                problem = "Can't read " + source.shown + " (Out of memory)";
-            }
-            if (!problem.empty()) {
-                report_failure(output, problem, kUnreadable);
-                status = kUnreadable;
-            }
+            const WaitingPacket packet{
+                waiting_packet(settings, node_number, waiting),
+                {node_number, netpick::packet_file_name(waiting.letter, node_number),
+                 waiting.in_zip ? netpick::packet_file_name('Z', node_number) : std::string()}};
+            if (!visit(packet)) status = kUnreadable;
         }
     }
+    return status;
+}
+
+int list_network(const CommandLine& command, const packet::NetworkTable& networks, const InspectorOutput& output) {
+    ListingWriter writer(output, networks, command.json);
+    const int status = visit_waiting_packets(*command.argument, networks, output, [&](const WaitingPacket& waiting) {
+        writer.begin_packet(waiting.columns);
+        std::string problem;
+        try {
+            packet::OpenPacket packet;
+            problem = open_and_scan(packet, waiting.source, &writer, true);
+        } catch (const packet::Failure& failure) {
+            problem = failure.kind == packet::FailureKind::read_error
+                          ? failure.message
+                          : "Can't read " + waiting.source.shown + " (" + failure.message + ")";
+        } catch (const std::bad_alloc&) {
+            problem = "Can't read " + waiting.source.shown + " (Out of memory)";
+        }
+        if (problem.empty()) return true;
+        report_failure(output, problem, kUnreadable);
+        return false;
+    });
+    if (status == kBadNetwork) return status;
     if (!writer.finish(true)) return report_cannot_write(output);
     return status;
 }

@@ -98,6 +98,7 @@ int run_inspector(const CommandLine& command, const packet::NetworkTable& networ
         return command.request == Request::list ? list_messages(command, networks, output)
                                                 : show_message(command, networks, output);
     } catch (const packet::Failure& failure) {
+        if (failure.kind == packet::FailureKind::read_error) return report_failure(output, failure.message, kBadPacket);
         return report_failure(output, "Can't read " + path + " (" + failure.message + ")", kBadPacket);
     } catch (const std::bad_alloc&) {
         return report_failure(output, "Can't read " + path + " (Out of memory)", kBadPacket);

@@ -11,8 +11,8 @@
 #include "platform/system/ascii_case.h"
 #include "platform/terminal/console.h"
 #include "platform/files/files.h"
-#include "netpick/archiver_arguments.h"
 #include "netpick/archivers.h"
+#include "netpick/zipped_packet.h"
 #include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/screen_interpreter.h"
@@ -60,21 +60,15 @@ void open_and_scan(packet::OpenPacket& packet, const std::string& path) {
     if (packet.message_count() == 0) packet::fail("No messages in packet");
 }
 
-// Puts the unpacked packet back into its archive when messages were marked,
-// then removes the unpacked copy.
+// Puts the unpacked packet back into its archive when messages were marked
+// (on a cleared screen), then removes the unpacked copy.
 void return_to_archive(const packet::OpenPacket& packet, bool saved) {
-    const std::string& archive = packet.zip->archive_path;
-    if (packet.changed) {
+    const auto on_clear_screen = [](const std::string& program, const std::vector<std::string>& args) {
         screen::writer.attribute = screen::kNormalAttribute;
         screen::screen_putch(kFormFeed);
-        const int status = netpick::spawn_program(
-            "PKZIP.EXE", netpick::update_arguments(archive, packet.path, packet.zip->entry_index));
-        if (status == -1) packet::fail(std::string("Error running PKZIP (") + std::strerror(errno) + ")");
-        // The unpacked copy is then the only one holding the saved changes.
-        if (saved && status != 0)
-            packet::fail("PKZIP could not update " + archive + ", changes kept in " + packet.path);
-    }
-    platform::remove_file(packet.path);
+        return netpick::spawn_program(program, args);
+    };
+    netpick::return_to_archive(*packet.zip, packet.path, packet.changed, saved, on_clear_screen);
 }
 
 }  // namespace

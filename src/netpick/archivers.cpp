@@ -18,12 +18,15 @@ std::vector<std::string> program_directories() {
     return directories;
 }
 
+int run_archiver(const std::string& program, const std::vector<std::string>& args) {
+    return platform::run_program(program, program_directories(), args);
+}
+
 int spawn_program(const std::string& program, const std::vector<std::string>& args) {
-    const std::vector<std::string> directories = program_directories();
     platform::Console& console = platform::console();
     console.present();
     console.suspend_for_child();
-    const int result = platform::run_program(program, directories, args);
+    const int result = run_archiver(program, args);
     const int run_error = errno;
     console.resume_after_child();
     errno = run_error;

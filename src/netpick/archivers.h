@@ -1,6 +1,7 @@
 // Running the companion archivers (PKZIP, PKUNZIP) as child programs.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,13 @@ std::vector<std::string> program_directories();
 // program is looked for in program_directories(). -1 with errno set when it
 // cannot be found or started; otherwise its exit status.
 int spawn_program(const std::string& program, const std::vector<std::string>& args);
+
+// The same without a screen: for the command line, where there may be no
+// console at all. The child shares the program's standard streams.
+int run_archiver(const std::string& program, const std::vector<std::string>& args);
+
+// How a caller runs an archiver: spawn_program on the screen, run_archiver
+// without one, or a stand-in that draws something first.
+using ArchiverRun = std::function<int(const std::string& program, const std::vector<std::string>& args)>;
 
 }  // namespace netpick

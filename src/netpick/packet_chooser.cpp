@@ -8,8 +8,8 @@
 
 #include "netpick/node_packets.h"
 #include "platform/files/files.h"
-#include "netpick/archiver_arguments.h"
 #include "netpick/archivers.h"
+#include "netpick/zipped_packet.h"
 #include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/list_chooser.h"
@@ -54,23 +54,28 @@ void show_failure(const packet::Failure& failure) {
 // the unpacked copy.
 std::optional<packet::Failure> open_zipped(const NodeEntry& node, const PacketEntry& packet,
                                            const NetworkSettings& settings, const OpenPacketFn& open_packet) {
-    const std::string zip_path = settings.packet_dir + "\\" + packet_file_name('Z', node.node_number);
+    const packet::ZipOrigin origin{settings.packet_dir + "\\" + packet_file_name('Z', node.node_number),
+                                   packet.zip_index};
     const std::string name = packet_file_name(packet.letter, node.node_number);
-    if (platform::file_exists(name)) {
-        show_error(5, "Error: there is already a file named\r\n" + name + "\r\nin the current directory - Press a key.");
-        return std::nullopt;
+    const auto swapping = [](const std::string& program, const std::vector<std::string>& args) {
+        screen::writer.attribute = screen::kNormalAttribute;
+        screen::screen_putch(kFormFeed);
+        screen::screen_printf("Swapping...\r\n");
+        return spawn_program(program, args);
+    };
+    switch (unpack_packet(origin, name, swapping)) {
+        case Unpacked::yes:
+            return open_packet(name, origin);
+        case Unpacked::name_taken:
+            show_error(5, "Error: there is already a file named\r\n" + name + "\r\nin the current directory - Press a key.");
+            return std::nullopt;
+        case Unpacked::not_started:
+            return packet::Failure{std::string("Error running PKUNZIP (") + std::strerror(errno) + ")"};
+        case Unpacked::failed:
+            show_error(4, "PKUNZIP could not unpack " + name + "\r\nPress a key.");
+            return std::nullopt;
     }
-    screen::writer.attribute = screen::kNormalAttribute;
-    screen::screen_putch(kFormFeed);
-    screen::screen_printf("Swapping...\r\n");
-    const int status =
-        netpick::spawn_program("PKUNZIP.EXE", netpick::unpack_arguments(zip_path, name, packet.zip_index));
-    if (status == -1) return packet::Failure{std::string("Error running PKUNZIP (") + std::strerror(errno) + ")"};
-    if (status != 0 || !platform::file_exists(name)) {
-        show_error(4, "PKUNZIP could not unpack " + name + "\r\nPress a key.");
-        return std::nullopt;
-    }
-    return open_packet(name, packet::ZipOrigin{zip_path, packet.zip_index});
+    return std::nullopt;
 }
 
 // The node's packets as they are on disk now. An archive that cannot be read

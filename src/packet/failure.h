@@ -13,17 +13,27 @@
 
 namespace packet {
 
+// What kind of failure it is, for a caller that acts on it otherwise than by
+// showing the message (a script told apart by the exit status).
+enum class FailureKind : std::uint8_t {
+    general,
+    packet_changed,   // another program changed the packet while it was open: nothing was replaced
+    read_error,       // the packet could not be read; the message names it and the reason
+};
+
 struct Failure : std::exception {
-    explicit Failure(std::string text = {}, std::int16_t exit_status = 255)
-        : message(std::move(text)), status(exit_status) {}
+    explicit Failure(std::string text = {}, std::int16_t exit_status = 255, FailureKind failure_kind = FailureKind::general)
+        : message(std::move(text)), status(exit_status), kind(failure_kind) {}
     const char* what() const noexcept override { return message.c_str(); }
 
     std::string message;
     std::int16_t status = 255;
+    FailureKind kind = FailureKind::general;
 };
 
-[[noreturn]] inline void fail(std::string message, std::int16_t status = 255) {
-    throw Failure{std::move(message), status};
+[[noreturn]] inline void fail(std::string message, std::int16_t status = 255,
+                              FailureKind kind = FailureKind::general) {
+    throw Failure{std::move(message), status, kind};
 }
 
 }  // namespace packet

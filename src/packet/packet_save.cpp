@@ -26,7 +26,7 @@ constexpr int kCopyLockWaitMs = 10000;
 }
 
 [[noreturn]] void changed_by_another_program(const std::string& path) {
-    fail("Packet " + path + " was changed by another program, changes aborted.");
+    fail("Packet " + path + " was changed by another program, changes aborted.", 255, FailureKind::packet_changed);
 }
 
 [[noreturn]] void cannot_delete(const std::string& path) {

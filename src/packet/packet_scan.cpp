@@ -1,6 +1,9 @@
 // The scan of a packet into its message index.
 #include "packet/packet_scan.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
 #include <new>
 
@@ -33,7 +36,12 @@ public:
             start_ = offset;
             const std::int64_t left =
                 std::clamp<std::int64_t>(file_end_ - offset, 0, static_cast<std::int64_t>(block_.size()));
+            errno = 0;
             held_ = file_.read_at(offset, block_.data(), static_cast<std::size_t>(left));
+            // A read error is no end of the packet: the records after it
+            // would be missing from the index, and a save would drop them.
+            if (held_ < static_cast<std::size_t>(left) && errno != 0)
+                fail("Can't read " + file_.path() + " (" + std::strerror(errno) + ")", 255, FailureKind::read_error);
         }
         got = static_cast<std::size_t>(std::clamp<std::int64_t>(held_end() - offset, 0, static_cast<std::int64_t>(size)));
         return block_.data() + (offset - start_);

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "packet/message_record.h"
-#include "screen/text_renderer.h"
 
 namespace viewer {
 
@@ -92,7 +91,6 @@ public:
         : packet_(packet),
           columns_(columns),
           buffer_rows_(columns > 0 ? static_cast<int>(buffer.size() / static_cast<std::size_t>(columns)) : 0),
-          buffer_size_(buffer.size()),
           forward_(forward),
           matcher_(pattern, std::move(interrupted)),
           window_(packet.file, window_bytes) {}
@@ -101,11 +99,7 @@ public:
     MessageResult match_in(std::uint32_t i) {
         const std::span<const std::uint8_t> text = text_of(i);
         passed_ += text.size() + kMessageWeight;
-        if (!project_text_rows(text, columns_, buffer_rows_, rows_)) {
-            if (scratch_.size() != buffer_size_) scratch_.assign(buffer_size_, 0);
-            screen::render_message_text(scratch_, columns_, text);
-            rows_from_buffer(scratch_, columns_, rows_);
-        }
+        lay_out_text_rows(text, columns_, buffer_rows_, scratch_, rows_);
         MessageResult result;
         if (matcher_.may_match(rows_))
             result.match =
@@ -133,7 +127,6 @@ private:
     packet::OpenPacket& packet_;
     const int columns_;
     const int buffer_rows_;
-    const std::size_t buffer_size_;
     const bool forward_;
     PatternMatcher matcher_;
     PacketWindow window_;

@@ -10,6 +10,7 @@
 
 #include "platform/terminal/cp437.h"
 #include "screen/ansi.h"
+#include "screen/text_renderer.h"
 
 namespace viewer {
 
@@ -361,6 +362,15 @@ bool project_text_rows(std::span<const std::uint8_t> text, int columns, int buff
     }
     if (simple_rows(text, columns, buffer_rows, rows)) return true;
     return Projection(columns, std::max(buffer_rows, 0), rows).run(text);
+}
+
+void lay_out_text_rows(std::span<const std::uint8_t> text, int columns, int buffer_rows, ScreenBuffer& scratch,
+                       TextRows& rows) {
+    if (project_text_rows(text, columns, buffer_rows, rows)) return;
+    const std::size_t cells = static_cast<std::size_t>(columns) * static_cast<std::size_t>(buffer_rows);
+    if (scratch.size() != cells) scratch.assign(cells, 0);
+    screen::render_message_text(scratch, columns, text);
+    rows_from_buffer(scratch, columns, rows);
 }
 
 }  // namespace viewer

@@ -40,4 +40,11 @@ void rows_from_buffer(const ScreenBuffer& buffer, int columns, TextRows& rows);
 // ANSI pictures): `rows` is then unfinished and the text must be rendered.
 bool project_text_rows(std::span<const std::uint8_t> text, int columns, int buffer_rows, TextRows& rows);
 
+// The rows of `text` rendered into `buffer_rows` rows of `columns` cells:
+// worked out from the text where it can be, else rendered into `scratch`
+// (made that size when it is not). The find and the scripted deletion both
+// match a pattern against these.
+void lay_out_text_rows(std::span<const std::uint8_t> text, int columns, int buffer_rows, ScreenBuffer& scratch,
+                       TextRows& rows);
+
 }  // namespace viewer

@@ -278,6 +278,7 @@ struct SaveFixture {
     bool earlier_copy = false;   // an earlier NETLOUPE.TMP lies in the current directory
     std::string old_bytes, new_bytes;
     std::string earlier = "an earlier copy";
+    int failure_status = 255;   // the status a failure has: the viewer's, or 1 for `netloupe --delete`
 };
 
 PacketBuilder three_records() {
@@ -325,7 +326,7 @@ Run run_save(const SaveFixture& f, const Trial& trial) {
 }
 
 std::string judge_save(const SaveFixture& f, const Run& run, const Trial& trial) {
-    if (std::string problem = judge_report(run, trial, 255); !problem.empty()) return problem;
+    if (std::string problem = judge_report(run, trial, f.failure_status); !problem.empty()) return problem;
     const fs::path packet = f.packet_dir / kPacket;
     if (fs::symlink_status(packet).type() != fs::file_type::regular) return "the packet is gone";
     const std::string now = read_file(packet);
@@ -363,6 +364,29 @@ Operation save_operation(const std::string& name, std::shared_ptr<SaveFixture> f
             },
             [f](const Trial& trial) { return run_save(*f, trial); },
             [f](const Run& run, const Trial& trial) { return judge_save(*f, run, trial); }};
+}
+
+// The scripted deletion of the same packet: `netloupe --delete 1 PACKET`,
+// the program run with the failure armed from its start.
+Operation delete_operation(const std::string& name, std::shared_ptr<SaveFixture> f, const fs::path& scratch) {
+    f->failure_status = 1;
+    Operation op = save_operation(name, f);
+    op.run = [f, scratch](const Trial& trial) {
+        return run_program({kBin + "/netloupe", "--delete", "1", (f->packet_dir / kPacket).string()}, f->cwd, trial,
+                           scratch);
+    };
+    // Standard output that cannot take the lines after the save is the
+    // program's own failure (status 255, as for --list); the packet is saved.
+    op.judge = [f](const Run& run, const Trial& trial) -> std::string {
+        if (run.status == 255 && run.message.find("can't write the output") != std::string::npos) {
+            Run saved = run;
+            saved.succeeded = true;
+            saved.status = 0;
+            return judge_save(*f, saved, Trial{});
+        }
+        return judge_save(*f, run, trial);
+    };
+    return op;
 }
 
 // ---- the extract ---------------------------------------------------------
@@ -696,6 +720,12 @@ int main(int argc, char** argv) {
             save_operation("save-across-back", save_fixture(shm->path() / "work", root.path() / "disk", false)));
     }
 
+    // The scripted deletion, beside NETLOUPE.TMP and from another directory.
+    operations.push_back(delete_operation("delete", save_fixture(root.path() / "delete", root.path() / "delete", false),
+                                          root.path()));
+    operations.push_back(delete_operation(
+        "delete-elsewhere", save_fixture(root.path() / "delete-work", root.path() / "delete-queue", false), root.path()));
+
     // The extract: a new file, appended to, overwritten.
     for (const auto& [name, before, answer] : std::vector<std::tuple<std::string, std::optional<std::string>, int>>{
              {"extract-new", std::nullopt, 0},
@@ -827,7 +857,7 @@ int main(int argc, char** argv) {
 
     // The same where the file system keeps no unnamed files: the new file has
     // a private name beside its target until its rename.
-    for (const char* name : {"save", "save-across", "pkunzip", "pkzip"}) {
+    for (const char* name : {"save", "save-across", "pkunzip", "pkzip", "delete"}) {
         const auto same = std::find_if(operations.begin(), operations.end(),
                                        [&](const Operation& op) { return op.name == name; });
         if (same == operations.end()) continue;

@@ -69,7 +69,7 @@ packet::Failure fatal_failure_of(Action&& action) {
         return failure;
     }
     ADD_FAILURE() << "no failure";
-    return {};
+    return packet::Failure{};
 }
 
 // Whether the failure's text holds `text`.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,5 +34,9 @@ std::string encode_utf8(char32_t code_point);
 
 // The code page 437 byte for a Unicode character, or -1 when it has none.
 int unicode_to_cp437(char32_t code_point);
+
+// A UTF-8 text (from the command line) in code page 437; nothing when it is
+// not UTF-8 or holds a character code page 437 has no byte for.
+std::optional<std::string> utf8_text_to_cp437(std::string_view utf8);
 
 }  // namespace platform
