@@ -62,6 +62,7 @@
 #include "bench_packet.h"
 #include "support/record_starts.h"
 #include "support/vterm_terminal.h"
+#include "support/zip_read.h"
 
 namespace fs = std::filesystem;
 
@@ -120,34 +121,6 @@ fs::path make_scratch(const char* base) {
 }
 
 bool is_regular_file_itself(const fs::path& path) { return fs::symlink_status(path).type() == fs::file_type::regular; }
-
-// An archive's entries by name with their content; nothing when libzip
-// cannot read it whole (CRCs checked).
-std::optional<std::map<std::string, std::string>> zip_entries(const fs::path& path) {
-    int code = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    if (archive == nullptr) return std::nullopt;
-    std::map<std::string, std::string> entries;
-    bool ok = true;
-    for (zip_int64_t i = 0; ok && i < zip_get_num_entries(archive, 0); ++i) {
-        const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-        zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
-        if (name == nullptr || file == nullptr) {
-            ok = false;
-            break;
-        }
-        std::string content;
-        char buffer[65536];
-        zip_int64_t got;
-        while ((got = zip_fread(file, buffer, sizeof buffer)) > 0) content.append(buffer, static_cast<std::size_t>(got));
-        ok = got == 0;
-        zip_fclose(file);
-        entries[name] = content;
-    }
-    zip_discard(archive);
-    if (!ok) return std::nullopt;
-    return entries;
-}
 
 std::string zip_bytes(const fs::path& scratch, const std::map<std::string, std::string>& entries, time_t mtime) {
     const fs::path path = scratch / "reference.zip";

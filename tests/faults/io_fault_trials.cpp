@@ -52,6 +52,7 @@
 #include "platform/terminal/headless_console.h"
 #include "screen/screen_writer.h"
 #include "support/packet_builder.h"
+#include "support/zip_read.h"
 #include "viewer/extract.h"
 
 extern "C" {
@@ -512,34 +513,6 @@ std::string zip_archive(const fs::path& scratch, const std::vector<std::pair<std
 
 
 // ---- a zipped packet's session: saved, then put back with PKZIP -----------
-
-// An archive's entries by name with their content; nothing when libzip
-// cannot read it whole.
-std::optional<std::map<std::string, std::string>> zip_entries(const fs::path& path) {
-    int code = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    if (archive == nullptr) return std::nullopt;
-    std::map<std::string, std::string> entries;
-    bool ok = true;
-    for (zip_int64_t i = 0; ok && i < zip_get_num_entries(archive, 0); ++i) {
-        const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-        zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
-        if (name == nullptr || file == nullptr) {
-            ok = false;
-            break;
-        }
-        std::string content;
-        char buffer[65536];
-        zip_int64_t got;
-        while ((got = zip_fread(file, buffer, sizeof buffer)) > 0) content.append(buffer, static_cast<std::size_t>(got));
-        ok = got == 0;
-        zip_fclose(file);
-        entries[name] = content;
-    }
-    zip_discard(archive);
-    if (!ok) return std::nullopt;
-    return entries;
-}
 
 struct ZippedFixture {
     fs::path cwd;          // where the packet was unpacked
