@@ -26,7 +26,9 @@ PacketSource packet_source(const std::string& argument, std::string& problem) {
         return {};
     }
     if (places->empty()) {
-        problem = archive + " holds no entry " + entry;
+        std::string why;
+        problem = netpick::is_zip_archive(archive, why) ? archive + " holds no entry " + entry
+                                                        : "Can't read " + archive + " (" + why + ")";
         return {};
     }
     if (places->size() > 1) {
@@ -55,8 +57,9 @@ std::string open_and_scan(packet::OpenPacket& packet, const PacketSource& source
     packet.length = stamp->size;
     packet::ProgressReport silent;
     if (packet.length > 0) packet::scan_packet(packet, silent, observer);
-    // 1 to 61 bytes hold no complete record either.
-    if (packet.message_count() == 0 && !empty_is_fine) return "No messages in packet " + shown;
+    // 1 to 61 bytes hold no complete record either: no packet emptied by a
+    // save, but a damaged one.
+    if (packet.message_count() == 0 && !(empty_is_fine && packet.length == 0)) return "No messages in packet " + shown;
     return {};
 }
 

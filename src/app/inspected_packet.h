@@ -27,7 +27,9 @@ PacketSource packet_source(const std::string& argument, std::string& problem);
 
 // Opens and scans the packet, reporting each record to `observer` when one
 // is given; an empty text when that worked, else what went wrong. A packet
-// with no whole record is "No messages in packet ..." unless `empty_is_fine`.
+// with no whole record is "No messages in packet ...", unless it is empty (no
+// byte at all, as a save leaves a packet without messages) and
+// `empty_is_fine`.
 std::string open_and_scan(packet::OpenPacket& packet, const PacketSource& source, packet::RecordObserver* observer,
                           bool empty_is_fine = false);
 

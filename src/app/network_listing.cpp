@@ -8,6 +8,7 @@
 #include "app/inspected_packet.h"
 #include "app/listing_writer.h"
 #include "app/run_sequence.h"
+#include "netpick/archive_member.h"
 #include "netpick/network_settings.h"
 #include "netpick/node_packets.h"
 #include "packet/failure.h"
@@ -63,6 +64,17 @@ int visit_waiting_packets(const std::string& argument, const packet::NetworkTabl
             report_failure(output, failure.message, kUnreadable);
             status = kUnreadable;
         }
+        // A file named as the node's archive that is none gives no packets:
+        // the mail it may hold is named, not passed over in silence.
+        if (const auto it = files.find(node_number); it != files.end())
+            for (const platform::DirEntry& file : it->second) {
+                if (file.name[0] != 'Z') continue;
+                const std::string archive = settings.packet_dir + "\\" + file.name;
+                if (std::string why; !netpick::is_zip_archive(archive, why)) {
+                    report_failure(output, "Can't read " + archive + " (" + why + ")", kUnreadable);
+                    status = kUnreadable;
+                }
+            }
         for (const netpick::PacketEntry& waiting : node.packets) {
             const WaitingPacket packet{
                 waiting_packet(settings, node_number, waiting),

@@ -108,6 +108,17 @@ std::optional<std::vector<std::uint8_t>> read_archive_member(const std::string& 
     return bytes;
 }
 
+bool is_zip_archive(const std::string& archive_path, std::string& problem) {
+    ZipArchive archive;
+    if (!archive.open(archive_path)) {
+        problem = std::strerror(errno);
+        return false;
+    }
+    if (archive.has_end_record()) return true;
+    problem = "not a zip archive";
+    return false;
+}
+
 std::optional<std::vector<std::int32_t>> archive_entries_named(const std::string& archive_path,
                                                                 const std::string& name, std::string& problem) {
     ZipArchive archive;

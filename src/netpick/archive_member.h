@@ -16,6 +16,12 @@ namespace netpick {
 std::optional<std::vector<std::uint8_t>> read_archive_member(const std::string& archive_path, std::int32_t index,
                                                               const std::string& name, std::string& problem);
 
+// Whether the file at `archive_path` is a zip archive (it has the end record
+// every archive ends in); false, with `problem` set, when it is not or cannot
+// be opened. The node list takes such a file for an archive without entries;
+// a script is told.
+bool is_zip_archive(const std::string& archive_path, std::string& problem);
+
 // The places of the entries named `name` (without regard to case), in the
 // order the archive holds them; nothing, with `problem` set, when the archive
 // cannot be opened.

@@ -7,6 +7,7 @@
 #include "netpick/node_chooser.h"
 #include "netpick/node_status.h"
 #include "netpick/packet_chooser.h"
+#include "platform/terminal/console.h"
 
 namespace netpick {
 
@@ -41,6 +42,8 @@ void run_network_picker(std::int16_t network, const NetworkContext& context, Pic
             settings = load_network_settings(network, context.net_dir);
             table = load_node_table(settings);
             memory.last_node = same_node(table, on, choice.index);
+            // As in the viewer, Ctrl-L also draws the terminal anew.
+            platform::console().repaint_all();
             continue;
         }
         memory.last_node = choice.index;

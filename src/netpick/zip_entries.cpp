@@ -21,8 +21,14 @@ bool ZipArchive::open(const std::string& path) {
     length_ = file_.length();
     next_ = 0;
     central_read_ = false;
+    end_record_ = false;
     central_.clear();
     return length_ >= 0;
+}
+
+bool ZipArchive::has_end_record() {
+    read_central_directory();
+    return end_record_;
 }
 
 bool ZipArchive::read_at(std::int64_t offset, std::uint8_t* buffer, std::size_t n) {
@@ -83,6 +89,7 @@ void ZipArchive::read_central_directory() {
         if (get_u32(tail.data() + end) == kEndSignature) break;
     } while (end > 0);
     if (get_u32(tail.data() + end) != kEndSignature) return;
+    end_record_ = true;
 
     const std::uint16_t count = get_u16(tail.data() + end + 10);
     const std::uint32_t directory = get_u32(tail.data() + end + 16);

@@ -44,6 +44,10 @@ public:
     // no local header (a damaged archive keeps the entries before it).
     std::optional<ZipEntry> read_zip_entry();
 
+    // Whether the file ends in a zip archive's end record: a file that is no
+    // archive at all (garbage, empty) has none, and no entries either.
+    bool has_end_record();
+
 private:
     bool read_at(std::int64_t offset, std::uint8_t* buffer, std::size_t n);
     void read_central_directory();
@@ -54,6 +58,7 @@ private:
     std::int64_t length_ = 0;
     std::int64_t next_ = 0;   // where the next local header should begin
     bool central_read_ = false;
+    bool end_record_ = false;
     std::vector<CentralEntry> central_;   // sorted by header_offset
 };
 

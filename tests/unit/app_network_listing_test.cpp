@@ -127,10 +127,14 @@ TEST_F(NetworkListing, AnUnreadablePacketInTheMiddleIsNamedAndTheRestListed) {
     write_bytes(in_pkts("Z0000000.077"), archive);
     write_bytes(in_pkts("P0000000.005"), packet_of("After", 1));
     write_bytes(in_pkts("Q0000000.005"), Bytes{});   // emptied by a save: nothing to list, nothing wrong
+    write_bytes(in_pkts("R0000000.005"), Bytes(7, 'x'));    // no whole record: damaged
+    write_bytes(in_pkts("Z0000000.005"), Bytes(100, 'z'));  // no archive at all
 
     const Inspection list = inspect({"--list", "NETWORKID=1"});
     EXPECT_EQ(list.status, 1);
-    EXPECT_EQ(list.errors, "netloupe: Can't read " + pkts() + "\\Z0000000.077:A0000000.077 (CRC error)\n");
+    EXPECT_EQ(list.errors, "netloupe: Can't read " + pkts() + "\\Z0000000.077:A0000000.077 (CRC error)\n"
+                           "netloupe: Can't read " + pkts() + "\\Z0000000.005 (not a zip archive)\n"
+                           "netloupe: No messages in packet " + pkts() + "\\R0000000.005\n");
     EXPECT_NE(list.out.find("77\tP0000000.077\t\t1\t"), std::string::npos) << list.out;
     EXPECT_NE(list.out.find("5\tP0000000.005\t\t1\t"), std::string::npos) << list.out;
     EXPECT_EQ(list.out.find("Damaged"), std::string::npos) << list.out;
@@ -182,8 +186,11 @@ TEST_F(NetworkListing, ArchiveColonEntryNamesAZippedPacket) {
         std::string argument;
         std::string errors;
     };
+    write_bytes(in_pkts("Z0000000.077"), Bytes(100, 'z'));
     const Case refused[] = {
         {archive + ":B0000012.345", "netloupe: " + archive + " holds no entry B0000012.345\n"},
+        {in_pkts("Z0000000.077") + ":A0000000.077",
+         "netloupe: Can't read " + in_pkts("Z0000000.077") + " (not a zip archive)\n"},
         {archive + ":P0000012.345", "netloupe: " + archive + " holds more than one entry named P0000012.345\n"},
         {pkts() + "/NONE:A0000012.345",
          "netloupe: Can't access " + pkts() + "/NONE:A0000012.345 (No such file or directory)\n"},

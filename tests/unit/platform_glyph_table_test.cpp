@@ -71,6 +71,7 @@ TEST(GlyphTable, WithoutTheCharacterTakesTheFirstOfItsTransliteration) {
     EXPECT_EQ(ascii[0xF1], "+");
     EXPECT_EQ(ascii[0x8A], "e");    // è
     EXPECT_EQ(ascii[0xFE], "?");    // ■
+    EXPECT_EQ(ascii[0xAB], "?");    // ½, "1/2" or " 1/2": not a 1
     EXPECT_EQ(ascii[0xCD], "-");
     // A set iconv does not know: the stand-ins and '?'.
     const platform::GlyphTable unknown = platform::make_glyph_table(false, "NO-SUCH-CHARSET");

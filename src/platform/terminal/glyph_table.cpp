@@ -47,12 +47,16 @@ char32_t code_point_of(iconv_t back, char byte) {
     return u(0) | u(1) << 8 | u(2) << 16 | u(3) << 24;
 }
 
-// The one byte that shows the glyph, or nothing.
+// The one byte that shows the glyph, or nothing. A cell holds one character:
+// of a longer transliteration the first stands for it (ü as "ue" shows u, ß
+// as "ss" s), except a number's ("1/2" for ½ would read as 1).
 std::string charset_glyph(iconv_t to, iconv_t back, std::uint8_t byte) {
     std::string out;
     if (!convert(to, encode_utf8(cp437_to_unicode(byte)), out)) return {};
     const std::size_t first = out.find_first_not_of(' ');
     if (first == std::string::npos) return {};
+    const std::size_t last = out.find_last_not_of(' ');
+    if (last > first && out[first] >= '0' && out[first] <= '9') return {};
     const char32_t c = code_point_of(back, out[first]);
     return printable(c) ? std::string(1, out[first]) : std::string();
 }
