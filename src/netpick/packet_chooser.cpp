@@ -63,15 +63,29 @@ std::optional<packet::Failure> open_zipped(const NodeEntry& node, const PacketEn
         screen::screen_printf("Swapping...\r\n");
         return spawn_program(program, args);
     };
+    // The screen the unpack clears for "Swapping..." comes back when no viewer
+    // follows, so that the list returns over what it stood on.
+    screen::SavedRegion under;
+    screen::savescreen(under, 0, 0, static_cast<std::int16_t>(screen::writer.max_column() + 1),
+                       static_cast<std::int16_t>(screen::writer.max_row() + 1));
     switch (unpack_packet(origin, name, swapping)) {
-        case Unpacked::yes:
-            return open_packet(name, origin);
+        case Unpacked::yes: {
+            std::optional<packet::Failure> failure = open_packet(name, origin);
+            if (failure) screen::restorescreen(under);
+            else under.cells.reset();   // the viewer has drawn the whole screen since
+            return failure;
+        }
         case Unpacked::name_taken:
+            screen::restorescreen(under);
             show_error(5, "Error: there is already a file named\r\n" + name + "\r\nin the current directory - Press a key.");
             return std::nullopt;
-        case Unpacked::not_started:
-            return packet::Failure{std::string("Error running PKUNZIP (") + std::strerror(errno) + ")"};
+        case Unpacked::not_started: {
+            const int error = errno;
+            screen::restorescreen(under);
+            return packet::Failure{std::string("Error running PKUNZIP (") + std::strerror(error) + ")"};
+        }
         case Unpacked::failed:
+            screen::restorescreen(under);
             show_error(4, "PKUNZIP could not unpack " + name + "\r\nPress a key.");
             return std::nullopt;
     }

@@ -405,6 +405,9 @@ TEST_F(ZippedChoiceTest, PkunzipThatFailsIsReportedAndNothingIsOpened) {
                                                  "└───────────────────────────────────────┘",
                                              }));
         EXPECT_NE(waits->at_key.at(3).find("Packets for 12345"), std::string::npos);
+        // The list stands on the screen it stood on before, not on "Swapping...".
+        EXPECT_EQ(waits->at_key.at(2).find("Swapping"), std::string::npos) << waits->at_key.at(2);
+        EXPECT_EQ(waits->at_key.at(3).find("Swapping"), std::string::npos) << waits->at_key.at(3);
         EXPECT_TRUE(directory_listing(dir.path()).empty());
     }
 }
