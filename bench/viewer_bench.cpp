@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "bench_packet.h"
-#include "screen/text_renderer.h"
 #include "platform/terminal/terminal_presenter.h"
+#include "screen/text_renderer.h"
 
 namespace {
 

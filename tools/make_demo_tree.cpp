@@ -34,8 +34,8 @@
 #include "app/config.h"
 #include "packet/little_endian.h"
 #include "packet/message_record.h"
-#include "platform/terminal/cp437.h"
 #include "platform/files/files.h"
+#include "platform/terminal/cp437.h"
 
 namespace fs = std::filesystem;
 

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/message_listing.h"
 #include "app/inspector_output.h"
+#include "app/message_listing.h"
 #include "packet/network_table.h"
 #include "packet/packet_scan.h"
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "packet/message_text.h"
-#include "platform/terminal/cp437.h"
 #include "platform/system/system.h"
+#include "platform/terminal/cp437.h"
 #include "screen/ansi.h"
 
 namespace app {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "packet/message_text.h"
 #include "app/message_listing.h"
+#include "packet/message_text.h"
 #include "platform/terminal/cp437.h"
 #include "screen/text_renderer.h"
 

@@ -5,14 +5,14 @@
 #include <cstring>
 
 #include "app/progress_boxes.h"
+#include "netpick/archivers.h"
+#include "netpick/zipped_packet.h"
 #include "packet/failure.h"
 #include "packet/packet_save.h"
 #include "packet/packet_scan.h"
+#include "platform/files/files.h"
 #include "platform/system/ascii_case.h"
 #include "platform/terminal/console.h"
-#include "platform/files/files.h"
-#include "netpick/archivers.h"
-#include "netpick/zipped_packet.h"
 #include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/screen_interpreter.h"

@@ -3,8 +3,8 @@
 #include <cerrno>
 
 #include "build_info.h"
-#include "platform/terminal/console.h"
 #include "platform/system/system.h"
+#include "platform/terminal/console.h"
 
 namespace netpick {
 

@@ -5,9 +5,9 @@
 
 #include <string_view>
 
-#include "platform/system/ascii_case.h"
-#include "platform/files/files.h"
 #include "packet/failure.h"
+#include "platform/files/files.h"
+#include "platform/system/ascii_case.h"
 
 namespace netpick {
 

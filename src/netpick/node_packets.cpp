@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "netpick/zip_entries.h"
-#include "platform/system/ascii_case.h"
-#include "platform/files/files.h"
 #include "packet/failure.h"
+#include "platform/files/files.h"
+#include "platform/system/ascii_case.h"
 
 namespace netpick {
 

@@ -3,9 +3,9 @@
 #include <unordered_map>
 
 #include "netpick/node_packets.h"
+#include "packet/failure.h"
 #include "packet/little_endian.h"
 #include "platform/files/files.h"
-#include "packet/failure.h"
 
 namespace netpick {
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "netpick/node_packets.h"
-#include "platform/files/files.h"
 #include "netpick/archivers.h"
+#include "netpick/node_packets.h"
 #include "netpick/zipped_packet.h"
+#include "platform/files/files.h"
 #include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/list_chooser.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "packet/message_text.h"
+#include "platform/files/file_writes.h"
 #include "platform/system/ascii_case.h"
 #include "platform/terminal/console.h"
-#include "platform/files/file_writes.h"
 #include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/line_editor.h"

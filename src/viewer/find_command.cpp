@@ -11,9 +11,9 @@
 #include "screen/line_editor.h"
 #include "screen/screen_writer.h"
 #include "viewer/header_panel.h"
+#include "viewer/status_line.h"
 #include "viewer/text_area.h"
 #include "viewer/text_find.h"
-#include "viewer/status_line.h"
 
 namespace viewer {
 

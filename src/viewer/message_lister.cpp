@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <new>
 
-#include "platform/terminal/console.h"
 #include "platform/files/files.h"
+#include "platform/terminal/console.h"
 #include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/list_chooser.h"

@@ -4,9 +4,9 @@
 #include <array>
 
 #include "packet/record_head_reader.h"
+#include "platform/files/files.h"
 #include "platform/system/ascii_case.h"
 #include "platform/terminal/console.h"
-#include "platform/files/files.h"
 #include "screen/boxes.h"
 #include "screen/keyboard.h"
 #include "screen/line_editor.h"

@@ -5,16 +5,16 @@
 #include <string>
 
 #include "packet/message_record.h"
+#include "platform/files/files.h"
 #include "platform/system/ascii_case.h"
 #include "platform/terminal/console.h"
-#include "platform/files/files.h"
 #include "screen/box_frame.h"
 #include "screen/fatal_error.h"
 #include "screen/keyboard.h"
 #include "screen/screen_size.h"
 #include "screen/screen_writer.h"
-#include "screen/text_renderer.h"
 #include "screen/text_fields.h"
+#include "screen/text_renderer.h"
 #include "viewer/extract.h"
 #include "viewer/find_command.h"
 #include "viewer/goto_message.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/headless_console.h"
 #include "netpick/archivers.h"
+#include "platform/terminal/headless_console.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {

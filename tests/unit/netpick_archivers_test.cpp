@@ -11,8 +11,8 @@
 
 #include "build_info.h"
 #include "netpick/archivers.h"
-#include "platform/terminal/headless_console.h"
 #include "platform/system/system.h"
+#include "platform/terminal/headless_console.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "app/config.h"
-#include "support/scoped_unset_env.h"
 #include "support/non_regular_files.h"
+#include "support/scoped_unset_env.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"
 

@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "support/network_host.h"
-#include "support/packet_builder.h"
 #include "support/non_regular_files.h"
+#include "support/packet_builder.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/system/ascii_case.h"
 #include "netpick/archiver_arguments.h"
+#include "platform/system/ascii_case.h"
 
 namespace ziptool {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <ctime>
 
-#include "platform/system/ascii_case.h"
 #include "platform/files/files.h"
+#include "platform/system/ascii_case.h"
 
 namespace platform {
 

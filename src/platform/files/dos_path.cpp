@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/ascii_case.h"
 #include "platform/files/files.h"
+#include "platform/system/ascii_case.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 // DOS-style wildcard matching of file names.
-#include "platform/system/ascii_case.h"
 #include "platform/files/files.h"
+#include "platform/system/ascii_case.h"
 
 namespace platform {
 

@@ -11,8 +11,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/terminal/line_mode_output.h"
 #include "platform/system/system.h"
+#include "platform/terminal/line_mode_output.h"
 #include "platform/terminal/terminal_guard.h"
 #include "platform/terminal/terminfo.h"
 
