@@ -24,28 +24,15 @@ struct EntryCloser {
     void operator()(zip_file_t* entry) const { zip_fclose(entry); }
 };
 
-std::optional<std::vector<std::uint8_t>> whole_file(const std::string& path, std::string& problem) {
-    platform::File file;
-    if (!file.open(path, platform::File::Mode::read)) {
-        problem = std::strerror(errno);
-        return std::nullopt;
-    }
-    const std::int64_t length = file.length();
-    if (length < 0) {
-        problem = std::strerror(errno);
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
-    bytes.resize(file.read(bytes.data(), bytes.size()));   // as much as it still holds
-    return bytes;
-}
-
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> read_archive_member(const std::string& archive_path, std::int32_t index,
                                                               const std::string& name, std::string& problem) {
-    const std::optional<std::vector<std::uint8_t>> archive_bytes = whole_file(archive_path, problem);
-    if (!archive_bytes) return std::nullopt;
+    const std::optional<std::string> archive_bytes = platform::read_whole_file(archive_path);
+    if (!archive_bytes) {
+        problem = std::strerror(errno);
+        return std::nullopt;
+    }
     if (index < 0) {
         problem = "not listed in the archive's directory";
         return std::nullopt;

@@ -64,7 +64,7 @@ bool extract_entry(const std::string& archive_path, const EntryName& wanted, std
         error = "refusing to extract to " + name + ": not a plain file name";
         return false;
     }
-    const std::optional<std::string> bytes = read_whole_file(archive_path);
+    const std::optional<std::string> bytes = platform::read_whole_file(archive_path);
     if (!bytes) {
         error = "can't open " + archive_path + ": " + std::strerror(errno);
         return false;

@@ -158,7 +158,7 @@ UpdateResult update_entry(const std::string& archive_path, const std::string& fi
         return UpdateResult::failed;
     }
     platform::FileStamp stamp;
-    std::optional<std::string> file_bytes = read_whole_file(file_path, &stamp);
+    std::optional<std::string> file_bytes = platform::read_whole_file(file_path, &stamp);
     if (!file_bytes) {
         error = "can't read " + file_path + ": " + system_error();
         return UpdateResult::failed;
@@ -172,7 +172,7 @@ UpdateResult update_entry(const std::string& archive_path, const std::string& fi
         return UpdateResult::failed;
     }
 
-    const std::optional<std::string> old_bytes = archive_exists ? read_whole_file(archive) : std::string();
+    const std::optional<std::string> old_bytes = archive_exists ? platform::read_whole_file(archive) : std::string();
     if (!old_bytes) {
         error = "can't read " + archive_path + ": " + system_error();
         return UpdateResult::failed;

@@ -1,33 +1,6 @@
 #include "ziptool/zip_handles.h"
 
-#include <cerrno>
-#include <vector>
-
-#include "platform/files/files.h"
-
 namespace ziptool {
-
-std::optional<std::string> read_whole_file(const std::string& path, platform::FileStamp* stamp) {
-    platform::File in;
-    if (!in.open(path, platform::File::Mode::read)) return std::nullopt;
-    if (stamp != nullptr) {
-        const std::optional<platform::FileStamp> got = in.stamp();
-        if (!got) return std::nullopt;
-        *stamp = *got;
-    }
-    std::string bytes;
-    std::vector<char> buffer(64 * 1024);
-    for (;;) {
-        errno = 0;
-        const std::size_t got = in.read_at(static_cast<std::int64_t>(bytes.size()), buffer.data(), buffer.size());
-        if (got == 0) {
-            if (errno != 0) return std::nullopt;   // a read error, not the end
-            break;
-        }
-        bytes.append(buffer.data(), got);
-    }
-    return bytes;
-}
 
 ZipArchive open_archive_bytes(const std::string& bytes, std::string& error) {
     zip_error_t details;

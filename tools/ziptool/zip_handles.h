@@ -5,10 +5,7 @@
 #include <zip.h>
 
 #include <memory>
-#include <optional>
 #include <string>
-
-#include "platform/files/files.h"
 
 namespace ziptool {
 
@@ -22,15 +19,11 @@ struct CloseEntry {
 using ZipArchive = std::unique_ptr<zip_t, DiscardArchive>;
 using ZipFile = std::unique_ptr<zip_file_t, CloseEntry>;
 
-// The whole content of the file at `path` (a DOS path), or nothing with errno
-// set. Archives and packets are read by this and handed to libzip in memory,
-// so that a failing read is told by its own reason (libzip turns a read that
-// fails after part of its bytes into "Premature end of file").
-// `stamp`, when given, gets the open file's stamp.
-std::optional<std::string> read_whole_file(const std::string& path, platform::FileStamp* stamp = nullptr);
-
 // Opens the archive held in `bytes`, which must outlive it, for reading;
-// empty with libzip's text for the error in `error` on failure.
+// empty with libzip's text for the error in `error` on failure. Archives and
+// packets are read whole (platform::read_whole_file) and handed to libzip in
+// memory, so that a failing read is told by its own reason (libzip turns a
+// read that fails after part of its bytes into "Premature end of file").
 ZipArchive open_archive_bytes(const std::string& bytes, std::string& error);
 
 // Writes the archive's changes (zip_close); false with `error` on failure,

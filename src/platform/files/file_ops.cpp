@@ -1,14 +1,39 @@
-// Whole-file operations: existence, delete, and whether a file may be replaced.
+// Whole-file operations: reading one whole, existence, delete, and whether a
+// file may be replaced.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/files/files.h"
 #include "platform/files/path_parts.h"
 
 namespace platform {
+
+std::optional<std::string> read_whole_file(const std::string& path, FileStamp* stamp) {
+    File in;
+    if (!in.open(path, File::Mode::read)) return std::nullopt;
+    if (stamp != nullptr) {
+        const std::optional<FileStamp> got = in.stamp();
+        if (!got) return std::nullopt;
+        *stamp = *got;
+    }
+    std::string bytes;
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        errno = 0;
+        const std::size_t got = in.read_at(static_cast<std::int64_t>(bytes.size()), buffer.data(), buffer.size());
+        if (got == 0) {
+            if (errno != 0) return std::nullopt;   // a read error, not the end
+            break;
+        }
+        bytes.append(buffer.data(), got);
+    }
+    return bytes;
+}
 
 bool file_exists(const std::string& path) {
     struct stat st;

@@ -133,6 +133,12 @@ void close_descriptor(int fd);
 // The functions below take DOS paths too and resolve them as above.
 std::optional<FileStamp> file_stamp(const std::string& path);
 
+// The whole content of the file at `path`, opened as File::open reads it
+// (regular files only), or nothing with errno set. A read that fails part way
+// is a failure, never a shorter content, so that it is told by its own reason.
+// `stamp`, when given, gets the open file's stamp.
+std::optional<std::string> read_whole_file(const std::string& path, FileStamp* stamp = nullptr);
+
 bool file_exists(const std::string& path);
 bool remove_file(const std::string& path);
 
