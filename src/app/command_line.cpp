@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/network_argument.h"
 #include "build_info.h"
 #include "platform/system/ascii_case.h"
 #include "platform/terminal/cp437.h"
@@ -92,10 +93,6 @@ std::optional<FieldPattern> parse_field_pattern(std::string_view text, std::stri
     return std::nullopt;
 }
 
-bool is_network(const std::string& argument) {
-    return argument.size() >= 10 && platform::equal_ignoring_case(argument.substr(0, 10), "NETWORKID=");
-}
-
 // What the options given leave wrong for the request they made; empty when
 // nothing is.
 std::string usage_problem(const CommandLine& line) {
@@ -104,7 +101,7 @@ std::string usage_problem(const CommandLine& line) {
         return std::string(line.request == Request::list ? "--list" : "--show") + " needs a packet";
     const bool deleting = line.request == Request::delete_messages;
     if (line.json && line.request != Request::list && !deleting) return "--json goes with --list, --delete or --delete-matching";
-    if (line.request == Request::show && line.argument && is_network(*line.argument))
+    if (line.request == Request::show && line.argument && is_network_argument(line.argument->c_str()))
         return "--show takes a packet, not a network";
     if (line.plain && line.request != Request::show) return "--plain goes with --show";
     if (line.dry_run && !deleting) return "--dry-run goes with --delete or --delete-matching";
@@ -113,7 +110,7 @@ std::string usage_problem(const CommandLine& line) {
     if (deleting && line.delete_list) {
         if (!line.patterns.empty()) return "--delete and --delete-matching do not go together";
         if (line.packets.size() != 1) return "--delete takes one packet";
-        if (is_network(line.packets.front())) return "--delete takes a packet, not a network";
+        if (is_network_argument(line.packets.front().c_str())) return "--delete takes a packet, not a network";
     }
     return {};
 }

@@ -1,13 +1,14 @@
 #include "app/network_listing.h"
 
 #include <new>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "app/config.h"
 #include "app/inspected_packet.h"
 #include "app/listing_writer.h"
-#include "app/run_sequence.h"
+#include "app/network_argument.h"
 #include "netpick/archive_member.h"
 #include "netpick/network_settings.h"
 #include "netpick/node_packets.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr int kUnreadable = 1;
 constexpr int kBadNetwork = 255;
-constexpr std::size_t kNetworkPrefixLength = 10;   // "NETWORKID="
 
 PacketSource waiting_packet(const netpick::NetworkSettings& settings, std::uint32_t node,
                             const netpick::PacketEntry& packet) {
@@ -36,8 +36,8 @@ PacketSource waiting_packet(const netpick::NetworkSettings& settings, std::uint3
 
 int visit_waiting_packets(const std::string& argument, const packet::NetworkTable& networks,
                           const InspectorOutput& output, const std::function<bool(const WaitingPacket&)>& visit) {
-    const long number = parse_network_number(argument.c_str() + kNetworkPrefixLength);
-    if (number < 1 || number > networks.network_count()) return report_failure(output, "Bad NETWORKID=", kBadNetwork);
+    const std::optional<std::int16_t> network_id = named_network(argument.c_str(), networks);
+    if (!network_id) return report_failure(output, kBadNetworkText, kBadNetwork);
 
     HostPaths paths;
     const std::string sys_paths = sys_paths_path(vbbs_prefix());
@@ -45,7 +45,7 @@ int visit_waiting_packets(const std::string& argument, const packet::NetworkTabl
     netpick::NetworkSettings settings;
     netpick::NodeFiles files;
     try {
-        settings = netpick::load_network_settings(static_cast<std::int16_t>(number), paths.net_dir);
+        settings = netpick::load_network_settings(*network_id, paths.net_dir);
         files = netpick::list_node_files(settings);
     } catch (const packet::Failure& failure) {
         return report_failure(output, failure.message, kUnreadable);

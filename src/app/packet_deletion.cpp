@@ -10,8 +10,8 @@
 #include "app/listing_writer.h"
 #include "app/message_listing.h"
 #include "app/message_selection.h"
+#include "app/network_argument.h"
 #include "app/network_listing.h"
-#include "app/run_sequence.h"
 #include "netpick/archivers.h"
 #include "netpick/zipped_packet.h"
 #include "packet/failure.h"
@@ -293,10 +293,8 @@ int run_deletion(const CommandLine& command, const packet::NetworkTable& network
 
     // A network the host does not have is refused before any packet is read.
     for (const std::string& argument : command.packets) {
-        if (!is_network_argument(argument.c_str())) continue;
-        const long number = parse_network_number(argument.c_str() + std::strlen("NETWORKID="));
-        if (number < 1 || number > networks.network_count())
-            return report_failure(output, "Bad NETWORKID=", kDeletionBadUsage);
+        if (is_network_argument(argument.c_str()) && !named_network(argument.c_str(), networks))
+            return report_failure(output, kBadNetworkText, kDeletionBadUsage);
     }
 
     Deletion run{command, networks, output, hooks, selection, {}, {}, false, true};

@@ -2,12 +2,12 @@
 // start-up, one mode (file or network), and the exit.
 #include "app/run_sequence.h"
 
-#include <cctype>
 #include <new>
 #include <optional>
 #include <string>
 
 #include "app/config.h"
+#include "app/network_argument.h"
 #include "app/packet_session.h"
 #include "app/run_state.h"
 #include "build_info.h"
@@ -15,7 +15,6 @@
 #include "netpick/network_picker.h"
 #include "packet/failure.h"
 #include "platform/files/files.h"
-#include "platform/system/ascii_case.h"
 #include "platform/system/system.h"
 #include "platform/terminal/console.h"
 #include "screen/fatal_error.h"
@@ -29,9 +28,6 @@ namespace {
 constexpr const char* kUsage =
     "\r\nUsage:\r\nNETLOUPE filename.ext (to view filename.ext)\r\n\r\nor\r\n\r\n"
     "NETLOUPE NETWORKID=x (to pick a packet in network x to view)\r\n";
-
-constexpr const char* kPrefix = "NETWORKID=";
-constexpr std::size_t kPrefixLength = 10;
 
 void take_the_clock(RunState& run) {
     const platform::LocalDate date = platform::local_date(platform::now_seconds());
@@ -55,12 +51,12 @@ void run_mode(const char* argument, const HostConfig& config, RunState& run, vie
     const PacketViewer view = [&context](packet::OpenPacket& packet) { viewer::view_messages(packet, context); };
 
     if (is_network_argument(argument)) {
-        const long number = parse_network_number(argument + kPrefixLength);
-        if (number < 1 || number > config.networks.network_count()) screen::fatal_error("Bad NETWORKID=", 255);
-        run.network_id = static_cast<std::int32_t>(number);
+        const std::optional<std::int16_t> network_id = named_network(argument, config.networks);
+        if (!network_id) screen::fatal_error(kBadNetworkText, 255);
+        run.network_id = *network_id;
         const netpick::NetworkContext network{config.paths.net_dir, run.today};
         // A packet that cannot be opened goes back to the packet list, which names it.
-        netpick::run_network_picker(static_cast<std::int16_t>(run.network_id), network, run.pickers,
+        netpick::run_network_picker(*network_id, network, run.pickers,
                                     [&view](const std::string& path, const std::optional<packet::ZipOrigin>& zip) {
                                         return run_packet_session(path, zip, view);
                                     });
@@ -108,26 +104,6 @@ void exit_sequence() {
 }
 
 }  // namespace
-
-bool is_network_argument(const char* argument) {
-    for (std::size_t i = 0; i < kPrefixLength; ++i) {
-        if (argument[i] == '\0') return false;
-        if (platform::ascii_upper(argument[i]) != kPrefix[i]) return false;
-    }
-    return true;
-}
-
-long parse_network_number(const char* text) {
-    while (*text == ' ' || *text == '\t') ++text;
-    bool negative = false;
-    if (*text == '+' || *text == '-') negative = (*text++ == '-');
-    long value = 0;
-    for (; std::isdigit(static_cast<unsigned char>(*text)); ++text) {
-        value = value * 10 + (*text - '0');
-        if (value > 32767) return -1;   // beyond any network number: refused, never wrapped
-    }
-    return negative ? -value : value;
-}
 
 std::size_t screen_buffer_cells(std::int16_t buffer_lines) {
     return static_cast<std::size_t>(platform::console().columns()) * static_cast<std::size_t>(buffer_lines);

@@ -21,13 +21,6 @@ RunEnd run_netloupe(int argc, const char* const* argv);
 // when VBBS is not set, where VBBS led when it is.
 std::string no_host_line();
 
-// The NETWORKID= argument's network number, or -1 when the text after the
-// prefix is not a number that fits (a sign and leading blanks are allowed,
-// reading stops at the first non-digit, no digits give 0).
-long parse_network_number(const char* text);
-
-bool is_network_argument(const char* argument);
-
 // The cells of the screen buffer the viewer renders messages into:
 // `buffer_lines` rows as wide as the console, computed in full (not bound to
 // 16 bits).

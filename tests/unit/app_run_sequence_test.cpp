@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/network_argument.h"
 #include "app/run_sequence.h"
 #include "netpick/day_number.h"
 #include "support/packet_builder.h"
