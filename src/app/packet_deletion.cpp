@@ -222,8 +222,7 @@ Outcome delete_zipped(Deletion& run, const PacketSource& source, std::size_t cho
     const std::optional<platform::FileStamp> archive_now = platform::file_stamp(source.path);
     if (!archive_before || !archive_now || !archive_now->unchanged_since(*archive_before)) {
         platform::remove_file(name);
-        return report(run, "Packet " + source.shown + " was changed by another program, changes aborted.",
-                      Outcome::changed);
+        return report(run, packet::changed_by_another_program(source.shown));
     }
     try {
         netpick::return_to_archive(origin, name, true, true, netpick::run_archiver);

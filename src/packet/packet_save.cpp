@@ -25,10 +25,6 @@ constexpr int kCopyLockWaitMs = 10000;
     fail("Unable to open NETLOUPE.TMP (" + reason + ")");
 }
 
-[[noreturn]] void changed_by_another_program(const std::string& path) {
-    fail("Packet " + path + " was changed by another program, changes aborted.", 255, FailureKind::packet_changed);
-}
-
 [[noreturn]] void cannot_delete(const std::string& path) {
     fail("Can't delete " + path + ", changes aborted.");
 }
@@ -104,7 +100,7 @@ void name_copy(const OpenPacket& packet, platform::NewFile& copy) {
     const std::string reason = std::strerror(errno);
     copy.abandon();
     if (!packet_unchanged(packet, platform::link_target_path(packet.file.path())))
-        changed_by_another_program(packet.path);
+        throw changed_by_another_program(packet.path);
     fail(std::string("Can't ") + doing + " " + what + " (" + reason + "), changes aborted.");
 }
 
@@ -183,6 +179,11 @@ void write_copy(OpenPacket& packet, ProgressReport& progress, platform::NewFile&
 
 }  // namespace
 
+Failure changed_by_another_program(const std::string& path) {
+    return Failure{"Packet " + path + " was changed by another program, changes aborted.", 255,
+                   FailureKind::packet_changed};
+}
+
 void write_packet_copy(OpenPacket& packet, ProgressReport& progress) {
     platform::DirectoryLock lock;
     lock_copy_directory(lock);
@@ -218,7 +219,7 @@ void save_packet(OpenPacket& packet, ProgressReport& progress) {
     if (!packet_unchanged(packet, packet_path)) {
         // The copy may mix old and new content: it is no packet to keep.
         platform::remove_file(kPacketCopyName);
-        changed_by_another_program(shown_path);
+        throw changed_by_another_program(shown_path);
     }
     packet.file.close();
     if (!platform::replace_file(kPacketCopyName, packet_path)) {

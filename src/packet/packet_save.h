@@ -1,6 +1,9 @@
 // Saving an open packet without the messages marked deleted.
 #pragma once
 
+#include <string>
+
+#include "packet/failure.h"
 #include "packet/open_packet.h"
 #include "packet/progress.h"
 
@@ -8,6 +11,11 @@ namespace packet {
 
 // The name of the new packet while it is written, in the current directory.
 constexpr char kPacketCopyName[] = "NETLOUPE.TMP";
+
+// What a save is refused with when another program changed the packet (or,
+// for a zipped one, its archive), named `path`, since it was opened: nothing
+// was replaced.
+Failure changed_by_another_program(const std::string& path);
 
 // Writes every record not marked deleted into NETLOUPE.TMP, byte for byte, and
 // syncs it; the file gets the name only when it is complete. Throws
