@@ -29,8 +29,7 @@ constexpr std::uint8_t kFormFeed = 12;
 bool ask_to_save() {
     screen::SavedRegion region;
     std::int16_t column = -1, row = -1;
-    char no_title[] = "";
-    screen::open_box(column, row, 22, 3, kQuestionBoxAttribute, &region, no_title);
+    screen::open_box(column, row, 22, 3, kQuestionBoxAttribute, &region, "");
     platform::console().set_cursor_shape(platform::CursorShape::normal);
     screen::screen_printf("Save changes [Y/n]?");
     screen::KeyCode key;

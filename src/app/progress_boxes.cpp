@@ -12,8 +12,7 @@ constexpr std::uint8_t kSaveBoxAttribute = 0x4F;   // bright white on red
 
 void ProgressBox::started() {
     std::int16_t column = -1, row = -1;
-    char no_title[] = "";
-    screen::open_box(column, row, 25, 3, attribute_, &region_, no_title);
+    screen::open_box(column, row, 25, 3, attribute_, &region_, "");
     screen::screen_printf("%s", label_);
     screen::get_cursor(percent_column_, percent_row_);
 }

@@ -70,8 +70,7 @@ NodeChoice choose_node(const NodeTable& table, std::int32_t today, std::int16_t 
     for (;;) {
         screen::SavedRegion region;
         std::int16_t column = -1, row = -1;
-        char title[] = "Choose a node";
-        screen::open_box(column, row, kBoxWidth, kBoxHeight, kBoxAttribute, &region, title);
+        screen::open_box(column, row, kBoxWidth, kBoxHeight, kBoxAttribute, &region, "Choose a node");
         screen::writer.attribute = kHeaderAttribute;
         screen::screen_printf("Node        Pending  # Packets     Last         Total: Sent   Received");
         const std::int16_t chosen = screen::choose_from_list(

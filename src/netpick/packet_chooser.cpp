@@ -32,8 +32,7 @@ constexpr std::uint8_t kFormFeed = 12;
 void show_error(std::int16_t height, const std::string& text, std::int16_t width = kErrorBoxWidth) {
     screen::SavedRegion region;
     std::int16_t column = -1, row = -1;
-    char no_title[] = "";
-    screen::open_box(column, row, width, height, kErrorAttribute, &region, no_title);
+    screen::open_box(column, row, width, height, kErrorAttribute, &region, "");
     screen::screen_puts(text.c_str());
     screen::wait_for_key_or_click();
     screen::restorescreen(region);
@@ -141,9 +140,8 @@ void choose_packet(NodeEntry& node, const NetworkSettings& settings, std::int16_
     for (;;) {
         screen::SavedRegion region;
         std::int16_t column = -1, row = -1;
-        char title[32];
-        std::snprintf(title, sizeof title, "Packets for %lu", static_cast<unsigned long>(node.node_number));
-        screen::open_box(column, row, kBoxWidth, kBoxHeight, kBoxAttribute, &region, title);
+        screen::open_box(column, row, kBoxWidth, kBoxHeight, kBoxAttribute, &region,
+                         "Packets for " + std::to_string(node.node_number));
         screen::screen_printf(" Zip? Filename         Size     Date      Time\r\n");
         if (node.packets.empty()) {
             screen::screen_printf("\r\n\r\nNo packets for this node - press a key\r\n");
