@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/inspected_packet.h"
 #include "app/listing_writer.h"
 #include "app/message_listing.h"
 #include "app/message_selection.h"

@@ -8,10 +8,10 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "app/command_line.h"
-#include "app/inspected_packet.h"
-#include "app/packet_inspector.h"
+#include "app/inspector_output.h"
 #include "packet/network_table.h"
 
 namespace app {

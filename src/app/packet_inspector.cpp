@@ -14,7 +14,6 @@
 #include "app/network_listing.h"
 #include "packet/failure.h"
 #include "packet/open_packet.h"
-#include "packet/packet_scan.h"
 #include "platform/files/files.h"
 #include "platform/system/system.h"
 

@@ -15,7 +15,6 @@
 #include "platform/terminal/console.h"
 #include "screen/boxes.h"
 #include "screen/keyboard.h"
-#include "screen/screen_interpreter.h"
 #include "screen/screen_writer.h"
 
 namespace app {

@@ -22,8 +22,8 @@ constexpr std::uint8_t kBoxAttribute = 0x5F;   // bright white on magenta
 constexpr std::uint16_t kNameLength = 68;
 constexpr int kInnerWidth = kBoxWidth - 2;
 
-// A text on the box's first inner row, over what stood there, and on the
-// second, after the file's name, the system's reason; until a key.
+// A text on the box's first inner row, over what stood there, until a key
+// (the system's reason goes to the status line, through ExtractOutcome).
 void tell(std::int16_t column, std::int16_t row, const char* text) {
     screen::set_cursor(static_cast<std::int16_t>(column + 1), static_cast<std::int16_t>(row + 1));
     screen::screen_printf("%-*s", kInnerWidth, text);

@@ -9,7 +9,6 @@
 #include <ctime>
 #include <random>
 
-#include "platform/files/disk_sync.h"
 #include "platform/files/path_parts.h"
 #include "platform/files/rename_over.h"
 
