@@ -63,4 +63,13 @@ std::string open_and_scan(packet::OpenPacket& packet, const PacketSource& source
     return {};
 }
 
+std::string unreadable_text(const std::string& shown, const packet::Failure& failure) {
+    if (failure.kind == packet::FailureKind::read_error) return failure.message;
+    return "Can't read " + shown + " (" + failure.message + ")";
+}
+
+std::string unreadable_text(const std::string& shown, const std::bad_alloc&) {
+    return unreadable_text(shown, packet::Failure{"Out of memory"});
+}
+
 }  // namespace app

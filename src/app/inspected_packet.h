@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <string>
 
+#include "packet/failure.h"
 #include "packet/open_packet.h"
 #include "packet/packet_scan.h"
 
@@ -32,5 +34,12 @@ PacketSource packet_source(const std::string& argument, std::string& problem);
 // `empty_is_fine`.
 std::string open_and_scan(packet::OpenPacket& packet, const PacketSource& source, packet::RecordObserver* observer,
                           bool empty_is_fine = false);
+
+// The line for what the packet store could not go on from while reading the
+// packet `shown`: a read error's own message (it names the packet and the
+// reason), anything else as "Can't read SHOWN (REASON)"; running out of memory
+// as "Can't read SHOWN (Out of memory)".
+std::string unreadable_text(const std::string& shown, const packet::Failure& failure);
+std::string unreadable_text(const std::string& shown, const std::bad_alloc&);
 
 }  // namespace app

@@ -95,11 +95,9 @@ int list_network(const CommandLine& command, const packet::NetworkTable& network
             packet::OpenPacket packet;
             problem = open_and_scan(packet, waiting.source, &writer, true);
         } catch (const packet::Failure& failure) {
-            problem = failure.kind == packet::FailureKind::read_error
-                          ? failure.message
-                          : "Can't read " + waiting.source.shown + " (" + failure.message + ")";
-        } catch (const std::bad_alloc&) {
-            problem = "Can't read " + waiting.source.shown + " (Out of memory)";
+            problem = unreadable_text(waiting.source.shown, failure);
+        } catch (const std::bad_alloc& no_room) {
+            problem = unreadable_text(waiting.source.shown, no_room);
         }
         if (problem.empty()) return true;
         report_failure(output, problem, kUnreadable);

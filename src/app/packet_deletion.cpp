@@ -272,11 +272,9 @@ Outcome delete_guarded(Deletion& run, const PacketSource& source, const Leading&
     try {
         outcome = delete_from(run, source);
     } catch (const packet::Failure& failure) {
-        outcome = report(run, failure.kind == packet::FailureKind::read_error
-                                  ? failure.message
-                                  : "Can't read " + source.shown + " (" + failure.message + ")");
-    } catch (const std::bad_alloc&) {
-        outcome = report(run, "Can't read " + source.shown + " (Out of memory)");
+        outcome = report(run, unreadable_text(source.shown, failure));
+    } catch (const std::bad_alloc& no_room) {
+        outcome = report(run, unreadable_text(source.shown, no_room));
     }
     if (outcome != Outcome::done) run.lines = PacketLines{};
     write_lines(run, leading);

@@ -97,10 +97,9 @@ int run_inspector(const CommandLine& command, const packet::NetworkTable& networ
         return command.request == Request::list ? list_messages(command, networks, output)
                                                 : show_message(command, networks, output);
     } catch (const packet::Failure& failure) {
-        if (failure.kind == packet::FailureKind::read_error) return report_failure(output, failure.message, kBadPacket);
-        return report_failure(output, "Can't read " + path + " (" + failure.message + ")", kBadPacket);
-    } catch (const std::bad_alloc&) {
-        return report_failure(output, "Can't read " + path + " (Out of memory)", kBadPacket);
+        return report_failure(output, unreadable_text(path, failure), kBadPacket);
+    } catch (const std::bad_alloc& no_room) {
+        return report_failure(output, unreadable_text(path, no_room), kBadPacket);
     }
 }
 
