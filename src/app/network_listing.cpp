@@ -23,12 +23,12 @@ constexpr int kBadNetwork = 255;
 
 PacketSource waiting_packet(const netpick::NetworkSettings& settings, std::uint32_t node,
                             const netpick::PacketEntry& packet) {
-    const std::string name = netpick::packet_file_name(packet.letter, node);
     if (!packet.in_zip) {
-        const std::string path = settings.packet_dir + "\\" + name;
+        const std::string path = netpick::node_file_path(settings, packet.letter, node);
         return {path, path, false, {}, -1};
     }
-    const std::string archive = settings.packet_dir + "\\" + netpick::packet_file_name('Z', node);
+    const std::string archive = netpick::node_file_path(settings, 'Z', node);
+    const std::string name = netpick::packet_file_name(packet.letter, node);
     return {archive + ":" + name, archive, true, name, packet.zip_index};
 }
 
@@ -69,7 +69,7 @@ int visit_waiting_packets(const std::string& argument, const packet::NetworkTabl
         if (const auto it = files.find(node_number); it != files.end())
             for (const platform::DirEntry& file : it->second) {
                 if (file.name[0] != 'Z') continue;
-                const std::string archive = settings.packet_dir + "\\" + file.name;
+                const std::string archive = netpick::packet_dir_file(settings, file.name);
                 if (std::string why; !netpick::is_zip_archive(archive, why)) {
                     report_failure(output, "Can't read " + archive + " (" + why + ")", kUnreadable);
                     status = kUnreadable;

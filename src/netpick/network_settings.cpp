@@ -83,6 +83,10 @@ std::uint32_t parse_node_number(const std::string& text) {
     return negative ? 0u - value : value;
 }
 
+std::string packet_dir_file(const NetworkSettings& settings, const std::string& name) {
+    return settings.packet_dir + "\\" + name;
+}
+
 NetworkSettings load_network_settings(std::int16_t network, const std::string& net_dir) {
     const std::string path = net_dir + "\\NET." + std::to_string(network);
     platform::File file;

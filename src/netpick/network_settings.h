@@ -13,6 +13,9 @@ struct NetworkSettings {
     std::vector<std::uint32_t> node_numbers; // SERVER= and CLIENT= lines in file order
 };
 
+// The path of the file `name` in the network's packet directory.
+std::string packet_dir_file(const NetworkSettings& settings, const std::string& name);
+
 // The node choosers count in 16 bits: nodes past this many are not listed.
 constexpr std::size_t kMaxNodes = 32767;
 

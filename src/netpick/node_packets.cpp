@@ -64,6 +64,10 @@ std::string packet_file_name(char letter, std::uint32_t node_number) {
     return std::string(1, platform::ascii_upper(letter)) + digits.substr(0, 7) + "." + digits.substr(7);
 }
 
+std::string node_file_path(const NetworkSettings& settings, char letter, std::uint32_t node_number) {
+    return packet_dir_file(settings, packet_file_name(letter, node_number));
+}
+
 namespace {
 
 // The node number a file of the packet directory is named after: any first
@@ -87,7 +91,7 @@ void add_packets(const NetworkSettings& settings, NodeEntry& node, const std::ve
         const char letter = found.name[0];
         if (is_skipped_letter(letter)) continue;
         if (letter == 'Z') {
-            walk_archive(settings.packet_dir + "\\" + found.name, digits, node);
+            walk_archive(packet_dir_file(settings, found.name), digits, node);
             continue;
         }
         add_packet(node, {false, letter, static_cast<std::uint64_t>(found.size), found.dos_time, found.dos_date});

@@ -20,6 +20,10 @@ constexpr std::size_t kMaxPackets = 32767;
 // number in ten digits with a dot before the last three (P, 12345: P0000012.345).
 std::string packet_file_name(char letter, std::uint32_t node_number);
 
+// The path of that file in the network's packet directory: the node's packet
+// of `letter`, or its archive ('Z').
+std::string node_file_path(const NetworkSettings& settings, char letter, std::uint32_t node_number);
+
 // Fills the node's packets and pending_bytes. Throws packet::Failure
 // when the node's archive cannot be opened.
 void find_node_packets(const NetworkSettings& settings, NodeEntry& node);

@@ -35,7 +35,7 @@ std::unordered_map<std::uint32_t, StatusRecord> read_status(const NetworkSetting
     for (std::uint32_t node : settings.node_numbers) wanted.emplace(node, StatusRecord{});
     std::unordered_map<std::uint32_t, StatusRecord> found;
 
-    const std::string path = settings.packet_dir + "\\STATUS.NET";
+    const std::string path = packet_dir_file(settings, "STATUS.NET");
     platform::File file;
     if (!file.open(path, platform::File::Mode::read, 8192))
         packet::fail("Can't access " + path);

@@ -53,8 +53,7 @@ void show_failure(const packet::Failure& failure) {
 // the unpacked copy.
 std::optional<packet::Failure> open_zipped(const NodeEntry& node, const PacketEntry& packet,
                                            const NetworkSettings& settings, const OpenPacketFn& open_packet) {
-    const packet::ZipOrigin origin{settings.packet_dir + "\\" + packet_file_name('Z', node.node_number),
-                                   packet.zip_index};
+    const packet::ZipOrigin origin{node_file_path(settings, 'Z', node.node_number), packet.zip_index};
     const std::string name = packet_file_name(packet.letter, node.node_number);
     const auto swapping = [](const std::string& program, const std::vector<std::string>& args) {
         screen::writer.attribute = screen::kNormalAttribute;
@@ -171,8 +170,7 @@ void choose_packet(NodeEntry& node, const NetworkSettings& settings, std::int16_
         const PacketEntry& packet = node.packets[static_cast<std::size_t>(last_packet)];
         const std::optional<packet::Failure> failure =
             packet.in_zip ? open_zipped(node, packet, settings, open_packet)
-                          : open_packet(settings.packet_dir + "\\" + packet_file_name(packet.letter, node.node_number),
-                                        std::nullopt);
+                          : open_packet(node_file_path(settings, packet.letter, node.node_number), std::nullopt);
         if (failure) show_failure(*failure);
         find_packets_again(node, settings);
         if (last_packet >= node.packet_count()) last_packet = static_cast<std::int16_t>(node.packet_count() - 1);
