@@ -1,6 +1,7 @@
 #include "app/listing_writer.h"
 
 #include <cstdio>
+#include <string_view>
 #include <system_error>
 
 namespace app {
@@ -11,6 +12,17 @@ namespace {
 constexpr std::size_t kOutputPiece = 1 << 16;
 
 }  // namespace
+
+LeadingColumns leading_columns(const PacketColumns& columns) {
+    LeadingColumns leading{std::to_string(columns.node) + '\t' + columns.packet + '\t' + columns.archive + '\t',
+                           "\"node\":" + std::to_string(columns.node) + ",\"packet\":"};
+    append_json_string(leading.json, columns.packet);
+    leading.json += ",\"archive\":";
+    if (columns.archive.empty()) leading.json += "null";
+    else append_json_string(leading.json, columns.archive);
+    leading.json += ',';
+    return leading;
+}
 
 ListingWriter::ListingWriter(const InspectorOutput& output, const packet::NetworkTable& networks, bool json)
     : output_(output), networks_(networks), json_(json) {
@@ -25,10 +37,10 @@ ListingWriter::ListingWriter(const InspectorOutput& output, const packet::Networ
 
 ListingWriter::~ListingWriter() { stop(); }
 
-void ListingWriter::begin_packet(PacketColumns columns) {
+void ListingWriter::begin_packet(const PacketColumns& columns) {
     if (!filling_.records.empty()) hand_over();
-    columns_.push_back(std::move(columns));
-    filling_.columns = &columns_.back();
+    leading_.push_back(leading_columns(columns));
+    filling_.leading = &leading_.back();
 }
 
 void ListingWriter::record(std::uint32_t number, const packet::IndexEntry&, const packet::MessageHeader& header,
@@ -46,9 +58,9 @@ bool ListingWriter::finish(bool empty_array) {
 }
 
 void ListingWriter::hand_over() {
-    const PacketColumns* columns = filling_.columns;
+    const LeadingColumns* leading = filling_.leading;
     if (!writer_.joinable()) {
-        for (const Record& record : filling_.records) write_record(record, columns);
+        for (const Record& record : filling_.records) write_record(record, leading);
         filling_.records.clear();
         return;
     }
@@ -64,7 +76,7 @@ void ListingWriter::hand_over() {
     ready_.notify_one();
     filling_.records.clear();
     filling_.records.reserve(kBatchRecords);
-    filling_.columns = columns;
+    filling_.leading = leading;
 }
 
 // Hands over the last batch and waits for the writing thread to end.
@@ -90,32 +102,20 @@ void ListingWriter::write_batches() {
             waiting_.pop_front();
         }
         room_.notify_one();
-        for (const Record& record : batch.records) write_record(record, batch.columns);
+        for (const Record& record : batch.records) write_record(record, batch.leading);
         batch.records.clear();
         std::lock_guard<std::mutex> lock(mutex_);
         spare_.push_back(std::move(batch));
     }
 }
 
-void ListingWriter::write_record(const Record& record, const PacketColumns* columns) {
+void ListingWriter::write_record(const Record& record, const LeadingColumns* leading) {
     fill_listed_message(message_, record.number + 1, record.header, record.address, networks_);
-    leading_.clear();
     if (json_) {
         pending_ += any_written_ ? ",\n" : "[\n";
-        if (columns != nullptr) {
-            leading_ += "\"node\":" + std::to_string(columns->node) + ",\"packet\":";
-            append_json_string(leading_, columns->packet);
-            leading_ += ",\"archive\":";
-            if (columns->archive.empty()) leading_ += "null";
-            else append_json_string(leading_, columns->archive);
-            leading_ += ',';
-        }
-        append_json_object(pending_, message_, leading_);
+        append_json_object(pending_, message_, leading != nullptr ? std::string_view(leading->json) : std::string_view());
     } else {
-        if (columns != nullptr) {
-            leading_ += std::to_string(columns->node) + '\t' + columns->packet + '\t' + columns->archive + '\t';
-            pending_ += leading_;
-        }
+        if (leading != nullptr) pending_ += leading->tab;
         append_tab_line(pending_, message_);
     }
     any_written_ = true;

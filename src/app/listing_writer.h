@@ -26,6 +26,15 @@ struct PacketColumns {
     std::string archive;   // the node's archive for a zipped packet, else empty
 };
 
+// How a packet's lines begin when they name where each message waits: its
+// columns as the first fields of a tab-separated line, each ending in a tab,
+// and as JSON members, each with its comma.
+struct LeadingColumns {
+    std::string tab;
+    std::string json;
+};
+LeadingColumns leading_columns(const PacketColumns& columns);
+
 class ListingWriter : public packet::RecordObserver {
 public:
     ListingWriter(const InspectorOutput& output, const packet::NetworkTable& networks, bool json);
@@ -35,7 +44,7 @@ public:
 
     // The records from here on are those of this packet, and their lines lead
     // with its columns (a network listing); without a call, they lead with none.
-    void begin_packet(PacketColumns columns);
+    void begin_packet(const PacketColumns& columns);
 
     void record(std::uint32_t number, const packet::IndexEntry&, const packet::MessageHeader& header,
                 const packet::AddressBlock& address) override;
@@ -52,7 +61,7 @@ private:
     };
     struct Batch {
         std::vector<Record> records;
-        const PacketColumns* columns = nullptr;
+        const LeadingColumns* leading = nullptr;   // none before any begin_packet
     };
     static constexpr std::size_t kBatchRecords = 512;
     static constexpr std::size_t kBatchesWaiting = 8;   // bounds the memory a fast scan can fill
@@ -60,14 +69,14 @@ private:
     void hand_over();
     void stop();
     void write_batches();
-    void write_record(const Record& record, const PacketColumns* columns);
+    void write_record(const Record& record, const LeadingColumns* leading);
     void flush();
 
     const InspectorOutput& output_;
     const packet::NetworkTable& networks_;
     bool json_;
     Batch filling_;                       // the scan's side
-    std::deque<PacketColumns> columns_;   // every packet's, at places that never move
+    std::deque<LeadingColumns> leading_;   // every packet's, at places that never move
 
     std::mutex mutex_;
     std::condition_variable ready_;
@@ -79,7 +88,6 @@ private:
     // The writing thread's side (and finish()'s, once it has ended).
     ListedMessage message_;   // one message's fields, their room reused
     std::string pending_;
-    std::string leading_;     // the current record's leading columns
     bool any_written_ = false;
     bool ok_ = true;
     std::thread writer_;   // last: it starts once everything above is made

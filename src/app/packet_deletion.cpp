@@ -81,33 +81,17 @@ void add_counts(PacketLines& lines, std::size_t deleted, std::size_t kept) {
     lines.kept = kept;
 }
 
-// How a packet's lines begin: with the packet as it was named, or, for one
-// of a network, with the columns that lead --list NETWORKID=x's lines.
-struct Leading {
-    std::string tab;    // ending in a tab
-    std::string json;   // JSON members, each with its comma
-};
-
-Leading leading_for(const std::string& shown) {
-    Leading leading{shown + '\t', "\"packet\":"};
+// How the lines of a packet named on the command line begin: with the packet
+// as it was named (a network's lead with the columns of --list NETWORKID=x).
+LeadingColumns leading_for(const std::string& shown) {
+    LeadingColumns leading{shown + '\t', "\"packet\":"};
     append_json_string(leading.json, shown);
     leading.json += ',';
     return leading;
 }
 
-Leading leading_for(const PacketColumns& columns) {
-    Leading leading{std::to_string(columns.node) + '\t' + columns.packet + '\t' + columns.archive + '\t',
-                    "\"node\":" + std::to_string(columns.node) + ",\"packet\":"};
-    append_json_string(leading.json, columns.packet);
-    leading.json += ",\"archive\":";
-    if (columns.archive.empty()) leading.json += "null";
-    else append_json_string(leading.json, columns.archive);
-    leading.json += ',';
-    return leading;
-}
-
 // The packet's lines onto the output.
-void write_lines(Deletion& run, const Leading& leading) {
+void write_lines(Deletion& run, const LeadingColumns& leading) {
     for (const ListedMessage& message : run.lines.messages) {
         if (run.command.json) {
             begin_element(run);
@@ -264,7 +248,7 @@ Outcome delete_from(Deletion& run, const PacketSource& source) {
     return delete_zipped(run, source, chosen->size());
 }
 
-Outcome delete_guarded(Deletion& run, const PacketSource& source, const Leading& leading) {
+Outcome delete_guarded(Deletion& run, const PacketSource& source, const LeadingColumns& leading) {
     // What the packet store cannot go on from is named with the packet, as
     // --list names it; the other packets are still handled.
     run.lines = PacketLines{};
@@ -305,7 +289,7 @@ int run_deletion(const CommandLine& command, const packet::NetworkTable& network
     for (const std::string& argument : command.packets) {
         if (is_network_argument(argument.c_str())) {
             const int status = visit_waiting_packets(argument, networks, output, [&](const WaitingPacket& waiting) {
-                return count(delete_guarded(run, waiting.source, leading_for(waiting.columns)));
+                return count(delete_guarded(run, waiting.source, leading_columns(waiting.columns)));
             });
             if (status == kDeletionBadUsage) return status;
             failed |= status != 0;
