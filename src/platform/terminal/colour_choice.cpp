@@ -1,22 +1,13 @@
 #include "platform/terminal/colour_choice.h"
 
-#include <cstdlib>
-
+#include "platform/system/system.h"
 #include "platform/terminal/terminfo.h"
 
 namespace platform {
 
-namespace {
-
-std::string variable(const char* name) {
-    const char* value = std::getenv(name);
-    return value == nullptr ? std::string() : std::string(value);
-}
-
-}  // namespace
-
 ColourSettings ColourSettings::from_environment() {
-    return {variable("NO_COLOR"), variable("NETLOUPE_PALETTE"), variable("COLORTERM")};
+    return {get_env("NO_COLOR").value_or(""), get_env("NETLOUPE_PALETTE").value_or(""),
+            get_env("COLORTERM").value_or("")};
 }
 
 ColourMode choose_colour_mode(int terminfo_colours, bool terminfo_direct, const ColourSettings& settings) {
