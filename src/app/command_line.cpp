@@ -51,14 +51,9 @@ const Option* find_option(std::string_view name) {
 
 // A message number: decimal digits only, 1 to 4294967295.
 std::optional<std::uint32_t> parse_message_number(std::string_view text) {
-    if (text.empty() || text.size() > 10) return std::nullopt;
-    std::uint64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    if (value < 1 || value > UINT32_MAX) return std::nullopt;
-    return static_cast<std::uint32_t>(value);
+    const std::optional<std::uint32_t> number = read_message_number(text);
+    if (number && *number == 0) return std::nullopt;
+    return number;
 }
 
 constexpr struct {

@@ -4,23 +4,16 @@
 
 namespace app {
 
-namespace {
-
-constexpr std::uint64_t kHighestNumber = UINT32_MAX;
-
-// A decimal number of 1 to 4294967295, digits only.
-std::optional<std::uint32_t> read_number(std::string_view text) {
+std::optional<std::uint32_t> read_message_number(std::string_view text) {
     if (text.empty() || text.size() > 10) return std::nullopt;
     std::uint64_t value = 0;
     for (const char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
         value = value * 10 + static_cast<std::uint64_t>(c - '0');
     }
-    if (value > kHighestNumber) return std::nullopt;
+    if (value > UINT32_MAX) return std::nullopt;
     return static_cast<std::uint32_t>(value);
 }
-
-}  // namespace
 
 std::optional<std::vector<MessageRange>> parse_message_list(std::string_view text, std::string& problem) {
     const std::string given = "\"" + std::string(text) + "\"";
@@ -34,8 +27,8 @@ std::optional<std::vector<MessageRange>> parse_message_list(std::string_view tex
         const std::size_t comma = text.find(',', at);
         const std::string_view item = text.substr(at, comma == text.npos ? text.npos : comma - at);
         const std::size_t dash = item.find('-');
-        const std::optional<std::uint32_t> first = read_number(item.substr(0, dash));
-        const std::optional<std::uint32_t> last = dash == item.npos ? first : read_number(item.substr(dash + 1));
+        const std::optional<std::uint32_t> first = read_message_number(item.substr(0, dash));
+        const std::optional<std::uint32_t> last = dash == item.npos ? first : read_message_number(item.substr(dash + 1));
         if (!first || !last) return refuse("");
         if (*first == 0 || *last == 0) return refuse(" (messages count from 1)");
         if (*last < *first) return refuse(" (a range runs from the lower number)");

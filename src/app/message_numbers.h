@@ -15,6 +15,10 @@ struct MessageRange {
     std::uint32_t last = 0;    // first <= last
 };
 
+// A message number as the command line writes one: decimal digits only, 0 to
+// 4294967295 (0 is for the caller to refuse, with its own reason).
+std::optional<std::uint32_t> read_message_number(std::string_view text);
+
 // The ranges of a list of numbers and ranges separated by commas, in the
 // order given (they may overlap). Nothing, with `problem` set, for a text
 // that is no such list: an empty item, a number that is not decimal digits
