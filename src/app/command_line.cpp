@@ -112,6 +112,12 @@ std::string usage_problem(const CommandLine& line) {
 
 }  // namespace
 
+std::string_view match_field_name(MatchField field) {
+    for (const auto& known : kMatchFields)
+        if (known.field == field) return known.name;
+    return {};
+}
+
 CommandLine read_command_line(int argc, const char* const* argv) {
     CommandLine line;
     std::string value_problem;

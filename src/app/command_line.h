@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/message_numbers.h"
@@ -18,6 +19,9 @@ enum class MatchField {
     title,   // as the header panel shows it, without colour codes
     text,    // the text as --show lays it out, row by row
 };
+
+// The field's name as --delete-matching takes it: "from", "to", "title", "text".
+std::string_view match_field_name(MatchField field);
 
 struct FieldPattern {
     MatchField field = MatchField::title;

@@ -7,27 +7,13 @@
 
 namespace app {
 
-namespace {
-
-const char* field_name(MatchField field) {
-    switch (field) {
-        case MatchField::from: return "from";
-        case MatchField::to: return "to";
-        case MatchField::title: return "title";
-        case MatchField::text: return "text";
-    }
-    return "";
-}
-
-}  // namespace
-
 bool MessageSelection::prepare(const CommandLine& command, std::string& problem) {
     numbers_ = command.delete_list;
     patterns_.clear();
     for (const FieldPattern& given : command.patterns) {
         Pattern pattern{given.field, {}};
         if (!pattern.compiled.compile(given.pattern)) {
-            problem = std::string("--delete-matching ") + field_name(given.field) + "=: " +
+            problem = "--delete-matching " + std::string(match_field_name(given.field)) + "=: " +
                       pattern.compiled.error_text() + " at character " +
                       std::to_string(pattern.compiled.error_offset() + 1) + " of the pattern";
             return false;
