@@ -63,6 +63,10 @@ std::string open_and_scan(packet::OpenPacket& packet, const PacketSource& source
     return {};
 }
 
+std::string no_such_message_text(const std::string& shown, std::uint32_t number, std::uint32_t count) {
+    return shown + " has no message " + std::to_string(number) + " (it holds " + std::to_string(count) + ")";
+}
+
 std::string unreadable_text(const std::string& shown, const packet::Failure& failure) {
     if (failure.kind == packet::FailureKind::read_error) return failure.message;
     return "Can't read " + shown + " (" + failure.message + ")";

@@ -35,6 +35,10 @@ PacketSource packet_source(const std::string& argument, std::string& problem);
 std::string open_and_scan(packet::OpenPacket& packet, const PacketSource& source, packet::RecordObserver* observer,
                           bool empty_is_fine = false);
 
+// "SHOWN has no message NUMBER (it holds COUNT)": a message number past the
+// packet's end.
+std::string no_such_message_text(const std::string& shown, std::uint32_t number, std::uint32_t count);
+
 // The line for what the packet store could not go on from while reading the
 // packet `shown`: a read error's own message (it names the packet and the
 // reason), anything else as "Can't read SHOWN (REASON)"; running out of memory

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/inspected_packet.h"
 #include "app/message_listing.h"
 #include "app/message_print.h"
 
@@ -71,8 +72,7 @@ std::optional<std::vector<std::uint32_t>> MessageChooser::chosen(packet::OpenPac
     if (const auto& numbers = selection_.numbers()) {
         const std::uint32_t highest = highest_message(*numbers);
         if (highest > count) {
-            problem = packet.path + " has no message " + std::to_string(highest) + " (it holds " +
-                      std::to_string(count) + ")";
+            problem = no_such_message_text(packet.path, highest, count);
             return std::nullopt;
         }
         for (const MessageRange& range : *numbers)

@@ -50,10 +50,8 @@ int show_message(const CommandLine& command, const packet::NetworkTable& network
     problem = open_and_scan(packet, source, nullptr);
     if (!problem.empty()) return report_failure(output, problem, kBadPacket);
     if (command.message > packet.message_count())
-        return report_failure(output,
-                      path + " has no message " + std::to_string(command.message) + " (it holds " +
-                          std::to_string(packet.message_count()) + ")",
-                      kBadPacket);
+        return report_failure(output, no_such_message_text(path, command.message, packet.message_count()),
+                              kBadPacket);
 
     const packet::IndexEntry& entry = packet.index[command.message - 1];
     packet::MessageHeader header;
