@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/files/descriptor_writes.h"
 #include "platform/files/files.h"
 
 namespace platform {
@@ -21,20 +22,6 @@ constexpr std::size_t kCopyBuffer = 1 << 20;
 bool kernel_copy_unsupported(int error) {
     return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM ||
            error == ETXTBSY || error == EBADF;
-}
-
-bool write_all(int fd, const std::uint8_t* data, std::size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, data, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            if (w == 0) errno = EIO;
-            return false;
-        }
-        data += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/files/descriptor_writes.h"
 #include "platform/files/disk_sync.h"
 #include "platform/files/file_metadata.h"
 #include "platform/files/files.h"
@@ -31,21 +32,6 @@ int open_for_writing(const std::string& path, int flags, mode_t permissions = 0)
     return fd;
 }
 
-bool write_all(int fd, std::string_view bytes) {
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // Keeps the errno of the first failure across the cleaning up after it.
 class FirstError {
 public:
@@ -69,7 +55,7 @@ private:
 // written, so that a late write error is seen while it can still be removed.
 bool write_and_close(int fd, std::string_view bytes, bool sync) {
     FirstError error;
-    error.check(write_all(fd, bytes)) && error.check(!sync || sync_file_data(fd));
+    error.check(write_all(fd, bytes.data(), bytes.size())) && error.check(!sync || sync_file_data(fd));
     error.check(::close(fd) == 0);
     error.restore();
     return !error.failed();
@@ -120,7 +106,8 @@ WriteOutcome append_to_file(const std::string& path, std::string_view bytes) {
     // while the file can still be cut back.
     FirstError error;
     const bool regular = S_ISREG(st.st_mode);
-    const bool written = error.check(write_all(fd, bytes)) && error.check(!regular || sync_file_data(fd));
+    const bool written =
+        error.check(write_all(fd, bytes.data(), bytes.size())) && error.check(!regular || sync_file_data(fd));
     if (!written) cut_back(fd, st);
     // Once synced the bytes are on the disk: a close that fails then loses
     // nothing, and the file can no longer be cut back.
@@ -147,7 +134,7 @@ WriteOutcome overwrite_file(const std::string& path, std::string_view bytes) {
     }
     // The new content is on the disk before it takes the old one's place, so
     // that a crash leaves either the old file or the new one.
-    error.check(write_all(fd, bytes)) && error.check(sync_file_data(fd));
+    error.check(write_all(fd, bytes.data(), bytes.size())) && error.check(sync_file_data(fd));
     error.check(::close(fd) == 0);
     if (error.failed()) {
         ::unlink(temp.c_str());

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/files/descriptor_writes.h"
 #include "platform/files/disk_sync.h"
 #include "platform/files/files.h"
 #include "platform/files/new_file.h"
@@ -16,19 +17,6 @@
 namespace platform {
 
 namespace {
-
-bool write_all(int fd, const char* data, std::size_t n) {
-    while (n > 0) {
-        const ssize_t written = ::write(fd, data, n);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        n -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
 
 bool copy_contents(int from_fd, int to_fd) {
     std::vector<char> buffer(64 * 1024);
