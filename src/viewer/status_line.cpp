@@ -8,7 +8,6 @@
 
 #include "platform/system/system.h"
 #include "screen/screen_writer.h"
-#include "viewer/status_line.h"
 
 namespace viewer {
 
