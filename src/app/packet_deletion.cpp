@@ -223,7 +223,6 @@ Outcome delete_zipped(Deletion& run, const PacketSource& source, std::size_t cho
 Outcome delete_from(Deletion& run, const PacketSource& source) {
     std::optional<std::vector<std::uint32_t>> chosen;
     std::uint32_t count = 0;
-    std::vector<ListedMessage> messages;
     {
         packet::OpenPacket packet;
         chosen = scan_and_choose(run, packet, source);
@@ -241,7 +240,7 @@ Outcome delete_from(Deletion& run, const PacketSource& source) {
             try {
                 return save_without(run, packet, *chosen, source.path);
             } catch (const packet::Failure& failure) {
-                        return report(run, failure);
+                return report(run, failure);
             }
         }
     }
