@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e/e2e_test.h"
+#include "e2e/sgr_scan.h"
 
 namespace {
 
@@ -27,18 +28,7 @@ std::vector<std::string> environment(const DemoHost& host, const std::vector<std
     return env;
 }
 
-// Whether any SGR sets a colour (30-49, 90-107, which 38;2 and 48;2 are part of).
-bool sends_colour(const std::string& out) {
-    static const std::regex sgr("\x1b\\[([0-9;]*)m");
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), sgr); it != std::sregex_iterator(); ++it) {
-        std::string parameters = (*it)[1].str() + ";";
-        for (std::size_t at = 0, end; (end = parameters.find(';', at)) != std::string::npos; at = end + 1) {
-            const int p = std::atoi(parameters.substr(at, end - at).c_str());
-            if ((p >= 30 && p <= 49) || (p >= 90 && p <= 107)) return true;
-        }
-    }
-    return false;
-}
+using e2e::sends_colour;
 
 TEST(TerminalTypes, DirectColourShowsTheVgaPaletteUnlessTheTerminalsOwnIsAskedFor) {
     struct Case {

@@ -14,6 +14,7 @@
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/terminfo.h"
 #include "support/vterm_screen.h"
+#include "e2e/sgr_scan.h"
 
 namespace {
 
@@ -405,18 +406,7 @@ void random_change(Cells& cells, std::mt19937& random) {
     }
 }
 
-// Whether any SGR in `out` sets a colour (30-49, 90-107, or 38/48 with a colour after).
-bool sends_colour(const std::string& out) {
-    static const std::regex sgr("\x1b\\[([0-9;]*)m");
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), sgr); it != std::sregex_iterator(); ++it) {
-        std::string parameters = (*it)[1].str() + ";";
-        for (std::size_t at = 0, end; (end = parameters.find(';', at)) != std::string::npos; at = end + 1) {
-            const int p = std::atoi(parameters.substr(at, end - at).c_str());
-            if ((p >= 30 && p <= 49) || (p >= 90 && p <= 107)) return true;
-        }
-    }
-    return false;
-}
+using e2e::sends_colour;
 
 TEST(TerminalPresenter, StaysInStepThroughChangesAndScrollsOnEachTerminalType) {
     struct Case {

@@ -3,6 +3,7 @@
 // descriptor, a directory part or damage exactly where it wants them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -30,6 +31,16 @@ inline Bytes status_record(const StatusRow& row) {
     date.resize(6, ' ');
     std::memcpy(record.data() + 20, date.data(), 6);
     return record;
+}
+
+// SYSPATHS.CFG at `path`, naming `net_dir` as the host's network folder (its
+// field holds 40 characters: false, and nothing written, for a longer one).
+inline bool write_sys_paths(const std::string& path, const std::string& net_dir) {
+    if (net_dir.size() > 40) return false;
+    Bytes sys_paths(360, 0);
+    std::copy(net_dir.begin(), net_dir.end(), sys_paths.begin() + 80);
+    write_bytes(path, sys_paths);
+    return true;
 }
 
 inline Bytes status_file(const std::vector<StatusRow>& rows) {

@@ -18,6 +18,7 @@
 #include "app/message_numbers.h"
 #include "app/packet_deletion.h"
 #include "support/inspection.h"
+#include "support/network_host.h"
 #include "support/packet_builder.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"
@@ -380,11 +381,7 @@ TEST_F(Deletion, APacketChangedMeanwhileIsNotOverwritten) {
 TEST_F(Deletion, EveryWaitingPacketOfANetwork) {
     TempDir host;
     fs::create_directories(host.path() / "NET" / "PKTS");
-    Bytes sys_paths(360, 0);
-    const std::string net_dir = (host.path() / "NET").string();
-    ASSERT_LE(net_dir.size(), 40u);
-    std::copy(net_dir.begin(), net_dir.end(), sys_paths.begin() + 80);
-    write_bytes(host.file("SYSPATHS.CFG"), sys_paths);
+    ASSERT_TRUE(write_sys_paths(host.file("SYSPATHS.CFG"), (host.path() / "NET").string()));
     const std::string pkts = (host.path() / "NET" / "PKTS").string();
     write_text(host.file("NET/NET.1"), "NETDIR=" + pkts + "\r\nCLIENT=12345\r\nCLIENT=900\r\n");
     write_bytes(host.file("NET/PKTS/STATUS.NET"), {});

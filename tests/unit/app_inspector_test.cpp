@@ -16,6 +16,7 @@
 #include "packet/message_record.h"
 #include "platform/files/files.h"
 #include "support/inspection.h"
+#include "support/network_host.h"
 #include "support/packet_builder.h"
 #include "support/scoped_unset_env.h"
 #include "support/temp_dir.h"
@@ -393,11 +394,7 @@ TEST_F(InspectorRun, OutputThatCannotBeWrittenIsNoSuccess) {
 TEST(InspectorNetworks, NamesFromNet0WhenVbbsLeadsThereElseNumbers) {
     TempDir host;
     std::filesystem::create_directory(host.path() / "NET");
-    Bytes sys_paths(360, 0);
-    const std::string net_dir = (host.path() / "NET").string();
-    ASSERT_LE(net_dir.size(), 40u);
-    std::copy(net_dir.begin(), net_dir.end(), sys_paths.begin() + 80);
-    write_bytes(host.file("SYSPATHS.CFG"), sys_paths);
+    ASSERT_TRUE(write_sys_paths(host.file("SYSPATHS.CFG"), (host.path() / "NET").string()));
 
     {
         const ScopedUnsetEnv no_vbbs("VBBS");

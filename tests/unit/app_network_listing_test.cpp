@@ -48,11 +48,7 @@ class NetworkListing : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::create_directories(host.path() / "NET" / "PKTS");
-        Bytes sys_paths(360, 0);
-        const std::string net_dir = (host.path() / "NET").string();
-        ASSERT_LE(net_dir.size(), 40u);
-        std::copy(net_dir.begin(), net_dir.end(), sys_paths.begin() + 80);
-        write_bytes(host.file("SYSPATHS.CFG"), sys_paths);
+        ASSERT_TRUE(write_sys_paths(host.file("SYSPATHS.CFG"), (host.path() / "NET").string()));
         write_text(host.file("NET/NET.1"), "NETDIR=" + pkts() + "\r\nSERVER=12345\r\nCLIENT=77\r\nCLIENT=5\r\n"
                                            "CLIENT=12345\r\nCLIENT=900\r\n");
         write_bytes(host.file("NET/PKTS/STATUS.NET"), {});
