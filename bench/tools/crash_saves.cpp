@@ -122,22 +122,15 @@ fs::path make_scratch(const char* base) {
 
 bool is_regular_file_itself(const fs::path& path) { return fs::symlink_status(path).type() == fs::file_type::regular; }
 
+// The entries in name order, as the archive has always been built.
 std::string zip_bytes(const fs::path& scratch, const std::map<std::string, std::string>& entries, time_t mtime) {
-    const fs::path path = scratch / "reference.zip";
-    int code = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    for (const auto& [name, content] : entries) {
-        zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
-        const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_RAW);
-        zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), mtime, 0);
-    }
-    if (zip_close(archive) != 0) {
+    const std::optional<std::string> bytes =
+        zip_archive_bytes(scratch, std::vector<std::pair<std::string, std::string>>(entries.begin(), entries.end()), mtime);
+    if (!bytes) {
         std::fprintf(stderr, "cannot build the reference archive\n");
         std::exit(2);
     }
-    const std::string bytes = read_file(path);
-    fs::remove(path);
-    return bytes;
+    return *bytes;
 }
 
 // One case: how to run its work (until `kill_after_ms`, or to its end when

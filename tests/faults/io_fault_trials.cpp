@@ -494,21 +494,12 @@ Operation extract_operation(const std::string& name, std::shared_ptr<ExtractFixt
 // ---- the archivers and nlconf ------------------------------------------
 
 std::string zip_archive(const fs::path& scratch, const std::vector<std::pair<std::string, std::string>>& entries) {
-    const fs::path path = scratch / "built.zip";
-    int code = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    for (const auto& [name, content] : entries) {
-        zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
-        const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_RAW);
-        zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), 820'000'000, 0);
-    }
-    if (archive == nullptr || zip_close(archive) != 0) {
+    const std::optional<std::string> bytes = zip_archive_bytes(scratch, entries, 820'000'000);
+    if (!bytes) {
         std::fprintf(stderr, "io_fault_trials: cannot build an archive\n");
         std::exit(2);
     }
-    const std::string bytes = read_file(path);
-    fs::remove(path);
-    return bytes;
+    return *bytes;
 }
 
 

@@ -1,13 +1,19 @@
 // An archive's entries read back whole with the archive library, checked for
-// consistency: for the trials that judge what a killed or failed update left.
+// consistency, and archives built for them: for the trials that judge what a
+// killed or failed update left.
 #pragma once
 
 #include <zip.h>
 
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Name to content, or nothing when the archive cannot be opened or an entry
 // cannot be read whole.
@@ -35,4 +41,26 @@ inline std::optional<std::map<std::string, std::string>> zip_entries(const std::
     zip_discard(archive);
     if (!ok) return std::nullopt;
     return entries;
+}
+
+// The bytes of an archive of `entries`, in that order, each with the time
+// `mtime`, as the archive library writes it (built as a file in `scratch`,
+// then removed); nothing when it cannot be built.
+inline std::optional<std::string> zip_archive_bytes(const std::filesystem::path& scratch,
+                                                    const std::vector<std::pair<std::string, std::string>>& entries,
+                                                    std::time_t mtime) {
+    const std::filesystem::path path = scratch / "built.zip";
+    int code = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (archive == nullptr) return std::nullopt;
+    for (const auto& [name, content] : entries) {
+        zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
+        const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_RAW);
+        zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), mtime, 0);
+    }
+    if (zip_close(archive) != 0) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    std::filesystem::remove(path);
+    return bytes;
 }
