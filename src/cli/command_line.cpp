@@ -52,6 +52,8 @@ constexpr Option kOptions[] = {
     {.name = "--plain", .request = Request::view, .flag = &CommandLine::plain, .goes_with = {"--show"}},
     {.name = "--dry-run", .request = Request::view, .flag = &CommandLine::dry_run,
      .goes_with = {"--delete", "--delete-matching"}},
+    {.name = "--force", .request = Request::view, .flag = &CommandLine::force,
+     .goes_with = {"--delete", "--delete-matching"}},
 };
 
 constexpr std::string_view kEndOfOptions = "--";

@@ -57,6 +57,7 @@ struct CommandLine {
     std::optional<std::vector<MessageRange>> delete_list;   // --delete LIST
     std::vector<FieldPattern> patterns;                      // each --delete-matching FIELD=PATTERN
     bool dry_run = false;         // --dry-run: say what would go, change nothing
+    bool force = false;           // --force: a damaged packet is rewritten too, its damaged records kept as they are
 };
 
 // Arguments that start with "-" (other than a lone "-") are options, up to a

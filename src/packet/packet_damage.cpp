@@ -73,6 +73,15 @@ const Defect* PacketDamage::first_of_message(std::uint32_t index) const {
     return found != defects.end() && found->message == number ? &*found : nullptr;
 }
 
+std::vector<Defect> PacketDamage::of_message(std::uint32_t index) const {
+    std::vector<Defect> found;
+    const Defect* first = first_of_message(index);
+    if (first == nullptr) return found;
+    for (auto it = defects.begin() + (first - defects.data()); it != defects.end() && it->message == index + 1; ++it)
+        found.push_back(*it);
+    return found;
+}
+
 bool check_record(PacketDamage& damage, const MessageHeader& header, const BlockShape& shape,
                   const RecordLayout& record) {
     const std::size_t before = damage.defects.size();

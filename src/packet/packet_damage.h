@@ -57,6 +57,8 @@ struct PacketDamage {
     // The first defect of the message at `index` (from 0), or none.
     const Defect* first_of_message(std::uint32_t index) const;
     bool message_damaged(std::uint32_t index) const { return first_of_message(index) != nullptr; }
+    // Every defect of that message, in file order.
+    std::vector<Defect> of_message(std::uint32_t index) const;
 };
 
 // How the address block's strings lay in the file, as the reader took them
