@@ -35,6 +35,7 @@ constexpr Option kOptions[] = {
     {"--delete", Request::delete_messages, nullptr, Takes::message_list},
     {"--delete-matching", Request::delete_messages, nullptr, Takes::field_pattern},
     {"--dry-run", Request::view, &CommandLine::dry_run},
+    {"--no-trash", Request::view, &CommandLine::no_trash},
 };
 
 constexpr std::string_view kEndOfOptions = "--";
@@ -81,7 +82,7 @@ std::optional<FieldPattern> parse_field_pattern(std::string_view text, std::stri
                 problem = "--delete-matching " + given + ": the pattern holds a character no packet can hold";
                 return std::nullopt;
             }
-            return FieldPattern{known.field, *pattern};
+            return FieldPattern{known.field, *pattern, {}};
         }
     }
     problem = "--delete-matching takes from=, to=, title= or text= and a pattern, not " + given;
@@ -100,6 +101,8 @@ std::string usage_problem(const CommandLine& line) {
         return "--show takes a packet, not a network";
     if (line.plain && line.request != Request::show) return "--plain goes with --show";
     if (line.dry_run && !deleting) return "--dry-run goes with --delete or --delete-matching";
+    if (line.no_trash && !deleting && line.request != Request::view)
+        return "--no-trash goes with --delete, --delete-matching or a packet to view";
     if (deleting && line.packets.empty())
         return line.delete_list ? "--delete needs a packet" : "--delete-matching needs a packet";
     if (deleting && line.delete_list) {
@@ -166,9 +169,13 @@ CommandLine read_command_line(int argc, const char* const* argv) {
                     case Takes::message_list:
                         if (line.delete_list) value_problem = "--delete is given more than once";
                         else line.delete_list = parse_message_list(given, value_problem);
+                        line.delete_list_text = std::string(given);
                         break;
                     case Takes::field_pattern:
-                        if (const auto pattern = parse_field_pattern(given, value_problem)) line.patterns.push_back(*pattern);
+                        if (auto pattern = parse_field_pattern(given, value_problem)) {
+                            pattern->given = std::string(given);
+                            line.patterns.push_back(*pattern);
+                        }
                         break;
                     case Takes::nothing:
                         break;
