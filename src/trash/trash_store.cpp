@@ -1,6 +1,7 @@
 // The trash on SQLite: two tables, the saves and their messages.
 #include "trash/trash_store.h"
 
+#include <poll.h>
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -139,7 +140,16 @@ std::optional<packet::Failure> TrashStore::open(const std::string& path) {
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     try {
         // WAL: one sync per commit, and readers never wait for a writer.
-        execute("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;", "open");
+        // Switching a new file to it takes the file whole, and SQLite does
+        // not wait for that itself: two programs making the trash at once
+        // wait for each other here.
+        const std::int64_t give_up = platform::monotonic_ms() + kBusyTimeoutMs;
+        int step;
+        while ((step = sqlite3_exec(db_, "PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr)) == SQLITE_BUSY &&
+               platform::monotonic_ms() < give_up)
+            ::poll(nullptr, 0, 5);
+        if (step != SQLITE_OK) fail_with_database("open");
+        execute("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;", "open");
         execute("BEGIN IMMEDIATE;", "write");
         execute(kSchema, "write");
         execute("COMMIT;", "write");

@@ -244,7 +244,7 @@ TEST_F(TrashTest, TwoProgramsTrashIntoOneFileAtOnce) {
             const std::string path = dir.file(name);
             const app::CommandLine line = command_line({"--delete", "1-4", path.c_str()});
             std::FILE* sink = std::fopen("/dev/null", "w");
-            const int status = app::run_deletion(line, {{"DIRECTmail"}}, {sink, sink, false, platform::ColourMode::ansi8});
+            const int status = app::run_deletion(line, {{"DIRECTmail"}}, {sink, stderr, false, platform::ColourMode::ansi8});
             ::_exit(status);
         }
         children.push_back(child);
