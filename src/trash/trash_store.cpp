@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "netpick/archive_member.h"
+#include "archive/archive_member.h"
 #include "platform/files/private_file.h"
 #include "platform/system/process_identity.h"
 #include "platform/system/system.h"
@@ -327,7 +327,7 @@ std::vector<packet::PacketIdentity> packet_on_disk(const PacketPlace& place) {
         return {};
     }
     std::string problem;
-    return netpick::archive_entry_identities(place.archive, place.entry, problem);
+    return archive::archive_entry_identities(place.archive, place.entry, problem);
 }
 
 }  // namespace trash

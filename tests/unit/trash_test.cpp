@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "app/packet_deletion.h"
+#include "cli/packet_deletion.h"
 #include "app/packet_session.h"
 #include "packet/packet_identity.h"
 #include "platform/terminal/headless_console.h"
@@ -62,13 +62,13 @@ Bytes without(const PacketBuilder& packet, std::initializer_list<std::size_t> dr
 }
 
 Inspection run_delete(std::vector<const char*> args) {
-    const app::CommandLine line = command_line(args);
-    EXPECT_EQ(line.request, app::Request::delete_messages) << line.problem;
+    const cli::CommandLine line = command_line(args);
+    EXPECT_EQ(line.request, cli::Request::delete_messages) << line.problem;
     std::FILE* out = std::tmpfile();
     std::FILE* errors = std::tmpfile();
     Inspection run;
     const packet::NetworkTable networks{{"DIRECTmail", "ALPHANET"}};
-    run.status = app::run_deletion(line, networks, {out, errors, false, platform::ColourMode::ansi8});
+    run.status = cli::run_deletion(line, networks, {out, errors, false, platform::ColourMode::ansi8});
     run.out = file_contents(out);
     run.errors = file_contents(errors);
     std::fclose(out);
@@ -242,9 +242,9 @@ TEST_F(TrashTest, TwoProgramsTrashIntoOneFileAtOnce) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             const std::string path = dir.file(name);
-            const app::CommandLine line = command_line({"--delete", "1-4", path.c_str()});
+            const cli::CommandLine line = command_line({"--delete", "1-4", path.c_str()});
             std::FILE* sink = std::fopen("/dev/null", "w");
-            const int status = app::run_deletion(line, {{"DIRECTmail"}}, {sink, stderr, false, platform::ColourMode::ansi8});
+            const int status = cli::run_deletion(line, {{"DIRECTmail"}}, {sink, stderr, false, platform::ColourMode::ansi8});
             ::_exit(status);
         }
         children.push_back(child);
