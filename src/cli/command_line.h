@@ -26,6 +26,7 @@ std::string_view match_field_name(MatchField field);
 struct FieldPattern {
     MatchField field = MatchField::title;
     std::string pattern;   // in code page 437, as the viewer's find takes it
+    std::string given;     // FIELD=PATTERN as the command line gave it, for the trash and the log
 };
 
 enum class Request {
@@ -57,6 +58,8 @@ struct CommandLine {
     std::optional<std::vector<MessageRange>> delete_list;   // --delete LIST
     std::vector<FieldPattern> patterns;                      // each --delete-matching FIELD=PATTERN
     bool dry_run = false;         // --dry-run: say what would go, change nothing
+    std::string delete_list_text; // the LIST of --delete as given, for the trash and the log
+    bool no_trash = false;        // --no-trash: deleted messages are not kept in the trash
     bool force = false;           // --force: a damaged packet is rewritten too, its damaged records kept as they are
 };
 
