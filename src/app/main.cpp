@@ -54,6 +54,11 @@ int run(int argc, char** argv) {
     std::string error;
     auto terminal = platform::TerminalConsole::open(error);
     if (!terminal) {
+        // Without an argument the usage comes first, as on a terminal.
+        if (!command.argument) {
+            std::fputs(app::usage_lines().c_str(), stdout);
+            std::fflush(stdout);
+        }
         std::fprintf(stderr, "netloupe: %s\n", error.c_str());
         return 255;
     }

@@ -1,5 +1,6 @@
 #include "app/network_listing.h"
 
+#include <cstdio>
 #include <new>
 #include <optional>
 #include <set>
@@ -41,7 +42,13 @@ int visit_waiting_packets(const std::string& argument, const packet::NetworkTabl
 
     HostPaths paths;
     const std::string sys_paths = sys_paths_path(vbbs_prefix());
-    if (!read_host_paths(sys_paths, paths)) return report_failure(output, "Can't open " + sys_paths, kUnreadable);
+    if (!read_host_paths(sys_paths, paths)) {
+        // As after file mode's screen: how to name the host.
+        report_failure(output, "Can't open " + sys_paths, kUnreadable);
+        std::fprintf(output.errors, "%s\n", no_host_line().c_str());
+        std::fflush(output.errors);
+        return kUnreadable;
+    }
     netpick::NetworkSettings settings;
     netpick::NodeFiles files;
     try {

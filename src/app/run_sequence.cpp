@@ -45,14 +45,18 @@ viewer::ScreenBuffer allocate_screen_buffer(const HostConfig& config) {
     }
 }
 
-void run_mode(const char* argument, const HostConfig& config, RunState& run, viewer::ScreenBuffer& buffer) {
+void run_mode(const char* argument, const HostConfig& config, RunState& run, viewer::ScreenBuffer& buffer,
+              std::string& after_screen) {
     viewer::ViewerContext context{buffer, config.settings.buffer_lines, config.networks, run.start_time,
                                   run.search, run.find};
     const PacketViewer view = [&context](packet::OpenPacket& packet) { viewer::view_messages(packet, context); };
 
     if (is_network_argument(argument)) {
         const std::optional<std::int16_t> network_id = named_network(argument, config.networks);
-        if (!network_id) screen::fatal_error(kBadNetworkText, 255);
+        if (!network_id) {
+            after_screen = bad_network_line(argument, config.networks);
+            screen::fatal_error(kBadNetworkText, 255);
+        }
         run.network_id = *network_id;
         const netpick::NetworkContext network{config.paths.net_dir, run.today};
         // A packet that cannot be opened goes back to the packet list, which names it.
@@ -109,14 +113,21 @@ std::size_t screen_buffer_cells(std::int16_t buffer_lines) {
     return static_cast<std::size_t>(platform::console().columns()) * static_cast<std::size_t>(buffer_lines);
 }
 
-std::string no_host_line() {
-    const std::optional<std::string> vbbs = platform::get_env("VBBS");
-    if (!vbbs)
-        return "netloupe: no SYSPATHS.CFG here and VBBS is not set: set VBBS to the host's folder, "
-               "e.g. VBBS='C:\\VBBS' NETLOUPE_DRIVE_C=/srv/vbbs (see netloupe(1))";
-    return "netloupe: VBBS=" + *vbbs + " names no host with a SYSPATHS.CFG (" +
-           platform::resolve_path(sys_paths_path(vbbs_prefix())) +
-           "); a DOS drive x: is the folder in NETLOUPE_DRIVE_x (see netloupe(1))";
+std::string usage_lines() {
+    std::string lines;
+    for (const char* c = kUsage; *c; ++c)
+        if (*c != '\r') lines += *c;
+    return lines;
+}
+
+std::string bad_network_line(const char* argument, const packet::NetworkTable& networks) {
+    std::string line = "netloupe: " + std::string(argument) + " names no network of this host; ";
+    if (networks.network_count() == 0) return line + "NET.0 names none";
+    line += "its networks:";
+    for (std::int32_t network = 1; network <= networks.network_count(); ++network)
+        line += (network == 1 ? " NETWORKID=" : ", NETWORKID=") + std::to_string(network) + " (" +
+                networks.name_of(network) + ")";
+    return line;
 }
 
 RunEnd run_netloupe(int argc, const char* const* argv) {
@@ -133,7 +144,7 @@ RunEnd run_netloupe(int argc, const char* const* argv) {
         take_the_clock(run);
         const HostConfig config = load_config(end.after_screen);
         viewer::ScreenBuffer buffer = allocate_screen_buffer(config);
-        run_mode(argv[1], config, run, buffer);
+        run_mode(argv[1], config, run, buffer, end.after_screen);
         exit_sequence();
         end.status = 0;
     } catch (const packet::Failure& failure) {

@@ -67,7 +67,7 @@ TEST(CommandLine, HelpNamesTheEnvironmentAndFitsTheTerminal) {
     const std::string help = app::help_text();
     EXPECT_EQ(help.rfind("Usage: netloupe PACKET\n", 0), 0u) << help;
     for (const char* word : {"NETWORKID=x", "--version", "VBBS ", "NETLOUPE_DRIVE_x", "TERM ", "LANG ", "PATH ", "COLORTERM ",
-                             "NETLOUPE_PALETTE ", "NO_COLOR "})
+                             "NETLOUPE_PALETTE ", "NO_COLOR ", "NETLOUPE_MOUSE ", "TZ "})
         EXPECT_NE(help.find(word), std::string::npos) << word;
     std::size_t start = 0;
     while (start < help.size()) {

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/config.h"
 #include "app/packet_inspector.h"
 #include "support/inspection.h"
 #include "support/network_host.h"
 #include "support/packet_builder.h"
+#include "support/scoped_unset_env.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"
 
@@ -157,6 +159,23 @@ TEST_F(NetworkListing, TheHostMustHaveTheNetwork) {
     const Inspection missing = inspect({"--list", "NETWORKID=1"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.errors, "netloupe: Can't access " + (host.path() / "NET").string() + "\\NET.1\n");
+}
+
+// Without a host, the line after the failure says how to name one, as after
+// file mode's screen.
+TEST_F(NetworkListing, WithoutAHostSaysHowToNameOne) {
+    {
+        const ScopedUnsetEnv no_vbbs("VBBS");
+        const Inspection list = inspect({"--list", "NETWORKID=1"});
+        EXPECT_EQ(list.status, 1);
+        EXPECT_EQ(list.errors, "netloupe: Can't open SYSPATHS.CFG\n" + app::no_host_line() + "\n");
+        EXPECT_NE(list.errors.find("set VBBS to the host's folder"), std::string::npos) << list.errors;
+    }
+    const ScopedEnv elsewhere{"VBBS", work.path().string()};
+    const Inspection list = inspect({"--list", "NETWORKID=1"});
+    EXPECT_EQ(list.status, 1);
+    EXPECT_NE(list.errors.find("\nnetloupe: VBBS=" + work.path().string() + " names no host"), std::string::npos)
+        << list.errors;
 }
 
 // ARCHIVE:ENTRY names a packet inside an archive for --list and --show; the

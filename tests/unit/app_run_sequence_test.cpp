@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/config.h"
 #include "app/network_argument.h"
 #include "app/run_sequence.h"
 #include "netpick/day_number.h"
@@ -124,7 +125,15 @@ TEST_F(RunSequenceTest, NetworkNumberOutsideTheTableIsRefused) {
         EXPECT_EQ(run({argument}), 255);
         EXPECT_TRUE(screen_has("Bad NETWORKID="));
         EXPECT_EQ(console->keys_left(), 0u);
+        // The line after the screen names the value given and what the host has.
+        EXPECT_EQ(after_screen, "netloupe: " + std::string(argument) +
+                                    " names no network of this host; its networks: NETWORKID=1 (ALPHANET), "
+                                    "NETWORKID=2 (BETANET)");
     }
+    packet::NetworkTable none;
+    none.names = {"DIRECTmail"};
+    EXPECT_EQ(app::bad_network_line("networkid=1", none),
+              "netloupe: networkid=1 names no network of this host; NET.0 names none");
 }
 
 TEST_F(RunSequenceTest, NetworkNumberInsideTheTableStartsNetworkMode) {
@@ -135,6 +144,7 @@ TEST_F(RunSequenceTest, NetworkNumberInsideTheTableStartsNetworkMode) {
         console->add_keys({27});
         EXPECT_EQ(run({argument}), 0);
         EXPECT_FALSE(screen_has("Bad NETWORKID="));
+        EXPECT_EQ(after_screen, "");
         EXPECT_TRUE(screen_has("NETLOUPE version 2.0"));
         EXPECT_EQ(console->cursor_shape(), platform::CursorShape::normal);
     }
