@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "netpick/network_settings.h"
+#include "host/network_settings.h"
 #include "netpick/node_chooser.h"
-#include "netpick/node_status.h"
+#include "host/node_status.h"
 #include "netpick/packet_chooser.h"
 #include "platform/terminal/console.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 // Where the bar goes in a table read again: on the same node, else as near
 // its old place as the table allows.
-std::int16_t same_node(const NodeTable& table, std::optional<std::uint32_t> node, std::int16_t index) {
+std::int16_t same_node(const host::NodeTable& table, std::optional<std::uint32_t> node, std::int16_t index) {
     if (node)
         for (std::size_t i = 0; i < table.size(); ++i)
             if (table[i].node_number == *node) return static_cast<std::int16_t>(i);
@@ -28,19 +28,19 @@ std::int16_t same_node(const NodeTable& table, std::optional<std::uint32_t> node
 
 void run_network_picker(std::int16_t network, const NetworkContext& context, PickerMemory& memory,
                         const OpenPacketFn& open_packet) {
-    NetworkSettings settings = load_network_settings(network, context.net_dir);
+    host::NetworkSettings settings = host::load_network_settings(network, context.net_dir);
     // Every node's packets are found before the list is first shown; the
     // chosen node's again after each of its packets, the whole network again
     // on Ctrl-L.
-    NodeTable table = load_node_table(settings);
+    host::NodeTable table = host::load_node_table(settings);
     for (;;) {
         const NodeChoice choice = choose_node(table, context.today, memory.last_node);
         if (choice.read_again) {
             std::optional<std::uint32_t> on;
             if (choice.index >= 0 && static_cast<std::size_t>(choice.index) < table.size())
                 on = table[static_cast<std::size_t>(choice.index)].node_number;
-            settings = load_network_settings(network, context.net_dir);
-            table = load_node_table(settings);
+            settings = host::load_network_settings(network, context.net_dir);
+            table = host::load_node_table(settings);
             memory.last_node = same_node(table, on, choice.index);
             // As in the viewer, Ctrl-L also draws the terminal anew.
             platform::console().repaint_all();

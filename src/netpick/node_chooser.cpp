@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "netpick/day_number.h"
+#include "host/day_number.h"
 #include "screen/boxes.h"
 #include "screen/list_chooser.h"
 #include "screen/screen_size.h"
@@ -38,8 +38,8 @@ ContactTexts contact_texts(const std::string& last_date, std::int32_t today) {
     if (month > 12) month = 12;
     // The stored year has two digits: counted in full years, so that the
     // count runs on across the turn of a century.
-    const std::int16_t year = full_year(yy, year_of_day_number(today));
-    std::int32_t days = today - day_number(year, month, day);
+    const std::int16_t year = host::full_year(yy, host::year_of_day_number(today));
+    std::int32_t days = today - host::day_number(year, month, day);
     if (days < 0) days = 0;
     char date[32], age[32];
     std::snprintf(date, sizeof date, "%2d/%02d/%02d", month, day, yy);
@@ -47,10 +47,10 @@ ContactTexts contact_texts(const std::string& last_date, std::int32_t today) {
     return {date, age};
 }
 
-void draw_node_row(const NodeTable& table, std::int32_t today, std::int16_t column, std::int16_t row,
+void draw_node_row(const host::NodeTable& table, std::int32_t today, std::int16_t column, std::int16_t row,
                    std::int16_t width, std::int16_t index, std::uint8_t attribute) {
     if (index < 0 || static_cast<std::size_t>(index) >= table.size()) return;
-    const NodeEntry& node = table[static_cast<std::size_t>(index)];
+    const host::NodeEntry& node = table[static_cast<std::size_t>(index)];
     const ContactTexts contact = contact_texts(node.last_date, today);
     screen::writer.attribute = attribute;
     char text[160];
@@ -62,7 +62,7 @@ void draw_node_row(const NodeTable& table, std::int32_t today, std::int16_t colu
     screen::screen_printf_at(column, row, "%-*.*s", width, width, text);
 }
 
-NodeChoice choose_node(const NodeTable& table, std::int32_t today, std::int16_t initial) {
+NodeChoice choose_node(const host::NodeTable& table, std::int32_t today, std::int16_t initial) {
     screen::ChooserHandBack hand_back;
     hand_back.caller_takes = [](screen::KeyCode key) {
         return key == screen::key::resize || key == screen::key::ctrl_l;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "netpick/node_table.h"
+#include "host/node_table.h"
 
 namespace netpick {
 
@@ -19,7 +19,7 @@ struct ContactTexts {
 ContactTexts contact_texts(const std::string& last_date, std::int32_t today);
 
 // The list chooser's row callback for the node table.
-void draw_node_row(const NodeTable& table, std::int32_t today, std::int16_t column, std::int16_t row,
+void draw_node_row(const host::NodeTable& table, std::int32_t today, std::int16_t column, std::int16_t row,
                    std::int16_t width, std::int16_t index, std::uint8_t attribute);
 
 // What the node list ended with: the node chosen, -1 for Esc, or Ctrl-L to
@@ -31,6 +31,6 @@ struct NodeChoice {
 
 // Shows the list with the bar on `initial`. An empty table gives an empty
 // list that only Esc (or Ctrl-L) leaves.
-NodeChoice choose_node(const NodeTable& table, std::int32_t today, std::int16_t initial);
+NodeChoice choose_node(const host::NodeTable& table, std::int32_t today, std::int16_t initial);
 
 }  // namespace netpick

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "netpick/network_settings.h"
-#include "netpick/node_table.h"
+#include "host/network_settings.h"
+#include "host/node_table.h"
 #include "packet/failure.h"
 #include "packet/open_packet.h"
 
@@ -22,7 +22,7 @@ using OpenPacketFn =
     std::function<std::optional<packet::Failure>(const std::string& path, const std::optional<packet::ZipOrigin>& zip)>;
 
 // The list chooser's row callback for the node's packets.
-void draw_packet_row(const NodeEntry& node, std::int16_t column, std::int16_t row, std::int16_t width,
+void draw_packet_row(const host::NodeEntry& node, std::int16_t column, std::int16_t row, std::int16_t width,
                      std::int16_t index, std::uint8_t attribute);
 
 // Shows the node's packets until Esc, opening each one chosen through
@@ -32,7 +32,7 @@ void draw_packet_row(const NodeEntry& node, std::int16_t column, std::int16_t ro
 // back with the bar on it.
 // After each packet the node's packets are found again, so that its row and
 // its list show the sizes and times on disk now.
-void choose_packet(NodeEntry& node, const NetworkSettings& settings, std::int16_t& last_packet,
+void choose_packet(host::NodeEntry& node, const host::NetworkSettings& settings, std::int16_t& last_packet,
                    const OpenPacketFn& open_packet);
 
 }  // namespace netpick

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
-#include "app/network_argument.h"
+#include "cli/network_argument.h"
+#include "host/config.h"
 #include "app/run_sequence.h"
-#include "netpick/day_number.h"
+#include "host/day_number.h"
 #include "support/packet_builder.h"
 #include "support/screen_test.h"
 
@@ -108,9 +108,9 @@ TEST(NetworkArgument, PrefixAndNumber) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argument);
-        EXPECT_EQ(app::is_network_argument(c.argument), c.is_network);
+        EXPECT_EQ(cli::is_network_argument(c.argument), c.is_network);
         if (c.is_network) {
-            EXPECT_EQ(app::parse_network_number(c.argument + 10), c.number);
+            EXPECT_EQ(cli::parse_network_number(c.argument + 10), c.number);
         }
     }
 }
@@ -198,7 +198,7 @@ TEST_F(RunSequenceTest, FileModeNeedsEveryConfigurationFile) {
                                    : std::string("Can't open ")));
         // Only a host that is not there at all has a word after the screen.
         if (std::string(missing) == "SYSPATHS.CFG")
-            EXPECT_EQ(after_screen, app::no_host_line());
+            EXPECT_EQ(after_screen, host::no_host_line());
         else
             EXPECT_EQ(after_screen, "");
     }
@@ -213,7 +213,7 @@ TEST_F(RunSequenceTest, WithoutAHostTheLineAfterTheScreenSaysHowToNameOne) {
     console->add_keys({' '});
     EXPECT_EQ(run({"P0000012.345"}), 255);
     EXPECT_TRUE(screen_has("Can't open SYSPATHS.CFG")) << console->text();
-    const std::string line = app::no_host_line();
+    const std::string line = host::no_host_line();
     EXPECT_EQ(after_screen, line);
     for (const char* word : {"VBBS='C:\\VBBS'", "NETLOUPE_DRIVE_C=", "netloupe(1)"})
         EXPECT_NE(line.find(word), std::string::npos) << word;
@@ -221,19 +221,19 @@ TEST_F(RunSequenceTest, WithoutAHostTheLineAfterTheScreenSaysHowToNameOne) {
 
     // With VBBS set, where it led.
     setenv("VBBS", "C:\\NOWHERE", 1);
-    const std::string named = app::no_host_line();
+    const std::string named = host::no_host_line();
     EXPECT_EQ(named.rfind("netloupe: VBBS=C:\\NOWHERE names no host", 0), 0u) << named;
     EXPECT_NE(named.find("/NOWHERE/SYSPATHS.CFG"), std::string::npos) << named;
 }
 
 TEST(DayNumber, GregorianCount) {
-    EXPECT_EQ(netpick::day_number(1995, 3, 7), 728359);
-    EXPECT_EQ(netpick::day_number(1, 1, 1), 1);
-    EXPECT_EQ(netpick::day_number(95, 3, 17) - netpick::day_number(95, 3, 7), 10);
-    EXPECT_EQ(netpick::day_number(95, 3, 1) - netpick::day_number(95, 2, 28), 1);
-    EXPECT_EQ(netpick::day_number(96, 3, 1) - netpick::day_number(96, 2, 28), 2);
-    EXPECT_EQ(netpick::day_number(100, 3, 1) - netpick::day_number(100, 2, 28), 1);
-    EXPECT_EQ(netpick::day_number(2000, 3, 1) - netpick::day_number(2000, 2, 28), 2);
+    EXPECT_EQ(host::day_number(1995, 3, 7), 728359);
+    EXPECT_EQ(host::day_number(1, 1, 1), 1);
+    EXPECT_EQ(host::day_number(95, 3, 17) - host::day_number(95, 3, 7), 10);
+    EXPECT_EQ(host::day_number(95, 3, 1) - host::day_number(95, 2, 28), 1);
+    EXPECT_EQ(host::day_number(96, 3, 1) - host::day_number(96, 2, 28), 2);
+    EXPECT_EQ(host::day_number(100, 3, 1) - host::day_number(100, 2, 28), 1);
+    EXPECT_EQ(host::day_number(2000, 3, 1) - host::day_number(2000, 2, 28), 2);
 }
 
 }  // namespace
