@@ -42,6 +42,7 @@ struct Option {
 constexpr Option kOptions[] = {
     {.name = "--help", .request = Request::help},
     {.name = "--version", .request = Request::version},
+    {.name = "--networks", .request = Request::networks},
     {.name = "--list", .request = Request::list, .most_packets = 1, .takes_network = true},
     {.name = "--show", .request = Request::show, .takes = Takes::message_number, .most_packets = 1},
     {.name = "--delete", .request = Request::delete_messages, .takes = Takes::message_list, .most_packets = 1},
@@ -261,6 +262,7 @@ std::string help_text() {
            "       netloupe --delete LIST [--dry-run] [--json] PACKET\n"
            "       netloupe --delete-matching FIELD=PATTERN... [--dry-run] [--json]\n"
            "                PACKET...\n"
+           "       netloupe --networks\n"
            "       netloupe --help | --version\n"
            "\n"
            "Views the messages of a VBBS host's mail packets on a text terminal, and\n"
@@ -291,6 +293,8 @@ std::string help_text() {
            "                case ignored unless it holds a capital letter)\n"
            "  --dry-run     with --delete or --delete-matching: list what would go, one\n"
            "                --list line per message, and write nothing\n"
+           "  --networks    the host's networks, one line each: number, tab, name (from\n"
+           "                NET.0; the bash completion offers them after NETWORKID=)\n"
            "  --help        show this text\n"
            "  --version     show the version\n"
            "  --            take every later argument as a packet path, even if it\n"

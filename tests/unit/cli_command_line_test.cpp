@@ -47,6 +47,7 @@ TEST(CommandLine, OptionsAndTheArgument) {
         {"a lone dash is a name", {"-"}, Request::view, "-", ""},
         {"help", {"--help"}, Request::help, std::nullopt, ""},
         {"version", {"--version"}, Request::version, std::nullopt, ""},
+        {"networks", {"--networks"}, Request::networks, std::nullopt, ""},
         {"a request after the packet", {"A.PKT", "--list"}, Request::list, "A.PKT", ""},
         {"--version takes no packet", {"A.PKT", "--version"}, Request::bad_usage, "A.PKT", ""},
         {"two requests", {"--version", "--help"}, Request::bad_usage, std::nullopt, ""},
