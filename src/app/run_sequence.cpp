@@ -64,7 +64,10 @@ void run_mode(const char* argument, const host::HostConfig& config, RunState& ru
 
     if (cli::is_network_argument(argument)) {
         const std::optional<std::int16_t> network_id = cli::named_network(argument, config.networks);
-        if (!network_id) screen::fatal_error(cli::kBadNetworkText, 255);
+        if (!network_id) {
+            after_screen = bad_network_line(argument, config.networks);
+            screen::fatal_error(cli::kBadNetworkText, 255);
+        }
         run.network_id = *network_id;
         run.trash.network = config.networks.name_of(*network_id);
         const netpick::NetworkContext network{config.paths.net_dir, run.today};
@@ -96,7 +99,7 @@ host::HostConfig load_config(std::string& after_screen) {
     try {
         host::load_host_paths(config);
     } catch (const packet::Failure&) {
-        after_screen = no_host_line();
+        after_screen = host::no_host_line();
         throw;
     }
     host::load_settings(config);
@@ -128,14 +131,21 @@ std::string damaged_packet_line(const packet::OpenPacket& packet) {
     return "netloupe: " + packet::damaged_packet_text(shown, packet.damage);
 }
 
-std::string no_host_line() {
-    const std::optional<std::string> vbbs = platform::get_env("VBBS");
-    if (!vbbs)
-        return "netloupe: no SYSPATHS.CFG here and VBBS is not set: set VBBS to the host's folder, "
-               "e.g. VBBS='C:\\VBBS' NETLOUPE_DRIVE_C=/srv/vbbs (see netloupe(1))";
-    return "netloupe: VBBS=" + *vbbs + " names no host with a SYSPATHS.CFG (" +
-           platform::resolve_path(host::sys_paths_path(host::vbbs_prefix())) +
-           "); a DOS drive x: is the folder in NETLOUPE_DRIVE_x (see netloupe(1))";
+std::string usage_lines() {
+    std::string lines;
+    for (const char* c = kUsage; *c; ++c)
+        if (*c != '\r') lines += *c;
+    return lines;
+}
+
+std::string bad_network_line(const char* argument, const packet::NetworkTable& networks) {
+    std::string line = "netloupe: " + std::string(argument) + " names no network of this host; ";
+    if (networks.network_count() == 0) return line + "NET.0 names none";
+    line += "its networks:";
+    for (std::int32_t network = 1; network <= networks.network_count(); ++network)
+        line += (network == 1 ? " NETWORKID=" : ", NETWORKID=") + std::to_string(network) + " (" +
+                networks.name_of(network) + ")";
+    return line;
 }
 
 std::string trashed_line(std::size_t trashed) {

@@ -46,6 +46,7 @@ struct Option {
 constexpr Option kOptions[] = {
     {.name = "--help", .request = Request::help},
     {.name = "--version", .request = Request::version},
+    {.name = "--networks", .request = Request::networks},
     {.name = "--list", .request = Request::list, .most_packets = 1, .takes_network = true},
     {.name = "--show", .request = Request::show, .takes = Takes::message_number, .most_packets = 1},
     {.name = "--delete", .request = Request::delete_messages, .takes = Takes::message_list, .most_packets = 1},
@@ -273,6 +274,7 @@ std::string help_text() {
            "       netloupe --delete LIST [--dry-run] [--force] [--json] PACKET\n"
            "       netloupe --delete-matching FIELD=PATTERN... [--dry-run] [--force]\n"
            "                [--json] PACKET...\n"
+           "       netloupe --networks\n"
            "       netloupe --help | --version\n"
            "\n"
            "Views the messages of a VBBS host's mail packets on a text terminal, and\n"
@@ -307,6 +309,8 @@ std::string help_text() {
            "                no copy of the deleted messages in the trash\n"
            "  --force       with --delete or --delete-matching: rewrite a damaged packet\n"
            "                too, its damaged records kept byte for byte\n"
+           "  --networks    the host's networks, one line each: number, tab, name (from\n"
+           "                NET.0; the bash completion offers them after NETWORKID=)\n"
            "  --help        show this text\n"
            "  --version     show the version\n"
            "  --            take every later argument as a packet path, even if it\n"
@@ -330,8 +334,9 @@ std::string help_text() {
            "does; a zipped packet is unpacked into the current directory and put back\n"
            "with PKZIP. Status: 0 every packet handled (nothing matched: nothing\n"
            "written); 1 a packet could not be read or written (named on standard error,\n"
-           "the others still handled); 2 a packet was changed by another program\n"
-           "meanwhile and was not overwritten (1 wins over 2); 255 bad usage.\n"
+           "the others still handled), or these lines could not be written (the\n"
+           "deletions are saved all the same); 2 a packet was changed by another\n"
+           "program meanwhile and was not overwritten (1 wins over 2); 255 bad usage.\n"
            "\n"
            "Every save that drops messages first keeps them, byte for byte, in the trash\n"
            "(an SQLite file); when it cannot be written nothing is saved (status 1).\n"
@@ -349,7 +354,9 @@ std::string help_text() {
            "  LANG              a UTF-8 locale (LC_ALL and LC_CTYPE count too) shows the\n"
            "                    frames and glyphs; other locales get their own character\n"
            "                    set's letters and signs, and ASCII frames\n"
-           "  COLORTERM         truecolor or 24bit: the DOS colours as the VGA's own\n"
+           "  COLORTERM         truecolor or 24bit: the DOS colours as the VGA's own;\n"
+           "                    without it, a terminal of 256 colours gets the nearest\n"
+           "                    of its fixed colours (16-255), others their own 16\n"
            "  NETLOUPE_PALETTE  vga: the VGA's colours anyway; terminal: the terminal's\n"
            "                    own 16 colours\n"
            "  NO_COLOR          set and not empty: no colours, only bold, underline and\n"
@@ -361,6 +368,9 @@ std::string help_text() {
            "  NETLOUPE_TRASH_DAYS  days a save keeps trashed messages (90; 0: always)\n"
            "  NETLOUPE_SYSLOG_SOCKET  a Unix datagram socket for the log lines instead\n"
            "                    of the system log (for tests)\n"
+           "  NETLOUPE_MOUSE    0: the mouse stays the terminal's (no mouse reports)\n"
+           "  TZ                the time zone of message ages and of the days since a\n"
+           "                    node's last contact\n"
            "\n"
            "NETLOUPE.CFG (written by nlconf) is read from the host's home folder named in\n"
            "SYSPATHS.CFG, NET.0 and NET.x from its network folder. A packet is saved\n"

@@ -33,6 +33,7 @@ enum class Request {
     view,            // the run sequence on the terminal, with `argument`
     help,            // help_text() on standard output, status 0
     version,         // version_text() on standard output, status 0
+    networks,        // the host's networks, "N\tNAME" a line (print_networks)
     list,            // one line (or, with --json, one JSON object) per message of the packet `argument`
     show,            // message `message` of the packet `argument`, header lines and text
     delete_messages, // the messages `delete_list` names, or those `patterns` match, taken out of `packets`

@@ -1,5 +1,6 @@
 #include "cli/network_listing.h"
 
+#include <cstdio>
 #include <new>
 #include <optional>
 #include <set>
@@ -42,7 +43,13 @@ int visit_waiting_packets(const std::string& argument, const packet::NetworkTabl
 
     host::HostPaths paths;
     const std::string sys_paths = host::sys_paths_path(host::vbbs_prefix());
-    if (!host::read_host_paths(sys_paths, paths)) return report_failure(output, "Can't open " + sys_paths, kUnreadable);
+    if (!host::read_host_paths(sys_paths, paths)) {
+        // As after file mode's screen: how to name the host.
+        report_failure(output, "Can't open " + sys_paths, kUnreadable);
+        std::fprintf(output.errors, "%s\n", host::no_host_line().c_str());
+        std::fflush(output.errors);
+        return kUnreadable;
+    }
     host::NetworkSettings settings;
     host::NodeFiles files;
     try {

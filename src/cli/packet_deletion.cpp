@@ -60,6 +60,7 @@ struct Deletion {
     std::string how;           // "--delete LIST" or "--delete-matching FIELD=PATTERN..."
     std::string network;       // the network and node of the packet at hand, when named by NETWORKID=x
     std::string node;
+    int output_error = 0;      // errno of the write that failed
 };
 
 // How the trash and the log name this deletion.
@@ -121,9 +122,11 @@ std::vector<ListedMessage> listed_messages(packet::OpenPacket& packet, const std
 }
 
 void write_pending(Deletion& run) {
-    if (run.output_ok && !run.pending.empty())
+    if (run.output_ok && !run.pending.empty()) {
         run.output_ok = std::fwrite(run.pending.data(), 1, run.pending.size(), run.output.out) == run.pending.size() &&
                         std::fflush(run.output.out) == 0;
+        if (!run.output_ok) run.output_error = errno;
+    }
     run.pending.clear();
 }
 
@@ -397,7 +400,13 @@ int run_deletion(const CommandLine& command, const packet::NetworkTable& network
     }
     if (command.json) run.pending += run.any_written ? "\n]\n" : "[]\n";
     write_pending(run);
-    if (!run.output_ok) return report_cannot_write(output);
+    // The deletions stand whether or not their report could be written: the
+    // status says that something failed, the line what it was.
+    if (!run.output_ok)
+        return report_failure(output,
+                              "can't write the report (" + std::string(std::strerror(run.output_error)) + ")" +
+                                  (command.dry_run ? "; nothing was changed" : "; the deletions were saved all the same"),
+                              kDeletionFailed);
     if (failed) return kDeletionFailed;
     return changed ? kDeletionChanged : kDeletionDone;
 }

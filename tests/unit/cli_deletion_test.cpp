@@ -319,6 +319,42 @@ TEST_F(Deletion, ADamagedPacketIsRewrittenOnlyWithForce) {
     EXPECT_EQ(fs::file_size(packet_path()), 301u);
 }
 
+// A report that cannot be written does not undo the deletion: the packet is
+// saved, and the status and one line say that the report is missing.
+TEST_F(Deletion, AReportThatCannotBeWrittenIsAFailureButThePacketIsSaved) {
+    const PacketBuilder packet = six_messages();
+    struct Case {
+        std::vector<const char*> options;
+        Bytes after;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{"--delete", "1"}, rebuilt(packet, {1, 2, 3, 4, 5}),
+         "netloupe: can't write the report (No space left on device); the deletions were saved all the same\n"},
+        {{"--delete", "1", "--json"}, rebuilt(packet, {1, 2, 3, 4, 5}),
+         "netloupe: can't write the report (No space left on device); the deletions were saved all the same\n"},
+        {{"--delete", "1", "--dry-run"}, packet.bytes(),
+         "netloupe: can't write the report (No space left on device); nothing was changed\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        write_packet(packet);
+        const std::string path = packet_path();
+        std::vector<const char*> args = c.options;
+        args.push_back(path.c_str());
+        const cli::CommandLine line = command_line(args);
+        std::FILE* full = std::fopen("/dev/full", "w");
+        ASSERT_NE(full, nullptr);
+        std::FILE* errors = std::tmpfile();
+        const packet::NetworkTable networks{{"DIRECTmail", "ALPHANET"}};
+        EXPECT_EQ(cli::run_deletion(line, networks, {full, errors, false, platform::ColourMode::ansi8}), 1);
+        EXPECT_EQ(file_contents(errors), c.line);
+        std::fclose(full);
+        std::fclose(errors);
+        EXPECT_EQ(read_bytes(packet_path()), c.after);
+    }
+}
+
 TEST_F(Deletion, NumbersPastTheEndWriteNothing) {
     const PacketBuilder packet = six_messages();
     write_packet(packet);
