@@ -7,9 +7,13 @@
 
 #include "cli/command_line.h"
 #include "cli/network_names.h"
+#include "cli/node_report.h"
+#include "cli/packet_check.h"
 #include "cli/packet_deletion.h"
 #include "cli/packet_inspector.h"
 #include "app/run_sequence.h"
+#include "host/day_number.h"
+#include "platform/system/system.h"
 #include "platform/terminal/standard_output.h"
 #include "platform/terminal/terminal_console.h"
 
@@ -46,6 +50,14 @@ int run(int argc, char** argv) {
         output.terminal = terminal.is_terminal;
         output.colour_mode = terminal.colour_mode;
         return cli::run_inspector(command, cli::inspector_networks(), output);
+    }
+    case cli::Request::check:
+        return cli::run_check(command.packets, command.json, cli::inspector_networks(), cli::InspectorOutput{});
+    case cli::Request::nodes: {
+        cli::NodesRequest request{*command.argument, command.json, command.stale_days};
+        request.now = platform::now_seconds();
+        request.today = host::local_day_number(request.now);
+        return cli::run_nodes(request, cli::inspector_networks(), cli::InspectorOutput{});
     }
     case cli::Request::delete_messages:
         // No terminal is taken: the deletion runs with no console at all.

@@ -32,11 +32,8 @@ constexpr const char* kUsage =
     "NETLOUPE NETWORKID=x (to pick a packet in network x to view)\r\n";
 
 void take_the_clock(RunState& run) {
-    const platform::LocalDate date = platform::local_date(platform::now_seconds());
-    // With the full year, so that day counts go on across the turn of a century.
-    run.today = host::day_number(static_cast<std::int16_t>(date.year), static_cast<std::int16_t>(date.month),
-                                    static_cast<std::int16_t>(date.day));
     run.start_time = platform::now_seconds();
+    run.today = host::local_day_number(run.start_time);
 }
 
 text::ScreenBuffer allocate_screen_buffer(const host::HostConfig& config) {

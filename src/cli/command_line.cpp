@@ -17,11 +17,14 @@ namespace cli {
 namespace {
 
 // What an option takes from the argument after it.
-enum class Takes { nothing, message_number, message_list, field_pattern };
+enum class Takes { nothing, message_number, message_list, field_pattern, days };
+
+// A hundred years: more days than any mail waits.
+constexpr std::uint32_t kMostDays = 36500;
 
 // The options that make a request, and the modifiers that go with some of
 // them (named by the options that make those requests).
-constexpr std::size_t kMostPartners = 4;
+constexpr std::size_t kMostPartners = 8;
 
 // The partner that stands for the full-screen form (no request) in a
 // modifier's goes_with.
@@ -39,6 +42,7 @@ struct Option {
     // and whether a network is one of them.
     int most_packets = 0;
     bool takes_network = false;
+    bool network_only = false;            // a network and nothing else
 };
 
 // Every option the program knows. The full-screen form (no request) takes
@@ -52,8 +56,11 @@ constexpr Option kOptions[] = {
     {.name = "--delete", .request = Request::delete_messages, .takes = Takes::message_list, .most_packets = 1},
     {.name = "--delete-matching", .request = Request::delete_messages, .takes = Takes::field_pattern,
      .repeatable = true, .most_packets = -1, .takes_network = true},
+    {.name = "--check", .request = Request::check, .most_packets = -1, .takes_network = true},
+    {.name = "--nodes", .request = Request::nodes, .most_packets = 1, .takes_network = true, .network_only = true},
     {.name = "--json", .request = Request::view, .flag = &CommandLine::json,
-     .goes_with = {"--list", "--delete", "--delete-matching"}},
+     .goes_with = {"--list", "--delete", "--delete-matching", "--check", "--nodes"}},
+    {.name = "--stale", .request = Request::view, .takes = Takes::days, .goes_with = {"--nodes"}},
     {.name = "--plain", .request = Request::view, .flag = &CommandLine::plain, .goes_with = {"--show"}},
     {.name = "--dry-run", .request = Request::view, .flag = &CommandLine::dry_run,
      .goes_with = {"--delete", "--delete-matching"}},
@@ -121,6 +128,7 @@ std::string missing_value(const Option& option) {
         case Takes::message_number: return std::string(option.name) + " needs a message number";
         case Takes::message_list: return std::string(option.name) + " needs message numbers";
         case Takes::field_pattern: return std::string(option.name) + " needs FIELD=PATTERN";
+        case Takes::days: return std::string(option.name) + " needs a number of days";
         case Takes::nothing: break;
     }
     return {};
@@ -143,6 +151,13 @@ std::string take_value(const Option& option, std::string_view given, CommandLine
                 pattern->given = std::string(given);
                 line.patterns.push_back(*pattern);
             }
+            break;
+        case Takes::days:
+            if (const auto days = read_message_number(given); days && *days <= kMostDays)
+                line.stale_days = static_cast<std::int32_t>(*days);
+            else
+                problem = std::string(option.name) + " takes a number of days from 0 to " + std::to_string(kMostDays) +
+                          ", not \"" + std::string(given) + "\"";
             break;
         case Takes::nothing:
             break;
@@ -187,6 +202,8 @@ std::string packets_problem(const Option& request, const CommandLine& line) {
     if (line.packets.empty()) return name + " needs a packet";
     if (request.most_packets > 0 && line.packets.size() > static_cast<std::size_t>(request.most_packets))
         return name + " takes one packet, not also \"" + line.packets[request.most_packets] + "\"";
+    if (request.network_only && !is_network_argument(line.packets.front().c_str()))
+        return name + " takes a network (NETWORKID=x), not \"" + line.packets.front() + "\"";
     if (!request.takes_network)
         for (const std::string& packet : line.packets)
             if (is_network_argument(packet.c_str())) return name + " takes a packet, not a network";
@@ -237,7 +254,7 @@ CommandLine read_command_line(int argc, const char* const* argv) {
             }
         }
         if (option->request == Request::view) {
-            line.*(option->flag) = true;
+            if (option->flag != nullptr) line.*(option->flag) = true;
             modifiers.push_back(option);
         } else if (request == nullptr) {
             request = option;

@@ -37,6 +37,8 @@ enum class Request {
     list,            // one line (or, with --json, one JSON object) per message of the packet `argument`
     show,            // message `message` of the packet `argument`, header lines and text
     delete_messages, // the messages `delete_list` names, or those `patterns` match, taken out of `packets`
+    check,           // whether each of `packets` is sound, and every defect (run_check)
+    nodes,           // every node of the network `argument` and its waiting mail (run_nodes)
     unknown_option,  // one line on standard error, status 255
     bad_usage,       // `problem` on standard error, status 255
 };
@@ -61,6 +63,7 @@ struct CommandLine {
     bool dry_run = false;         // --dry-run: say what would go, change nothing
     std::string delete_list_text; // the LIST of --delete as given, for the trash and the log
     bool no_trash = false;        // --no-trash: deleted messages are not kept in the trash
+    std::optional<std::int32_t> stale_days;   // --stale DAYS: only the nodes whose mail waits that long
     bool force = false;           // --force: a damaged packet is rewritten too, its damaged records kept as they are
 };
 
