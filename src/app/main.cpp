@@ -7,6 +7,7 @@
 
 #include "cli/command_line.h"
 #include "cli/packet_deletion.h"
+#include "cli/packet_find.h"
 #include "cli/packet_inspector.h"
 #include "app/run_sequence.h"
 #include "platform/terminal/standard_output.h"
@@ -47,6 +48,8 @@ int run(int argc, char** argv) {
     case cli::Request::delete_messages:
         // No terminal is taken: the deletion runs with no console at all.
         return cli::run_deletion(command, cli::inspector_networks(), cli::InspectorOutput{});
+    case cli::Request::find:
+        return cli::find_in_packets(cli::find_parameters(command), cli::inspector_networks(), cli::InspectorOutput{});
     case cli::Request::view:
         break;
     }

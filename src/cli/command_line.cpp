@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -17,7 +18,7 @@ namespace cli {
 namespace {
 
 // What an option takes from the argument after it.
-enum class Takes { nothing, message_number, message_list, field_pattern };
+enum class Takes { nothing, message_number, message_list, field_pattern, pattern, field_name };
 
 // The options that make a request, and the modifiers that go with some of
 // them (named by the options that make those requests).
@@ -47,8 +48,12 @@ constexpr Option kOptions[] = {
     {.name = "--delete", .request = Request::delete_messages, .takes = Takes::message_list, .most_packets = 1},
     {.name = "--delete-matching", .request = Request::delete_messages, .takes = Takes::field_pattern,
      .repeatable = true, .most_packets = -1, .takes_network = true},
+    {.name = "--find", .request = Request::find, .takes = Takes::pattern, .most_packets = -1, .takes_network = true},
     {.name = "--json", .request = Request::view, .flag = &CommandLine::json,
-     .goes_with = {"--list", "--delete", "--delete-matching"}},
+     .goes_with = {"--list", "--delete", "--delete-matching", "--find"}},
+    {.name = "--field", .request = Request::view, .takes = Takes::field_name, .goes_with = {"--find"}},
+    {.name = "-c", .request = Request::view, .flag = &CommandLine::count_only, .goes_with = {"--find"}},
+    {.name = "-l", .request = Request::view, .flag = &CommandLine::files_only, .goes_with = {"--find"}},
     {.name = "--plain", .request = Request::view, .flag = &CommandLine::plain, .goes_with = {"--show"}},
     {.name = "--dry-run", .request = Request::view, .flag = &CommandLine::dry_run,
      .goes_with = {"--delete", "--delete-matching"}},
@@ -79,6 +84,12 @@ constexpr struct {
     MatchField field;
 } kMatchFields[] = {
     {"from", MatchField::from}, {"to", MatchField::to}, {"title", MatchField::title}, {"text", MatchField::text}};
+
+std::optional<MatchField> parse_field_name(std::string_view name) {
+    for (const auto& known : kMatchFields)
+        if (platform::equal_ignoring_case(name, known.name)) return known.field;
+    return std::nullopt;
+}
 
 // FIELD=PATTERN; nothing, with `problem` set, for an unknown field, an empty
 // pattern (which would match every message) or one that is not UTF-8 of
@@ -112,6 +123,8 @@ std::string missing_value(const Option& option) {
         case Takes::message_number: return std::string(option.name) + " needs a message number";
         case Takes::message_list: return std::string(option.name) + " needs message numbers";
         case Takes::field_pattern: return std::string(option.name) + " needs FIELD=PATTERN";
+        case Takes::pattern: return std::string(option.name) + " needs a pattern";
+        case Takes::field_name: return std::string(option.name) + " needs from, to, title or text";
         case Takes::nothing: break;
     }
     return {};
@@ -130,6 +143,25 @@ std::string take_value(const Option& option, std::string_view given, CommandLine
             break;
         case Takes::field_pattern:
             if (const auto pattern = parse_field_pattern(given, problem)) line.patterns.push_back(*pattern);
+            break;
+        case Takes::pattern:
+            // An empty pattern would match every line.
+            if (given.empty()) {
+                problem = std::string(option.name) + " needs a pattern";
+            } else if (const std::optional<std::string> pattern = platform::utf8_text_to_cp437(given)) {
+                line.find_pattern = *pattern;
+            } else {
+                problem = std::string(option.name) + " \"" + std::string(given) +
+                          "\": the pattern holds a character no packet can hold";
+            }
+            break;
+        case Takes::field_name:
+            if (const auto field = parse_field_name(given)) {
+                if (std::find(line.find_fields.begin(), line.find_fields.end(), *field) == line.find_fields.end())
+                    line.find_fields.push_back(*field);
+            } else {
+                problem = std::string(option.name) + " takes from, to, title or text, not \"" + std::string(given) + "\"";
+            }
             break;
         case Takes::nothing:
             break;
@@ -224,7 +256,7 @@ CommandLine read_command_line(int argc, const char* const* argv) {
             }
         }
         if (option->request == Request::view) {
-            line.*(option->flag) = true;
+            if (option->flag != nullptr) line.*(option->flag) = true;
             modifiers.push_back(option);
         } else if (request == nullptr) {
             request = option;
@@ -243,6 +275,7 @@ CommandLine read_command_line(int argc, const char* const* argv) {
                 break;
             }
     if (problem.empty() && request != nullptr) problem = packets_problem(*request, line);
+    if (problem.empty() && line.count_only && line.files_only) problem = "-c and -l do not go together";
     line.request = request != nullptr ? request->request : Request::view;
     if (!problem.empty()) {
         line.request = Request::bad_usage;

@@ -35,6 +35,7 @@ enum class Request {
     list,            // one line (or, with --json, one JSON object) per message of the packet `argument`
     show,            // message `message` of the packet `argument`, header lines and text
     delete_messages, // the messages `delete_list` names, or those `patterns` match, taken out of `packets`
+    find,            // the lines of `packets` that `find_pattern` matches in `find_fields`; never writes
     unknown_option,  // one line on standard error, status 255
     bad_usage,       // `problem` on standard error, status 255
 };
@@ -57,6 +58,10 @@ struct CommandLine {
     std::optional<std::vector<MessageRange>> delete_list;   // --delete LIST
     std::vector<FieldPattern> patterns;                      // each --delete-matching FIELD=PATTERN
     bool dry_run = false;         // --dry-run: say what would go, change nothing
+    std::string find_pattern;             // --find PATTERN, in code page 437
+    std::vector<MatchField> find_fields;  // each --field F; none: all four
+    bool count_only = false;      // -c: one line per packet with its count
+    bool files_only = false;      // -l: the packets with a match
 };
 
 // Arguments that start with "-" (other than a lone "-") are options, up to a
