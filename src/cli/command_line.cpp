@@ -24,6 +24,10 @@ enum class Takes { nothing, message_number, message_list, field_pattern, pattern
 // them (named by the options that make those requests).
 constexpr std::size_t kMostPartners = 4;
 
+// The partner that stands for the full-screen form (no request) in a
+// modifier's goes_with.
+constexpr std::string_view kFullScreenPartner = "a packet to view";
+
 struct Option {
     std::string_view name;
     Request request;                      // the request it makes; view for a modifier
@@ -57,6 +61,8 @@ constexpr Option kOptions[] = {
     {.name = "--plain", .request = Request::view, .flag = &CommandLine::plain, .goes_with = {"--show"}},
     {.name = "--dry-run", .request = Request::view, .flag = &CommandLine::dry_run,
      .goes_with = {"--delete", "--delete-matching"}},
+    {.name = "--no-trash", .request = Request::view, .flag = &CommandLine::no_trash,
+     .goes_with = {"--delete", "--delete-matching", kFullScreenPartner}},
 };
 
 constexpr std::string_view kEndOfOptions = "--";
@@ -110,7 +116,7 @@ std::optional<FieldPattern> parse_field_pattern(std::string_view text, std::stri
                 problem = "--delete-matching " + given + ": the pattern holds a character no packet can hold";
                 return std::nullopt;
             }
-            return FieldPattern{known.field, *pattern};
+            return FieldPattern{known.field, *pattern, {}};
         }
     }
     problem = "--delete-matching takes from=, to=, title= or text= and a pattern, not " + given;
@@ -140,9 +146,13 @@ std::string take_value(const Option& option, std::string_view given, CommandLine
             break;
         case Takes::message_list:
             line.delete_list = parse_message_list(given, problem);
+            line.delete_list_text = std::string(given);
             break;
         case Takes::field_pattern:
-            if (const auto pattern = parse_field_pattern(given, problem)) line.patterns.push_back(*pattern);
+            if (auto pattern = parse_field_pattern(given, problem)) {
+                pattern->given = std::string(given);
+                line.patterns.push_back(*pattern);
+            }
             break;
         case Takes::pattern:
             // An empty pattern would match every line.
@@ -182,9 +192,9 @@ std::string names_joined(const std::array<std::string_view, kMostPartners>& name
 }
 
 bool goes_with(const Option& modifier, const Option* request) {
-    if (request == nullptr) return false;
+    const std::string_view wanted = request != nullptr ? request->name : kFullScreenPartner;
     for (std::string_view partner : modifier.goes_with)
-        if (partner == request->name) return true;
+        if (partner == wanted) return true;
     return false;
 }
 
@@ -336,6 +346,8 @@ std::string help_text() {
            "                may be given again); all four without it\n"
            "  -c            with --find: one line per packet with its count of lines\n"
            "  -l            with --find: only the packets with a matching line\n"
+           "  --no-trash    with --delete, --delete-matching or a packet to view: keep\n"
+           "                no copy of the deleted messages in the trash\n"
            "  --help        show this text\n"
            "  --version     show the version\n"
            "  --            take every later argument as a packet path, even if it\n"
@@ -356,6 +368,10 @@ std::string help_text() {
            "the others still handled); 2 a packet was changed by another program\n"
            "meanwhile and was not overwritten (1 wins over 2); 255 bad usage.\n"
            "\n"
+           "Every save that drops messages first keeps them, byte for byte, in the trash\n"
+           "(an SQLite file); when it cannot be written nothing is saved (status 1).\n"
+           "Each such save writes one line to the system log (ident netloupe, user).\n"
+           "\n"
            "Environment:\n"
            "  VBBS              the folder of the host's SYSPATHS.CFG (a DOS or Linux\n"
            "                    path); without it, the current directory. --list and\n"
@@ -374,6 +390,12 @@ std::string help_text() {
            "  NO_COLOR          set and not empty: no colours, only bold, underline and\n"
            "                    reverse video (as on terminals without colours)\n"
            "  PATH              searched first for PKZIP.EXE and PKUNZIP.EXE\n"
+           "  NETLOUPE_TRASH    the trash file (by default\n"
+           "                    $XDG_DATA_HOME/netloupe/trash.db, else\n"
+           "                    ~/.local/share/netloupe/trash.db); off: keep none\n"
+           "  NETLOUPE_TRASH_DAYS  days a save keeps trashed messages (90; 0: always)\n"
+           "  NETLOUPE_SYSLOG_SOCKET  a Unix datagram socket for the log lines instead\n"
+           "                    of the system log (for tests)\n"
            "\n"
            "NETLOUPE.CFG (written by nlconf) is read from the host's home folder named in\n"
            "SYSPATHS.CFG, NET.0 and NET.x from its network folder. A packet is saved\n"

@@ -26,6 +26,7 @@ std::string_view match_field_name(MatchField field);
 struct FieldPattern {
     MatchField field = MatchField::title;
     std::string pattern;   // in code page 437, as the viewer's find takes it
+    std::string given;     // FIELD=PATTERN as the command line gave it, for the trash and the log
 };
 
 enum class Request {
@@ -62,6 +63,8 @@ struct CommandLine {
     std::vector<MatchField> find_fields;  // each --field F; none: all four
     bool count_only = false;      // -c: one line per packet with its count
     bool files_only = false;      // -l: the packets with a match
+    std::string delete_list_text; // the LIST of --delete as given, for the trash and the log
+    bool no_trash = false;        // --no-trash: deleted messages are not kept in the trash
 };
 
 // Arguments that start with "-" (other than a lone "-") are options, up to a
