@@ -33,6 +33,9 @@ constexpr int kNothing = 1;
 constexpr int kUnreadable = 2;
 constexpr int kBadUsage = 255;
 constexpr unsigned kMostThreads = 8;
+// A packet this large is matched by several threads at once.
+constexpr std::size_t kParallelPacketBytes = 8 * 1024 * 1024;
+constexpr std::size_t kScanBuffer = 64 * 1024;
 
 constexpr MatchField kAllFields[] = {MatchField::from, MatchField::to, MatchField::title, MatchField::text};
 
@@ -75,7 +78,7 @@ public:
 class PacketSearch {
 public:
     PacketSearch(const FindParameters& find, const text::TextPattern& pattern, const packet::NetworkTable& networks)
-        : find_(find), matcher_(pattern), networks_(networks) {
+        : find_(find), pattern_(pattern), matcher_(pattern), networks_(networks) {
         for (const MatchField field : find.fields.empty() ? std::vector<MatchField>(std::begin(kAllFields), std::end(kAllFields))
                                                          : find.fields)
             wanted_[static_cast<int>(field)] = true;
@@ -110,37 +113,25 @@ private:
         if (!bytes) return;
         if (bytes->empty()) return;   // as a save leaves a packet without messages
         packet::OpenPacket packet;
-        if (!packet.file.open_memory(target.source.shown, *bytes)) {
+        // A large loose packet is scanned from its file: a copy of it in
+        // memory to scan would cost more than the search.
+        const bool from_file = !target.source.in_archive && bytes->size() >= kParallelPacketBytes &&
+                               packet.file.open(target.source.path, platform::File::Mode::read, kScanBuffer);
+        if (!from_file && !packet.file.open_memory(target.source.shown, *bytes)) {
             result.problem = "Can't read " + target.source.shown + " (" + std::strerror(errno) + ")";
             return;
         }
         packet.path = target.source.shown;
         packet.length = static_cast<std::int64_t>(bytes->size());
         HeaderKeeper headers;
+        headers.kept.reserve(bytes->size() / 1024);   // a guess: most records are larger
         packet::ProgressReport silent;
         packet::scan_packet(packet, silent, &headers);
         if (packet.message_count() == 0) {
             result.problem = "No messages in packet " + target.source.shown;
             return;
         }
-        for (std::uint32_t i = 0; i < packet.message_count(); ++i) {
-            const HeaderKeeper::Kept& kept = headers.kept[i];
-            if (wanted(MatchField::from)) {
-                shown_address(field_, true, kept.header, kept.address, networks_);
-                match_line(target, result, i, MatchField::from, field_);
-            }
-            if (wanted(MatchField::to)) {
-                shown_address(field_, false, kept.header, kept.address, networks_);
-                match_line(target, result, i, MatchField::to, field_);
-            }
-            if (wanted(MatchField::title)) {
-                shown_text(field_, kept.address.title);
-                match_line(target, result, i, MatchField::title, field_);
-            }
-            if (wanted(MatchField::text)) match_text(target, result, i, *bytes, packet.index[i], kept.header);
-            if (failed(target, result)) return;
-            if (find_.files_only && result.lines > 0) break;   // one is enough to name the packet
-        }
+        if (!match_messages(target, *bytes, packet, headers, result)) return;
         if (find_.count_only && result.lines > 0) {
             result.out.clear();
             begin_line(target);
@@ -155,12 +146,73 @@ private:
         }
     }
 
+    // Messages [from, to) into `result`; false when the matcher failed.
+    bool match_range(const Target& target, const std::vector<std::uint8_t>& bytes, const packet::OpenPacket& packet,
+                     const HeaderKeeper& headers, std::uint32_t from, std::uint32_t to, Searched& result) {
+        for (std::uint32_t i = from; i < to; ++i) {
+            const HeaderKeeper::Kept& kept = headers.kept[i];
+            if (wanted(MatchField::from)) {
+                shown_address(field_, true, kept.header, kept.address, networks_);
+                match_line(target, result, i, MatchField::from, field_);
+            }
+            if (wanted(MatchField::to)) {
+                shown_address(field_, false, kept.header, kept.address, networks_);
+                match_line(target, result, i, MatchField::to, field_);
+            }
+            if (wanted(MatchField::title)) {
+                shown_text(field_, kept.address.title);
+                match_line(target, result, i, MatchField::title, field_);
+            }
+            if (wanted(MatchField::text)) match_text(target, result, i, bytes, packet.index[i], kept.header);
+            if (failed(target, result)) return false;
+            if (find_.files_only && result.lines > 0) break;   // one is enough to name the packet
+        }
+        return true;
+    }
+
+    // A large packet is shared out in stretches of messages among threads,
+    // each with a search of its own; their lines are joined in order.
+    bool match_messages(const Target& target, const std::vector<std::uint8_t>& bytes, const packet::OpenPacket& packet,
+                        const HeaderKeeper& headers, Searched& result) {
+        const std::uint32_t count = packet.message_count();
+        const unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMostThreads);
+        if (threads < 2 || bytes.size() < kParallelPacketBytes)
+            return match_range(target, bytes, packet, headers, 0, count, result);
+        std::vector<Searched> pieces(threads);
+        std::vector<char> ok(threads, 1);
+        std::vector<std::thread> workers;
+        for (unsigned t = 0; t < threads; ++t) {
+            const std::uint32_t from = static_cast<std::uint32_t>(std::uint64_t{count} * t / threads);
+            const std::uint32_t to = static_cast<std::uint32_t>(std::uint64_t{count} * (t + 1) / threads);
+            workers.emplace_back([&, t, from, to] {
+                PacketSearch piece(find_, pattern_, networks_);
+                ok[t] = piece.match_range(target, bytes, packet, headers, from, to, pieces[t]);
+                if (!ok[t]) pieces[t].problem = piece.failure_text(target);
+            });
+        }
+        for (std::thread& worker : workers) worker.join();
+        for (unsigned t = 0; t < threads; ++t) {
+            if (!ok[t]) {
+                result = {{}, 0, pieces[t].problem};
+                return false;
+            }
+            if (find_.json && !result.out.empty() && !pieces[t].out.empty()) result.out += ",\n";
+            result.out += pieces[t].out;
+            result.lines += pieces[t].lines;
+        }
+        return true;
+    }
+
+    std::string failure_text(const Target& target) const {
+        return "Can't match the pattern in " + target.source.shown + " (" + matcher_.failure().value_or("") + ")";
+    }
+
     bool wanted(MatchField field) const { return wanted_[static_cast<int>(field)]; }
 
     bool failed(const Target& target, Searched& result) {
         if (!matcher_.failure()) return false;
         result.out.clear();
-        result.problem = "Can't match the pattern in " + target.source.shown + " (" + *matcher_.failure() + ")";
+        result.problem = failure_text(target);
         return true;
     }
 
@@ -222,6 +274,7 @@ private:
     }
 
     const FindParameters& find_;
+    const text::TextPattern& pattern_;
     text::PatternMatcher matcher_;
     const packet::NetworkTable& networks_;
     bool wanted_[4] = {};
