@@ -84,6 +84,12 @@ void open_frame(ListerFrame& frame) {
                      &frame.region, "Message Lister");
 }
 
+// The deleted mark stays what it always was; damage shows only where no mark is.
+char flag_mark(bool deleted, bool damaged) {
+    if (deleted) return '*';
+    return damaged ? '!' : ' ';
+}
+
 }  // namespace
 
 std::string lister_header_text(ListerOrder sorted_by) {
@@ -101,31 +107,32 @@ std::string lister_header_text(ListerOrder sorted_by) {
     return text;
 }
 
-char lister_flag(const packet::IndexEntry& entry, bool marked) {
-    if (entry.deleted) return '*';
-    // A damaged message's flag goes here, before the mark: it wins over it.
-    if (marked) return '+';
-    return ' ';
+char lister_flag(bool deleted, bool damaged, bool marked) {
+    const char flag = flag_mark(deleted, damaged);
+    return flag == ' ' && marked ? '+' : flag;
 }
 
-std::string lister_row_text(const ListerRows& rows, const packet::MessageIndex& index, std::uint32_t message,
-                            const MessageMarks* marks) {
+std::string lister_row_text(const ListerRows& rows, const packet::MessageIndex& index,
+                            const packet::PacketDamage& damage, std::uint32_t message, const MessageMarks* marks) {
     const packet::ListerRecord& summary = rows.summaries[message];
     char text[256];
     std::snprintf(text, sizeof text, " %-4u %c %5ld %-40.40s %-40.40s %-40.40s %-40.40s", message + 1,
-                  lister_flag(index[message], marks != nullptr && marks->marked(message)), static_cast<long>(summary.subtype), summary.from_text,
+                  lister_flag(index[message].deleted != 0, damage.message_damaged(message),
+                              marks != nullptr && marks->marked(message)),
+                  static_cast<long>(summary.subtype), summary.from_text,
                   summary.to_text, summary.title, summary.date_text);
     return text;
 }
 
-void draw_lister_row(const ListerRows& rows, const packet::MessageIndex& index, std::int16_t column,
+void draw_lister_row(const ListerRows& rows, const packet::MessageIndex& index, const packet::PacketDamage& damage,
+                     std::int16_t column,
                      std::int16_t row, std::int16_t width, std::int16_t item, std::uint8_t attribute,
                      std::int16_t shift, const MessageMarks* marks) {
     std::string text;
     if (item == kHeaderItem)
         text = lister_header_text(rows.sorted_by);
     else if (item >= 0 && static_cast<std::size_t>(item) < rows.order.size())
-        text = lister_row_text(rows, index, rows.order[static_cast<std::size_t>(item)], marks);
+        text = lister_row_text(rows, index, damage, rows.order[static_cast<std::size_t>(item)], marks);
     else
         return;
     screen::writer.attribute = attribute;
@@ -165,7 +172,7 @@ void message_lister(packet::OpenPacket& packet, ViewerContext& context, std::uin
     const auto initial = std::find(rows.order.begin(), rows.order.end(), current) - rows.order.begin();
     const screen::DrawWideRow draw = [&](std::int16_t c, std::int16_t r, std::int16_t w, std::int16_t item,
                                          std::uint8_t attribute, std::int16_t shift) {
-        draw_lister_row(rows, packet.index, c, r, w, item, attribute, shift, marks);
+        draw_lister_row(rows, packet.index, packet.damage, c, r, w, item, attribute, shift, marks);
     };
     const screen::ActOnItem act = [&](std::int16_t item, std::int16_t action) {
         lister_key_action(rows, packet, item, action);
