@@ -24,7 +24,7 @@ void Console::allocate(int columns, int rows) {
 
 void Console::take_pending_size() {
     if (!resize_pending()) return;
-    stale_mouse_events_ = mouse_events_queued();
+    drop_queued_mouse_events();
     std::vector<std::uint8_t> old = std::move(cells_);
     const int old_columns = columns_, old_rows = rows_;
     allocate(pending_columns_, pending_rows_);
@@ -34,13 +34,19 @@ void Console::take_pending_size() {
                     static_cast<std::size_t>(columns) * 2);
 }
 
-bool Console::take_mouse_event(MouseEvent& event) {
-    if (!pop_mouse_event(event)) return false;
-    if (stale_mouse_events_ > 0) {
-        --stale_mouse_events_;
-        return false;
+bool Console::key_waiting() {
+    for (std::optional<InputEvent> next = peek_event(); next; next = peek_event()) {
+        if (!next->mouse) return true;
+        read_event();
     }
-    return !resize_pending();
+    return false;
+}
+
+std::uint8_t Console::read_key_byte() {
+    for (;;) {
+        const InputEvent event = read_event();
+        if (!event.mouse) return event.byte;
+    }
 }
 
 bool Console::read_rect(int left, int top, int right, int bottom, std::uint8_t* dest) const {
