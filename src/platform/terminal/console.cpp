@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace platform {
 
@@ -9,7 +10,14 @@ namespace {
 Console* current_console = nullptr;
 }
 
-Console& console() { return *current_console; }
+// Only the full-screen run sets a console; the command-line modes run with
+// none, so code of theirs that reached for the screen is a fault of the
+// program, said as such instead of a null dereference.
+Console& console() {
+    if (current_console == nullptr)
+        throw std::logic_error("the screen was used with no console: only the full-screen run has one");
+    return *current_console;
+}
 void set_console(Console* c) { current_console = c; }
 
 void Console::allocate(int columns, int rows) {

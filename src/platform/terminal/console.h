@@ -122,7 +122,8 @@ protected:
     CursorShape cursor_shape_ = CursorShape::normal;
 };
 
-// The console the program runs on. Set once by the entry (or by a test).
+// The console the program runs on. Set once by the entry (or by a test);
+// without one (the command-line modes) console() throws std::logic_error.
 Console& console();
 void set_console(Console* console);
 
