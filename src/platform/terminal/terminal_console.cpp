@@ -242,8 +242,8 @@ void TerminalConsole::read_input(int timeout_ms) {
 }
 
 bool TerminalConsole::take_suspend_key() {
-    if (!decoder_.has_events() || after_extended_lead_ || decoder_.next_event() != InputEvent::key_byte(kSuspendKey) ||
-        !terminal_guard::job_control())
+    if (!decoder_.has_events() || after_extended_lead_ ||
+        decoder_.next_event() != InputEvent::key_byte(kSuspendKey) || !terminal_guard::job_control())
         return false;
     decoder_.pop_event();
     present();
