@@ -258,7 +258,6 @@ void handle_key(packet::OpenPacket& packet, ViewerContext& context, ViewerState&
             state.redraw = true;
             break;
         case key_code::resize: take_resize(context, state); break;
-        case key_code::mouse: handle_mouse(packet, context, state, screen::mouse_event()); break;
         default:
             break;
     }
@@ -296,8 +295,13 @@ void view_messages(packet::OpenPacket& packet, ViewerContext& context) {
             state.esc_after_layout = false;
             handle_key(packet, context, state, screen::key::esc);
         }
-        while (!state.redraw)
-            handle_key(packet, context, state, screen::read_input(screen::with_resize | screen::with_mouse));
+        while (!state.redraw) {
+            const screen::InputEvent input = screen::read_input(screen::with_resize | screen::with_mouse);
+            if (input.mouse)
+                handle_mouse(packet, context, state, *input.mouse);
+            else
+                handle_key(packet, context, state, input.key);
+        }
     }
 }
 
