@@ -46,6 +46,10 @@ constexpr const char* kSchema =
     " restore_id INTEGER NOT NULL REFERENCES restores (id) ON DELETE CASCADE);"
     "CREATE INDEX IF NOT EXISTS restoring_by_restore ON restoring (restore_id);";
 
+// Which tables the file has: PRAGMA user_version, set when they were made.
+constexpr std::int64_t kSchemaVersion = 2;
+constexpr const char* kSetSchemaVersion = "PRAGMA user_version = 2;";
+
 // Rows that a restore under way is putting back are no longer the trash's.
 constexpr const char* kNotRestoring = " AND m.id NOT IN (SELECT message_id FROM restoring)";
 
@@ -127,6 +131,12 @@ TrashedMessage message_from(const Statement& row) {
 
 TrashStore::~TrashStore() { sqlite3_close_v2(db_); }
 
+std::int64_t TrashStore::schema_version() {
+    Statement version(db_, "PRAGMA user_version");
+    if (version.step() != SQLITE_ROW) fail_with_database("read");
+    return version.integer(0);
+}
+
 void TrashStore::fail_with_database(const char* doing) const {
     const std::string reason = db_ ? sqlite3_errmsg(db_) : "out of memory";
     packet::fail("Can't " + std::string(doing) + " the trash " + path_ + " (" + reason + ")", 1,
@@ -163,9 +173,17 @@ std::optional<packet::Failure> TrashStore::open(const std::string& path) {
             ::poll(nullptr, 0, 5);
         if (step != SQLITE_OK) fail_with_database("open");
         execute("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;", "open");
-        execute("BEGIN IMMEDIATE;", "write");
-        execute(kSchema, "write");
-        execute("COMMIT;", "write");
+        // What the last program wrote stays in the log (synced, so safe)
+        // until a later commit fills it: a save does not wait for copying it
+        // into the file at every exit.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        // The tables are made once; a trash that has them is not written.
+        if (schema_version() != kSchemaVersion) {
+            execute("BEGIN IMMEDIATE;", "write");
+            execute(kSchema, "write");
+            execute(kSetSchemaVersion, "write");
+            execute("COMMIT;", "write");
+        }
     } catch (const packet::Failure& failure) {
         sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
         return failure;

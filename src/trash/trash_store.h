@@ -148,6 +148,7 @@ private:
     [[noreturn]] void fail_with_database(const char* doing) const;
     void execute(const char* sql, const char* doing);
     void without_sync(const std::function<void()>& step);
+    std::int64_t schema_version();
     std::vector<PendingSave> pending_in(const char* sql, std::optional<std::int64_t> only);
     std::vector<PendingSave> pending_saves(std::optional<std::int64_t> only);
     std::vector<PendingSave> pending_restores(std::optional<std::int64_t> only);
