@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -325,6 +326,45 @@ TEST_F(Deletion, AZippedPacketIsEditedThroughTheArchivers) {
     EXPECT_EQ(after[2], before[2]);
     EXPECT_EQ(after[1].content, as_text(rebuilt(packet, {1, 3, 4, 5})));
     EXPECT_TRUE(directory_listing(work.path()).empty());
+}
+
+// A zip time has a two-second step: an entry stamped in the save's own step
+// (a second deletion right after the first) or ahead of it (a node whose
+// clock runs ahead) is not older than the saved copy, and still takes the
+// change, every time, and nothing stays in the current directory.
+TEST_F(Deletion, AZippedPacketTakesEverySaveWhateverItsEntrysTime) {
+    const PacketBuilder packet = six_messages();
+    const std::string archive = queue.file("Z0000012.345");
+    const std::string entry = archive + ":A0000012.345";
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    struct Case {
+        const char* what;
+        std::int64_t entry_time;
+    };
+    const Case cases[] = {
+        {"the entry stamped in this two-second step", (now + 2) / 2 * 2},
+        {"the entry stamped a year ahead", now + 366 * 86400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        make_zip(archive, {{"A0000012.345", as_text(packet.bytes()), c.entry_time},
+                           {"B0000012.345", "another packet", c.entry_time}});
+        const std::vector<ZipEntryState> before = zip_contents(archive);
+
+        const Deleted first = run_delete({"--delete", "2", entry.c_str()});
+        EXPECT_EQ(first.status, 0) << first.errors;
+        EXPECT_EQ(first.errors, "");
+        // At once the same again: the second deletion goes in on top of the first.
+        const Deleted second = run_delete({"--delete", "1", entry.c_str()});
+        EXPECT_EQ(second.status, 0) << second.errors;
+        EXPECT_EQ(second.errors, "");
+
+        const std::vector<ZipEntryState> after = zip_contents(archive);
+        ASSERT_EQ(after.size(), 2u);
+        EXPECT_EQ(after[0].content, as_text(rebuilt(packet, {2, 3, 4, 5})));
+        EXPECT_EQ(after[1], before[1]);
+        EXPECT_TRUE(directory_listing(work.path()).empty());
+    }
 }
 
 // Another program changes the packet while it is edited (just before the
