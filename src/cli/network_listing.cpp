@@ -1,5 +1,6 @@
 #include "cli/network_listing.h"
 
+#include <cstdint>
 #include <new>
 #include <optional>
 #include <set>
@@ -44,9 +45,10 @@ int visit_waiting_packets(const std::string& argument, const packet::NetworkTabl
     if (!host::read_host_paths(sys_paths, paths)) return report_failure(output, "Can't open " + sys_paths, kUnreadable);
     host::NetworkSettings settings;
     host::NodeFiles files;
+    host::NodeNames not_regular;
     try {
         settings = host::load_network_settings(*network_id, paths.net_dir);
-        files = host::list_node_files(settings);
+        files = host::list_node_files(settings, &not_regular);
     } catch (const packet::Failure& failure) {
         return report_failure(output, failure.message, kUnreadable);
     }
@@ -58,14 +60,22 @@ int visit_waiting_packets(const std::string& argument, const packet::NetworkTabl
         host::NodeEntry node;
         node.node_number = node_number;
         try {
-            host::add_node_packets(settings, node, files);
+            host::add_node_packets(settings, node, files, SIZE_MAX);   // every packet, not the list's 32,767
         } catch (const packet::Failure& failure) {
             // The node's archive: the loose packets found before it are still listed.
             report_failure(output, failure.message, kUnreadable);
             status = kUnreadable;
         }
         // A file named as the node's archive that is none gives no packets:
-        // the mail it may hold is named, not passed over in silence.
+        // the mail it may hold is named, not passed over in silence; so is
+        // a directory, a FIFO or a device of that name.
+        if (const auto it = not_regular.find(node_number); it != not_regular.end())
+            for (const std::string& name : it->second) {
+                if (name[0] != 'Z') continue;
+                report_failure(output, "Can't read " + host::packet_dir_file(settings, name) + " (not a regular file)",
+                               kUnreadable);
+                status = kUnreadable;
+            }
         if (const auto it = files.find(node_number); it != files.end())
             for (const platform::DirEntry& file : it->second) {
                 if (file.name[0] != 'Z') continue;
@@ -88,12 +98,13 @@ int visit_waiting_packets(const std::string& argument, const packet::NetworkTabl
 
 int list_network(const CommandLine& command, const packet::NetworkTable& networks, const InspectorOutput& output) {
     ListingWriter writer(output, networks, command.json);
+    archive::ArchiveReader archive;   // each node's archive read once for all its packets
     const int status = visit_waiting_packets(*command.argument, networks, output, [&](const WaitingPacket& waiting) {
         writer.begin_packet(waiting.columns);
         std::string problem;
         try {
             packet::OpenPacket packet;
-            problem = open_and_scan(packet, waiting.source, &writer, true);
+            problem = open_and_scan(packet, waiting.source, &writer, true, &archive);
         } catch (const packet::Failure& failure) {
             problem = unreadable_text(waiting.source.shown, failure);
         } catch (const std::bad_alloc& no_room) {

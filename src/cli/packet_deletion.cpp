@@ -45,6 +45,9 @@ struct Deletion {
     std::string pending;       // what goes on standard output next
     bool any_written = false;  // a JSON element has been written
     bool output_ok = true;
+    // A node's archive read once while its packets are chosen from (read
+    // again once PKZIP has changed it).
+    archive::ArchiveReader archive;
 };
 
 // The lines of one packet's chosen messages, read from the scanned packet
@@ -128,7 +131,7 @@ Outcome report(const Deletion& run, const packet::Failure& failure) {
 std::optional<std::vector<std::uint32_t>> scan_and_choose(Deletion& run, packet::OpenPacket& packet,
                                                           const PacketSource& source) {
     MessageChooser chooser(run.selection, run.networks);
-    std::string problem = open_and_scan(packet, source, &chooser, true);
+    std::string problem = open_and_scan(packet, source, &chooser, true, &run.archive);
     if (!problem.empty()) {
         report(run, problem);
         return std::nullopt;
