@@ -36,7 +36,7 @@ PacketSource waiting_packet(const host::NetworkSettings& settings, std::uint32_t
 }  // namespace
 
 int visit_waiting_packets(const std::string& argument, const packet::NetworkTable& networks,
-                          const InspectorOutput& output, const std::function<bool(const WaitingPacket&)>& visit) {
+                          const InspectorOutput& output, const std::function<Visited(const WaitingPacket&)>& visit) {
     const std::optional<std::int16_t> network_id = named_network(argument.c_str(), networks);
     if (!network_id) return report_failure(output, kBadNetworkText, kBadNetwork);
 
@@ -90,7 +90,9 @@ int visit_waiting_packets(const std::string& argument, const packet::NetworkTabl
                 waiting_packet(settings, node_number, waiting),
                 {node_number, host::packet_file_name(waiting.letter, node_number),
                  waiting.in_zip ? host::packet_file_name('Z', node_number) : std::string()}};
-            if (!visit(packet)) status = kUnreadable;
+            const Visited visited = visit(packet);
+            if (visited != Visited::read) status = kUnreadable;
+            if (visited == Visited::stop) return status;
         }
     }
     return status;
@@ -110,9 +112,9 @@ int list_network(const CommandLine& command, const packet::NetworkTable& network
         } catch (const std::bad_alloc& no_room) {
             problem = unreadable_text(waiting.source.shown, no_room);
         }
-        if (problem.empty()) return true;
+        if (problem.empty()) return Visited::read;
         report_failure(output, problem, kUnreadable);
-        return false;
+        return Visited::failed;
     });
     if (status == kBadNetwork) return status;
     if (!writer.finish(true)) return report_cannot_write(output);

@@ -24,8 +24,9 @@ namespace cli {
 
 namespace {
 
-// What became of one packet.
-enum class Outcome { done, failed, changed };
+// What became of one packet. `kept`: it failed with its changes left in
+// NETLOUPE.TMP, which the next packet's save would overwrite.
+enum class Outcome { done, failed, changed, kept };
 
 // What a packet's lines tell, written once the packet is done with (nothing
 // of a packet that failed).
@@ -48,6 +49,8 @@ struct Deletion {
     // A node's archive read once while its packets are chosen from (read
     // again once PKZIP has changed it).
     archive::ArchiveReader archive;
+    std::string kept_in_copy;   // the packet whose changes NETLOUPE.TMP holds
+    bool stop_told = false;     // the packet it stopped before has been named
 };
 
 // The lines of one packet's chosen messages, read from the scanned packet
@@ -122,8 +125,11 @@ Outcome report(const Deletion& run, const std::string& text, Outcome outcome = O
 }
 
 Outcome report(const Deletion& run, const packet::Failure& failure) {
-    return report(run, failure.message,
-                  failure.kind == packet::FailureKind::packet_changed ? Outcome::changed : Outcome::failed);
+    switch (failure.kind) {
+        case packet::FailureKind::packet_changed: return report(run, failure.message, Outcome::changed);
+        case packet::FailureKind::copy_kept: return report(run, failure.message, Outcome::kept);
+        default: return report(run, failure.message);
+    }
 }
 
 // Opens and scans the packet, choosing as it reads. Nothing, with the
@@ -166,9 +172,9 @@ Outcome delete_zipped(Deletion& run, const PacketSource& source, std::size_t cho
     const std::string& name = source.entry;
     if (name.find_first_of("/\\") != std::string::npos)
         return report(run, "Can't edit " + source.shown + ": the entry's name has a folder in it");
-    const packet::ZipOrigin origin{source.path, source.index};
-    const std::optional<platform::FileStamp> archive_before = platform::file_stamp(source.path);
-    switch (archive::unpack_packet(origin, name, archive::run_archiver)) {
+    packet::ZipOrigin origin{source.path, source.index};
+    std::string reason;
+    switch (archive::unpack_packet(origin, name, archive::run_archiver, reason)) {
         case archive::Unpacked::yes:
             break;
         case archive::Unpacked::name_taken:
@@ -177,7 +183,7 @@ Outcome delete_zipped(Deletion& run, const PacketSource& source, std::size_t cho
         case archive::Unpacked::not_started:
             return report(run, std::string("Error running PKUNZIP (") + std::strerror(errno) + ")");
         case archive::Unpacked::failed:
-            return report(run, "PKUNZIP could not unpack " + name);
+            return report(run, "PKUNZIP could not unpack " + name + (reason.empty() ? "" : " (" + reason + ")"));
     }
 
     // From here the unpacked copy is ours: it goes unless it is the only one
@@ -208,7 +214,7 @@ Outcome delete_zipped(Deletion& run, const PacketSource& source, std::size_t cho
     }
 
     const std::optional<platform::FileStamp> archive_now = platform::file_stamp(source.path);
-    if (!archive_before || !archive_now || !archive_now->unchanged_since(*archive_before)) {
+    if (!origin.archive_stamp || !archive_now || !archive_now->unchanged_since(*origin.archive_stamp)) {
         platform::remove_file(name);
         return report(run, packet::changed_by_another_program(source.shown));
     }
@@ -264,7 +270,19 @@ Outcome delete_guarded(Deletion& run, const PacketSource& source, const LeadingC
     }
     if (outcome != Outcome::done) run.lines = PacketLines{};
     write_lines(run, leading);
+    if (outcome == Outcome::kept) run.kept_in_copy = source.shown;
     return outcome;
+}
+
+// Once a packet's changes are kept in NETLOUPE.TMP, no other packet is
+// saved: its save would put another packet there. The next one is named.
+bool stopped_before(Deletion& run, const std::string& next) {
+    if (run.kept_in_copy.empty()) return false;
+    if (!run.stop_told)
+        report(run, "Stopped before " + next + ": NETLOUPE.TMP holds the changes of " + run.kept_in_copy +
+                        ", which another save would overwrite");
+    run.stop_told = true;
+    return true;
 }
 
 }  // namespace
@@ -281,16 +299,18 @@ int run_deletion(const CommandLine& command, const packet::NetworkTable& network
             return report_failure(output, kBadNetworkText, kDeletionBadUsage);
     }
 
-    Deletion run{command, networks, output, hooks, selection, {}, {}, false, true};
+    Deletion run{command, networks, output, hooks, selection};
     bool failed = false, changed = false;
     const auto count = [&](Outcome outcome) {
-        failed |= outcome == Outcome::failed;
+        failed |= outcome == Outcome::failed || outcome == Outcome::kept;
         changed |= outcome == Outcome::changed;
-        return outcome != Outcome::failed;
+        return outcome == Outcome::done || outcome == Outcome::changed ? Visited::read : Visited::failed;
     };
     for (const std::string& argument : command.packets) {
+        if (stopped_before(run, argument)) break;
         if (is_network_argument(argument.c_str())) {
             const int status = visit_waiting_packets(argument, networks, output, [&](const WaitingPacket& waiting) {
+                if (stopped_before(run, waiting.source.shown)) return Visited::stop;
                 return count(delete_guarded(run, waiting.source, leading_columns(waiting.columns)));
             });
             if (status == kDeletionBadUsage) return status;

@@ -21,6 +21,7 @@
 #include "support/inspection.h"
 #include "support/network_host.h"
 #include "support/packet_builder.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"
 
@@ -414,6 +415,49 @@ TEST_F(Deletion, APacketChangedMeanwhileIsNotOverwritten) {
     const std::string missing = queue.file("NONE");
     const Deleted both = run_delete({"--delete-matching", "title=.", missing.c_str(), other.c_str()}, hooks);
     EXPECT_EQ(both.status, 1);
+}
+
+// A packet whose folder is full cannot be replaced: its changes stay in
+// NETLOUPE.TMP, and the run stops there, so that no later save takes that
+// name; the packets after it are named and left as they are, status 1. The
+// same when the packets are a network's.
+TEST_F(Deletion, ARunStopsAtThePacketWhoseChangesStayInTheCopy) {
+    PacketBuilder packet;
+    for (char c : {'a', 'b', 'c'})
+        packet.add(TestMessage{.title = c == 'a' ? "Drop" : "Keep", .text = std::string(12000, c)});
+    for (const bool network : {false, true}) {
+        SCOPED_TRACE(network ? "NETWORKID=1" : "two packets named");
+        SmallDisk disk("size=192k");
+        if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+        ASSERT_TRUE(write_sys_paths(disk.file("SYSPATHS.CFG"), disk.file("")));
+        write_text(disk.file("NET.1"), "NETDIR=" + disk.file("") + "\r\nCLIENT=900\r\nCLIENT=12345\r\n");
+        write_bytes(disk.file("STATUS.NET"), {});
+        const ScopedEnv vbbs{"VBBS", disk.file("")};
+        const std::string first = disk.file("P0000000.900"), second = disk.file("P0000012.345");
+        write_bytes(first, packet.bytes());
+        write_bytes(second, packet.bytes());
+        disk.fill_leaving(8 * 1024);   // less than a new packet needs
+
+        const std::vector<const char*> args =
+            network ? std::vector<const char*>{"--delete-matching", "title=drop", "NETWORKID=1"}
+                    : std::vector<const char*>{"--delete-matching", "title=drop", first.c_str(), second.c_str()};
+        const Deleted run = run_delete(args);
+        EXPECT_EQ(run.status, 1);
+        // A network's packets are named by the packet folder and a backslash.
+        const std::string shown_first = network ? disk.file("") + "\\P0000000.900" : first;
+        const std::string shown_second = network ? disk.file("") + "\\P0000012.345" : second;
+        const std::string kept_line =
+            "netloupe: Can't replace " + shown_first + " (No space left on device), changes kept in NETLOUPE.TMP.\n";
+        const std::string stop_line = "netloupe: Stopped before " + shown_second +
+                                      ": NETLOUPE.TMP holds the changes of " + shown_first +
+                                      ", which another save would overwrite\n";
+        EXPECT_EQ(run.errors, kept_line + stop_line);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(read_bytes(first), packet.bytes());
+        EXPECT_EQ(read_bytes(second), packet.bytes());
+        EXPECT_EQ(read_bytes(work.file("NETLOUPE.TMP")), rebuilt(packet, {1, 2}));
+        fs::remove(work.file("NETLOUPE.TMP"));
+    }
 }
 
 // NETWORKID=x: every waiting packet of the network, loose and zipped, each
