@@ -10,6 +10,7 @@
 #include "cli/node_report.h"
 #include "cli/packet_check.h"
 #include "cli/packet_deletion.h"
+#include "cli/packet_find.h"
 #include "cli/packet_inspector.h"
 #include "app/run_sequence.h"
 #include "host/day_number.h"
@@ -62,6 +63,8 @@ int run(int argc, char** argv) {
     case cli::Request::delete_messages:
         // No terminal is taken: the deletion runs with no console at all.
         return cli::run_deletion(command, cli::inspector_networks(), cli::InspectorOutput{});
+    case cli::Request::find:
+        return cli::find_in_packets(cli::find_parameters(command), cli::inspector_networks(), cli::InspectorOutput{});
     case cli::Request::view:
         break;
     }

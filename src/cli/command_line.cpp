@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -17,7 +18,7 @@ namespace cli {
 namespace {
 
 // What an option takes from the argument after it.
-enum class Takes { nothing, message_number, message_list, field_pattern, days };
+enum class Takes { nothing, message_number, message_list, field_pattern, days, pattern, field_name };
 
 // A hundred years: more days than any mail waits.
 constexpr std::uint32_t kMostDays = 36500;
@@ -58,9 +59,13 @@ constexpr Option kOptions[] = {
      .repeatable = true, .most_packets = -1, .takes_network = true},
     {.name = "--check", .request = Request::check, .most_packets = -1, .takes_network = true},
     {.name = "--nodes", .request = Request::nodes, .most_packets = 1, .takes_network = true, .network_only = true},
+    {.name = "--find", .request = Request::find, .takes = Takes::pattern, .most_packets = -1, .takes_network = true},
     {.name = "--json", .request = Request::view, .flag = &CommandLine::json,
-     .goes_with = {"--list", "--delete", "--delete-matching", "--check", "--nodes"}},
+     .goes_with = {"--list", "--delete", "--delete-matching", "--find", "--check", "--nodes"}},
     {.name = "--stale", .request = Request::view, .takes = Takes::days, .goes_with = {"--nodes"}},
+    {.name = "--field", .request = Request::view, .takes = Takes::field_name, .goes_with = {"--find"}},
+    {.name = "-c", .request = Request::view, .flag = &CommandLine::count_only, .goes_with = {"--find"}},
+    {.name = "-l", .request = Request::view, .flag = &CommandLine::files_only, .goes_with = {"--find"}},
     {.name = "--plain", .request = Request::view, .flag = &CommandLine::plain, .goes_with = {"--show"}},
     {.name = "--dry-run", .request = Request::view, .flag = &CommandLine::dry_run,
      .goes_with = {"--delete", "--delete-matching"}},
@@ -96,6 +101,12 @@ constexpr struct {
 } kMatchFields[] = {
     {"from", MatchField::from}, {"to", MatchField::to}, {"title", MatchField::title}, {"text", MatchField::text}};
 
+std::optional<MatchField> parse_field_name(std::string_view name) {
+    for (const auto& known : kMatchFields)
+        if (platform::equal_ignoring_case(name, known.name)) return known.field;
+    return std::nullopt;
+}
+
 // FIELD=PATTERN; nothing, with `problem` set, for an unknown field, an empty
 // pattern (which would match every message) or one that is not UTF-8 of
 // characters code page 437 has.
@@ -129,6 +140,8 @@ std::string missing_value(const Option& option) {
         case Takes::message_list: return std::string(option.name) + " needs message numbers";
         case Takes::field_pattern: return std::string(option.name) + " needs FIELD=PATTERN";
         case Takes::days: return std::string(option.name) + " needs a number of days";
+        case Takes::pattern: return std::string(option.name) + " needs a pattern";
+        case Takes::field_name: return std::string(option.name) + " needs from, to, title or text";
         case Takes::nothing: break;
     }
     return {};
@@ -158,6 +171,25 @@ std::string take_value(const Option& option, std::string_view given, CommandLine
             else
                 problem = std::string(option.name) + " takes a number of days from 0 to " + std::to_string(kMostDays) +
                           ", not \"" + std::string(given) + "\"";
+            break;
+        case Takes::pattern:
+            // An empty pattern would match every line.
+            if (given.empty()) {
+                problem = std::string(option.name) + " needs a pattern";
+            } else if (const std::optional<std::string> pattern = platform::utf8_text_to_cp437(given)) {
+                line.find_pattern = *pattern;
+            } else {
+                problem = std::string(option.name) + " \"" + std::string(given) +
+                          "\": the pattern holds a character no packet can hold";
+            }
+            break;
+        case Takes::field_name:
+            if (const auto field = parse_field_name(given)) {
+                if (std::find(line.find_fields.begin(), line.find_fields.end(), *field) == line.find_fields.end())
+                    line.find_fields.push_back(*field);
+            } else {
+                problem = std::string(option.name) + " takes from, to, title or text, not \"" + std::string(given) + "\"";
+            }
             break;
         case Takes::nothing:
             break;
@@ -273,6 +305,7 @@ CommandLine read_command_line(int argc, const char* const* argv) {
                 break;
             }
     if (problem.empty() && request != nullptr) problem = packets_problem(*request, line);
+    if (problem.empty() && line.count_only && line.files_only) problem = "-c and -l do not go together";
     line.request = request != nullptr ? request->request : Request::view;
     if (!problem.empty()) {
         line.request = Request::bad_usage;
@@ -292,6 +325,9 @@ std::string help_text() {
            "       netloupe --delete-matching FIELD=PATTERN... [--dry-run] [--force]\n"
            "                [--json] PACKET...\n"
            "       netloupe --networks\n"
+           "       netloupe --check [--json] PACKET...\n"
+           "       netloupe --nodes NETWORKID=x [--stale DAYS] [--json]\n"
+           "       netloupe --find PATTERN [--field F]... [-c | -l] [--json] PACKET...\n"
            "       netloupe --help | --version\n"
            "\n"
            "Views the messages of a VBBS host's mail packets on a text terminal, and\n"
@@ -304,7 +340,8 @@ std::string help_text() {
            "  --list        one line per message on standard output, tab-separated:\n"
            "                number, subtype, from, to, title, date text, text length,\n"
            "                posting time (ISO 8601, UTC)\n"
-           "  --json        with --list: one JSON array of the same\n"
+           "  --json        with --list, --find, --check or --nodes: one JSON array of\n"
+           "                the same\n"
            "  --show N      message N: its header lines and its text, in colour on a\n"
            "                terminal\n"
            "  --plain       with --show: no colours, also on a terminal\n"
@@ -322,10 +359,34 @@ std::string help_text() {
            "                case ignored unless it holds a capital letter)\n"
            "  --dry-run     with --delete or --delete-matching: list what would go, one\n"
            "                --list line per message, and write nothing\n"
+           "  --find PATTERN\n"
+           "                the lines of each PACKET (a file, ARCHIVE:ENTRY or NETWORKID=x)\n"
+           "                that PATTERN (as --delete-matching takes it) matches, one\n"
+           "                tab-separated line each: the packet (for a network: node,\n"
+           "                packet, archive), the message number, the field and the\n"
+           "                line; never writes. Status: 0 a line matched, 1 none did, 2 a\n"
+           "                packet could not be read (the others still searched)\n"
+           "  --field F     with --find: search field F only (from, to, title or text;\n"
+           "                may be given again); all four without it\n"
+           "  -c            with --find: one line per packet with its count of lines\n"
+           "  -l            with --find: only the packets with a matching line\n"
            "  --no-trash    with --delete, --delete-matching or a packet to view: keep\n"
            "                no copy of the deleted messages in the trash\n"
            "  --force       with --delete or --delete-matching: rewrite a damaged packet\n"
            "                too, its damaged records kept byte for byte\n"
+           "  --check       for each PACKET (a file, ARCHIVE:ENTRY or NETWORKID=x): node,\n"
+           "                packet and archive entry, then \"ok\" and its message count,\n"
+           "                or one line per defect: message (0 after the last record),\n"
+           "                byte offset and what is wrong. Status 0 every packet sound,\n"
+           "                1 one damaged or unreadable\n"
+           "  --nodes NETWORKID=x\n"
+           "                one line per node of the network: node, role, last contact\n"
+           "                (YYYY-MM-DD) and days since, waiting packets, their bytes and\n"
+           "                messages, the oldest waiting message's posting time (UTC) and\n"
+           "                the damaged packets. Status 0\n"
+           "  --stale DAYS  with --nodes: only the nodes with waiting mail and no contact,\n"
+           "                or a last contact or oldest message more than DAYS days old;\n"
+           "                status 1 when any is listed, 0 when none is\n"
            "  --networks    the host's networks, one line each: number, tab, name (from\n"
            "                NET.0; the bash completion offers them after NETWORKID=)\n"
            "  --help        show this text\n"

@@ -39,6 +39,7 @@ enum class Request {
     delete_messages, // the messages `delete_list` names, or those `patterns` match, taken out of `packets`
     check,           // whether each of `packets` is sound, and every defect (run_check)
     nodes,           // every node of the network `argument` and its waiting mail (run_nodes)
+    find,            // the lines of `packets` that `find_pattern` matches in `find_fields`; never writes
     unknown_option,  // one line on standard error, status 255
     bad_usage,       // `problem` on standard error, status 255
 };
@@ -61,6 +62,10 @@ struct CommandLine {
     std::optional<std::vector<MessageRange>> delete_list;   // --delete LIST
     std::vector<FieldPattern> patterns;                      // each --delete-matching FIELD=PATTERN
     bool dry_run = false;         // --dry-run: say what would go, change nothing
+    std::string find_pattern;             // --find PATTERN, in code page 437
+    std::vector<MatchField> find_fields;  // each --field F; none: all four
+    bool count_only = false;      // -c: one line per packet with its count
+    bool files_only = false;      // -l: the packets with a match
     std::string delete_list_text; // the LIST of --delete as given, for the trash and the log
     bool no_trash = false;        // --no-trash: deleted messages are not kept in the trash
     std::optional<std::int32_t> stale_days;   // --stale DAYS: only the nodes whose mail waits that long

@@ -294,4 +294,36 @@ FindOutcome find_backward(packet::OpenPacket& packet, const ScreenBuffer& buffer
     return scan_messages(packet, buffer, columns, pattern, run, stop);
 }
 
+MatchingMessages find_all_messages(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns,
+                                   const text::TextPattern& pattern, const StopCheck& stop) {
+    MatchingMessages all;
+    MessageScan scan(packet, buffer, columns, pattern, true, kWindowBytes, stop);
+    std::size_t passed = 0;
+    auto looked = std::chrono::steady_clock::now();
+    for (std::uint32_t i = 0; i < packet.message_count(); ++i) {
+        const MessageResult result = scan.match_in(i);
+        if (result.interrupted) {
+            all.kind = FindOutcome::Kind::stopped;
+            return all;
+        }
+        if (result.failure) {
+            all.kind = FindOutcome::Kind::failed;
+            all.failure = *result.failure;
+            return all;
+        }
+        if (result.match) all.messages.push_back(i);
+        passed += scan.take_passed();
+        if (stop && (passed >= kStopCheckBytes || std::chrono::steady_clock::now() - looked >= kStopCheckInterval)) {
+            passed = 0;
+            if (stop()) {
+                all.kind = FindOutcome::Kind::stopped;
+                return all;
+            }
+            looked = std::chrono::steady_clock::now();
+        }
+    }
+    all.kind = all.messages.empty() ? FindOutcome::Kind::not_found : FindOutcome::Kind::found;
+    return all;
+}
+
 }  // namespace viewer

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "packet/open_packet.h"
 #include "text/text_pattern.h"
@@ -52,5 +53,18 @@ FindOutcome find_forward(packet::OpenPacket& packet, const ScreenBuffer& buffer,
                          const text::TextRows& shown, FindStart start, const StopCheck& stop);
 FindOutcome find_backward(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns, const text::TextPattern& pattern,
                           const text::TextRows& shown, FindStart start, const StopCheck& stop);
+
+// Every message whose text holds a match, in packet order, looked for as
+// find_forward looks (the whole packet, from the first message): for marking
+// them. `kind` is found when there is at least one, not_found, stopped (Esc)
+// or failed (`failure` says why); what was found before a stop or failure is
+// kept in `messages`.
+struct MatchingMessages {
+    FindOutcome::Kind kind = FindOutcome::Kind::not_found;
+    std::vector<std::uint32_t> messages;
+    std::string failure;
+};
+MatchingMessages find_all_messages(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns,
+                                   const text::TextPattern& pattern, const StopCheck& stop);
 
 }  // namespace viewer

@@ -20,6 +20,8 @@
 #include "viewer/goto_message.h"
 #include "viewer/header_panel.h"
 #include "viewer/help_screen.h"
+#include "viewer/mark_menu.h"
+#include "viewer/marked_commands.h"
 #include "viewer/message_lister.h"
 #include "viewer/search.h"
 #include "viewer/status_line.h"
@@ -193,6 +195,10 @@ void handle_key(packet::OpenPacket& packet, ViewerContext& context, ViewerState&
             scroll_to(context, state, std::max(state.top - state.visible, 0));
             break;
         case key_code::del:
+            if (state.marks.any()) {
+                if (delete_marked(packet, state.marks)) state.redraw = true;
+                break;
+            }
             // The panel shows the new mark; the rendered text is reused.
             packet.index[state.current].deleted ^= 1;
             packet.changed = true;
@@ -204,7 +210,7 @@ void handle_key(packet::OpenPacket& packet, ViewerContext& context, ViewerState&
             break;
         case 'L':
         case 'l':
-            message_lister(packet, context, state.current);
+            message_lister(packet, context, state.current, &state.marks);
             show_message(state, state.current);
             break;
         case 'S':
@@ -215,11 +221,26 @@ void handle_key(packet::OpenPacket& packet, ViewerContext& context, ViewerState&
         }
         case 'X':
         case 'x': {
-            const ExtractOutcome extract = extract_message(state.header, state.address, state.text, context.networks);
+            const ExtractOutcome extract =
+                state.marks.any() ? extract_marked(packet, state.marks, context.networks)
+                                  : extract_message(state.header, state.address, state.text, context.networks);
             if (extract.written)
                 show_message(state, state.current);
             else if (!extract.failure.empty())
                 show_status(context, extract.failure.c_str());   // until the next redraw
+            break;
+        }
+        case ' ':
+            // Marks or unmarks the message and goes on to the next.
+            state.marks.toggle(state.current);
+            if (state.current < last) show_message(state, state.current + 1);
+            else state.redraw = true;
+            break;
+        case 'M':
+        case 'm': {
+            const std::string told = run_mark_menu(packet, context, state.marks);
+            state.redraw = true;
+            if (!told.empty()) state.status_after_redraw = told;
             break;
         }
         case '/': run_find(packet, context, state, FindKey::ask); break;
@@ -237,7 +258,6 @@ void handle_key(packet::OpenPacket& packet, ViewerContext& context, ViewerState&
             state.redraw = true;
             break;
         case key_code::resize: take_resize(context, state); break;
-        case key_code::mouse: handle_mouse(packet, context, state, screen::mouse_event()); break;
         default:
             break;
     }
@@ -248,6 +268,13 @@ void handle_key(packet::OpenPacket& packet, ViewerContext& context, ViewerState&
 void view_messages(packet::OpenPacket& packet, ViewerContext& context) {
     if (packet.message_count() == 0) return;
     ViewerState state;
+    state.marks = MessageMarks(packet.message_count());
+    // The status line counts the marks while this packet is shown.
+    struct MarksShown {
+        ViewerContext& context;
+        ~MarksShown() { context.marks = nullptr; }
+    } marks_shown{context};
+    context.marks = &state.marks;
     screen::writer.attribute = screen::kNormalAttribute;
     while (!state.quit) {
         const bool record_read = read_current_record(packet, state);
@@ -258,14 +285,23 @@ void view_messages(packet::OpenPacket& packet, ViewerContext& context) {
             state.keep_at_top.reset();
         }
         show_found_text(context, state);
+        if (state.status_after_redraw) {
+            show_status(context, state.status_after_redraw->c_str());
+            state.status_after_redraw.reset();
+        }
         state.reload = false;
         state.redraw = false;
         if (state.esc_after_layout) {
             state.esc_after_layout = false;
             handle_key(packet, context, state, screen::key::esc);
         }
-        while (!state.redraw)
-            handle_key(packet, context, state, screen::read_input(screen::with_resize | screen::with_mouse));
+        while (!state.redraw) {
+            const screen::InputEvent input = screen::read_input(screen::with_resize | screen::with_mouse);
+            if (input.mouse)
+                handle_mouse(packet, context, state, *input.mouse);
+            else
+                handle_key(packet, context, state, input.key);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "packet/network_table.h"
+#include "viewer/message_marks.h"
 #include "text/screen_buffer.h"
 
 namespace viewer {
@@ -34,6 +35,9 @@ struct ViewerContext {
     std::int64_t start_time = 0;           // seconds since 1970 at start-up, for message ages
     SearchMemory& search;
     FindMemory& find;
+    // The marks of the packet shown, while a viewer runs: the status line
+    // begins with their count while any is set.
+    const MessageMarks* marks = nullptr;
 };
 
 }  // namespace viewer

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "packet/message_record.h"
+#include "viewer/message_marks.h"
 #include "viewer/text_find.h"
 
 namespace viewer {
@@ -33,6 +34,9 @@ struct ViewerState {
     // and an Esc pressed while the terminal was too small, to act on then.
     std::optional<std::size_t> keep_at_top;
     bool esc_after_layout = false;
+    MessageMarks marks;   // one per message of the packet
+    // What a command tells on the status line once the screen is drawn again.
+    std::optional<std::string> status_after_redraw;   // one per message of the packet
 };
 
 }  // namespace viewer

@@ -398,9 +398,9 @@ Operation delete_operation(const std::string& name, std::shared_ptr<SaveFixture>
 // A console that keeps what the screen showed at each key read.
 class WatchingConsole : public platform::HeadlessConsole {
 public:
-    std::uint8_t read_key_byte() override {
+    platform::InputEvent read_event() override {
         seen += text() + "\n";
-        return HeadlessConsole::read_key_byte();
+        return HeadlessConsole::read_event();
     }
     std::string seen;
 };

@@ -12,12 +12,14 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "cli/command_line.h"
 #include "cli/deletion_list.h"
 #include "cli/packet_deletion.h"
+#include "platform/terminal/console.h"
 #include "support/inspection.h"
 #include "support/network_host.h"
 #include "support/packet_builder.h"
@@ -442,6 +444,32 @@ TEST_F(Deletion, AZippedPacketTakesEverySaveWhateverItsEntrysTime) {
         EXPECT_EQ(after[0].content, as_text(rebuilt(packet, {2, 3, 4, 5})));
         EXPECT_EQ(after[1], before[1]);
         EXPECT_TRUE(directory_listing(work.path()).empty());
+    }
+}
+
+// The command-line modes take no terminal and set no console: nothing of
+// theirs reaches for the screen, which without a console is a clear failure.
+TEST_F(Deletion, TheCommandLineModesRunWithNoConsole) {
+    platform::set_console(nullptr);
+    EXPECT_THROW(platform::console(), std::logic_error);
+
+    const PacketBuilder packet = six_messages();
+    write_packet(packet);
+    const std::string archive = queue.file("Z0000012.345");
+    make_zip(archive, {{"A0000012.345", as_text(packet.bytes()), 794581508}});
+    const packet::NetworkTable networks{{"DIRECTmail", "ALPHANET"}};
+    for (const std::string& path : {packet_path(), archive + ":a0000012.345"}) {
+        SCOPED_TRACE(path);
+        const Inspection list = inspect({"--list", path.c_str()}, networks);
+        EXPECT_EQ(list.status, 0) << list.errors;
+        EXPECT_EQ(numbers_in(list.out, 0), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+        const Inspection show = inspect({"--show", "2", path.c_str()}, networks);
+        EXPECT_EQ(show.status, 0) << show.errors;
+        EXPECT_NE(show.out.find("Title     : "), std::string::npos) << show.out;
+        const Deleted deleted = run_delete({"--delete", "1", path.c_str()});
+        EXPECT_EQ(deleted.status, 0) << deleted.errors;
+        EXPECT_EQ(numbers_in(inspect({"--list", path.c_str()}, networks).out, 0), (std::vector<int>{1, 2, 3, 4, 5}))
+            << "one message is gone";
     }
 }
 

@@ -144,6 +144,14 @@ std::optional<FileStamp> file_stamp(const std::string& path);
 // `stamp`, when given, gets the open file's stamp.
 std::optional<std::string> read_whole_file(const std::string& path, FileStamp* stamp = nullptr);
 
+// The file's bytes as they stand, for a read-only search of many files: a
+// path that names a file as it is given is taken without resolving it (its
+// folders are not looked through one by one), and the file is read whole in
+// one go, without the stream, the locks or the stamp a packet that may be
+// saved needs. Regular files only, as File::open reads them; nothing, with
+// errno set, otherwise.
+std::optional<std::vector<std::uint8_t>> read_file_snapshot(const std::string& path);
+
 bool file_exists(const std::string& path);
 bool remove_file(const std::string& path);
 

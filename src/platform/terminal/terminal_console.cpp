@@ -242,51 +242,59 @@ void TerminalConsole::read_input(int timeout_ms) {
 }
 
 bool TerminalConsole::take_suspend_key() {
-    if (!decoder_.has_bytes() || after_extended_lead_ || decoder_.peek_byte() != kSuspendKey ||
-        !terminal_guard::job_control())
+    if (!decoder_.has_events() || after_extended_lead_ ||
+        decoder_.next_event() != InputEvent::key_byte(kSuspendKey) || !terminal_guard::job_control())
         return false;
-    decoder_.pop_byte();
+    decoder_.pop_event();
     present();
     terminal_guard::stop_program();
     present();   // continued: the whole screen again
     return true;
 }
 
-bool TerminalConsole::key_waiting() {
+bool TerminalConsole::drop_unasked_mouse_event() {
+    if (!decoder_.has_events() || !decoder_.next_event().mouse || !presenter_.capabilities().mouse_on.empty())
+        return false;
+    decoder_.pop_event();
+    return true;
+}
+
+std::optional<InputEvent> TerminalConsole::peek_event() {
     do {
-        if (!decoder_.has_bytes()) {
+        if (!decoder_.has_events()) {
             enter_raw_input();
             read_input(0);
             decoder_.expire(monotonic_ms());
         }
-    } while (take_suspend_key());
-    return decoder_.has_bytes();
+    } while (take_suspend_key() || drop_unasked_mouse_event());
+    if (!decoder_.has_events()) return std::nullopt;
+    return decoder_.next_event();
 }
 
 bool TerminalConsole::wait_for_input(bool or_resize) {
-    if (!decoder_.has_bytes()) {
+    if (!decoder_.has_events()) {
         enter_raw_input();
         present();
     }
     do {
-        while (!decoder_.has_bytes()) {
+        while (!decoder_.has_events()) {
             if (or_resize && resize_pending()) return false;
             read_input(decoder_.ms_until_expiry(monotonic_ms()));
             decoder_.expire(monotonic_ms());
         }
-    } while (take_suspend_key());
+    } while (take_suspend_key() || drop_unasked_mouse_event());
     return true;
 }
 
-std::uint8_t TerminalConsole::read_key_byte() {
+InputEvent TerminalConsole::read_event() {
     wait_for_input(false);
-    const std::uint8_t byte = decoder_.pop_byte();
+    const InputEvent event = decoder_.pop_event();
     // The byte after a zero is a scan code, never a key of its own.
-    after_extended_lead_ = !after_extended_lead_ && byte == 0;
-    return byte;
+    if (!event.mouse) after_extended_lead_ = !after_extended_lead_ && event.byte == 0;
+    return event;
 }
 
-bool TerminalConsole::wait_for_key_or_resize() {
+bool TerminalConsole::wait_for_event_or_resize() {
     // A resize that came while a box waited for its keys goes first: the keys
     // typed since were typed on the screen at its new size.
     take_terminal_events();
