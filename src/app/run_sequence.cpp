@@ -15,6 +15,7 @@
 #include "netpick/network_picker.h"
 #include "packet/failure.h"
 #include "platform/files/files.h"
+#include "platform/files/folder_watch.h"
 #include "platform/system/system.h"
 #include "platform/terminal/console.h"
 #include "screen/fatal_error.h"
@@ -54,7 +55,7 @@ void run_mode(const char* argument, const HostConfig& config, RunState& run, vie
         const std::optional<std::int16_t> network_id = named_network(argument, config.networks);
         if (!network_id) screen::fatal_error(kBadNetworkText, 255);
         run.network_id = *network_id;
-        const netpick::NetworkContext network{config.paths.net_dir, run.today};
+        const netpick::NetworkContext network{config.paths.net_dir, run.today, platform::watch_mode_from_environment()};
         // A packet that cannot be opened goes back to the packet list, which names it.
         netpick::run_network_picker(*network_id, network, run.pickers,
                                     [&view](const std::string& path, const std::optional<packet::ZipOrigin>& zip) {

@@ -26,9 +26,16 @@ KeyCode extended_key(bool& mouse_taken) {
 // terminal before it waits), so there is no polling loop here.
 std::uint8_t read_raw_key() { return platform::console().read_key_byte(); }
 
-KeyCode read_input(unsigned also) {
+KeyCode read_input(unsigned also, const platform::WakeSource* wake) {
+    using Wakeup = platform::Console::Wakeup;
     for (;;) {
-        if ((also & with_resize) && !platform::console().wait_for_key_or_resize()) return key::resize;
+        if (wake) {
+            const Wakeup woken = platform::console().wait_for_input_or(*wake, (also & with_resize) != 0);
+            if (woken == Wakeup::resize) return key::resize;
+            if (woken == Wakeup::source) return key::wake;
+        } else if ((also & with_resize) && !platform::console().wait_for_key_or_resize()) {
+            return key::resize;
+        }
         const std::uint8_t first = read_raw_key();
         if (first != 0) return first;
         bool mouse_taken = false;

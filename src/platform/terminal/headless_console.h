@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -40,6 +41,13 @@ public:
     bool key_waiting() override;
     std::uint8_t read_key_byte() override;
     bool wait_for_key_or_resize() override;
+    // With keys in the script, a key. Otherwise `when_idle` is called first
+    // (a test changes what the program watches there, or adds keys); with
+    // still no key the wait is real: poll() on the source's descriptor, up to
+    // its moment. A source with neither ends the script (KeyScriptExhausted).
+    Wakeup wait_for_input_or(const WakeSource& source, bool or_resize) override;
+    std::function<void()> when_idle;
+    int source_waits = 0;   // waits that the source ended
 
     void present() override { ++present_count; }
     void present_throttled() override { ++present_count; }
