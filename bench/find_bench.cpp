@@ -19,8 +19,8 @@
 #include "platform/terminal/headless_console.h"
 #include "screen/screen_writer.h"
 #include "viewer/text_find.h"
-#include "viewer/text_pattern.h"
-#include "viewer/text_rows.h"
+#include "text/text_pattern.h"
+#include "text/text_rows.h"
 
 namespace {
 
@@ -75,15 +75,15 @@ struct OpenFindPacket {
 
     platform::HeadlessConsole console;
     packet::OpenPacket packet;
-    viewer::ScreenBuffer buffer = viewer::ScreenBuffer(static_cast<std::size_t>(kColumns) * kBufferLines, 0);
+    text::ScreenBuffer buffer = text::ScreenBuffer(static_cast<std::size_t>(kColumns) * kBufferLines, 0);
 };
 
 // As the viewer runs it: with a stop check (which never stops here).
 void find_in_the_last_message(benchmark::State& state, const viewer::StopCheck& stop) {
     OpenFindPacket open;
-    viewer::TextPattern pattern;
+    text::TextPattern pattern;
     if (!pattern.compile(kPattern)) std::abort();
-    const viewer::TextRows shown;
+    const text::TextRows shown;
     for (auto _ : state) {
         const viewer::FindOutcome outcome =
             viewer::find_forward(open.packet, open.buffer, kColumns, pattern, shown, {0, 0, 0}, stop);
@@ -103,9 +103,9 @@ BENCHMARK(BM_FindInTheLastMessageWatchingForEsc)->Unit(benchmark::kMillisecond)-
 // The same pattern backward from the last message to the first, which holds none.
 void BM_FindBackwardThroughEverything(benchmark::State& state) {
     OpenFindPacket open;
-    viewer::TextPattern pattern;
+    text::TextPattern pattern;
     if (!pattern.compile(kPattern)) std::abort();
-    const viewer::TextRows shown;
+    const text::TextRows shown;
     for (auto _ : state) {
         const viewer::FindOutcome outcome = viewer::find_backward(open.packet, open.buffer, kColumns, pattern, shown,
                                                                   {kMessages - 1, 0, 0}, nullptr);
@@ -119,9 +119,9 @@ BENCHMARK(BM_FindBackwardThroughEverything)->Unit(benchmark::kMillisecond)->UseR
 void BM_ProjectOneText(benchmark::State& state) {
     const std::string text = bench::bench_message_text(7);
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    viewer::TextRows rows;
+    text::TextRows rows;
     for (auto _ : state) {
-        viewer::project_text_rows(bytes, kColumns, kBufferLines, rows);
+        text::project_text_rows(bytes, kColumns, kBufferLines, rows);
         benchmark::DoNotOptimize(rows.text.data());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
@@ -150,9 +150,9 @@ private:
 void esc_during_find(benchmark::State& state, const char* pattern_text, int messages) {
     const BacktrackingPacket built(messages);
     OpenFindPacket open(built.path(), static_cast<std::uint32_t>(messages));
-    viewer::TextPattern pattern;
+    text::TextPattern pattern;
     if (!pattern.compile(pattern_text)) std::abort();
-    const viewer::TextRows shown;
+    const text::TextRows shown;
     using Clock = std::chrono::steady_clock;
     double worst_ms = 0;
     for (auto _ : state) {

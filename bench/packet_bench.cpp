@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/command_line.h"
-#include "app/packet_inspector.h"
+#include "cli/command_line.h"
+#include "cli/packet_inspector.h"
 #include "bench_packet.h"
 #include "packet/open_packet.h"
 #include "packet/packet_save.h"
@@ -101,14 +101,14 @@ void BM_ListPacket(benchmark::State& state) {
     const std::string path = large.path();
     std::vector<const char*> argv = {"netloupe", "--list", path.c_str()};
     if (state.range(0) != 0) argv.push_back("--json");
-    const app::CommandLine command = app::read_command_line(static_cast<int>(argv.size()), argv.data());
+    const cli::CommandLine command = cli::read_command_line(static_cast<int>(argv.size()), argv.data());
     packet::NetworkTable networks;
     networks.names = {"DIRECTmail", "BENCHNET"};
     std::FILE* null_output = std::fopen("/dev/null", "w");
     if (null_output == nullptr) std::abort();
-    const app::InspectorOutput output{null_output, stderr, false, platform::ColourMode::ansi8};
+    const cli::InspectorOutput output{null_output, stderr, false, platform::ColourMode::ansi8};
     for (auto _ : state)
-        if (app::run_inspector(command, networks, output) != 0) state.SkipWithError("the listing failed");
+        if (cli::run_inspector(command, networks, output) != 0) state.SkipWithError("the listing failed");
     std::fclose(null_output);
     state.SetBytesProcessed(state.iterations() * large.bytes());
     state.SetItemsProcessed(state.iterations() * large.messages());

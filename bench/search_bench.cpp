@@ -80,7 +80,7 @@ struct OpenHuge {
 
     platform::HeadlessConsole console;
     packet::OpenPacket packet;
-    viewer::ScreenBuffer buffer = viewer::ScreenBuffer(80u * 100, 0);
+    text::ScreenBuffer buffer = text::ScreenBuffer(80u * 100, 0);
     packet::NetworkTable networks;
     viewer::SearchMemory search;
     viewer::FindMemory find;

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
-#include "netpick/network_settings.h"
+#include "host/network_settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzz::InputFile input;
@@ -13,15 +13,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     input.set(data, size);
     platform::HeadlessConsole& console = fuzz::fresh_screen();
 
-    netpick::NetworkSettings settings;
+    host::NetworkSettings settings;
     const bool refused =
-        fuzz::ends_in_fatal_error(console, [&] { settings = netpick::load_network_settings(7, dir.path()); });
+        fuzz::ends_in_fatal_error(console, [&] { settings = host::load_network_settings(7, dir.path()); });
     if (refused) {
         FUZZ_CHECK(console.text().find("Bad config info - check RUVEVUV") != std::string::npos);
         return 0;
     }
     FUZZ_CHECK(!settings.packet_dir.empty());
     FUZZ_CHECK(settings.packet_dir.find('\n') == std::string::npos);
-    FUZZ_CHECK(settings.node_numbers.size() <= netpick::kMaxNodes);
+    FUZZ_CHECK(settings.node_numbers.size() <= host::kMaxNodes);
     return 0;
 }

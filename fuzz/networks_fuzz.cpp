@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "app/config.h"
+#include "host/config.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -14,9 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     input.set(data, size);
     fuzz::fresh_screen();
 
-    app::HostConfig config;
+    host::HostConfig config;
     config.paths.net_dir = dir.path();
-    app::load_network_table(config);
+    host::load_network_table(config);
     const packet::NetworkTable& networks = config.networks;
     FUZZ_CHECK(networks.network_count() == static_cast<std::int32_t>(size / 16));
     for (const std::string& name : networks.names) FUZZ_CHECK(name.size() <= 12);

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "fuzz_support.h"
-#include "netpick/network_settings.h"
-#include "netpick/node_status.h"
+#include "host/network_settings.h"
+#include "host/node_status.h"
 #include "packet/little_endian.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -22,17 +22,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::InputSplitter in(data, size);
     const int extra = in.take_byte() % 4;
     input.set(in.rest(), in.rest_size());
-    const std::size_t records = in.rest_size() / netpick::kStatusRecordSize;
-    netpick::NetworkSettings settings;
+    const std::size_t records = in.rest_size() / host::kStatusRecordSize;
+    host::NetworkSettings settings;
     settings.packet_dir = dir.path();
     for (std::size_t i = 0; i < records && i < 6; ++i)
-        settings.node_numbers.push_back(packet::get_u32(in.rest() + i * netpick::kStatusRecordSize));
+        settings.node_numbers.push_back(packet::get_u32(in.rest() + i * host::kStatusRecordSize));
     for (int i = 0; i < extra; ++i) settings.node_numbers.push_back(4'000'000'000u + static_cast<std::uint32_t>(i));
 
-    const netpick::NodeTable table = netpick::load_node_table(settings);
+    const host::NodeTable table = host::load_node_table(settings);
     FUZZ_CHECK(table.size() == settings.node_numbers.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
-        const netpick::NodeEntry& node = table[i];
+        const host::NodeEntry& node = table[i];
         FUZZ_CHECK(node.node_number == settings.node_numbers[i]);
         FUZZ_CHECK(node.last_date.size() <= 6);
         FUZZ_CHECK(node.packets.empty() && node.pending_bytes == 0);   // the folder holds no packet
@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The first record of the node gives its figures.
         const std::uint8_t* first = nullptr;
         for (std::size_t r = 0; r < records && first == nullptr; ++r)
-            if (packet::get_u32(in.rest() + r * netpick::kStatusRecordSize) == node.node_number)
-                first = in.rest() + r * netpick::kStatusRecordSize;
+            if (packet::get_u32(in.rest() + r * host::kStatusRecordSize) == node.node_number)
+                first = in.rest() + r * host::kStatusRecordSize;
         if (first == nullptr) {
             FUZZ_CHECK(node.sent_total == 0 && node.received_total == 0 && node.last_date.empty());
         } else {

@@ -5,24 +5,24 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/config.h"
+#include "host/config.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzz::InputFile input;
     input.set(data, size);
 
-    app::ProgramSettings settings;
-    const app::SettingsFileState state = app::read_settings_file(input.path(), settings);
-    FUZZ_CHECK((state == app::SettingsFileState::readable) == (size == app::kSettingsSize));
-    if (state != app::SettingsFileState::readable) return 0;
+    host::ProgramSettings settings;
+    const host::SettingsFileState state = host::read_settings_file(input.path(), settings);
+    FUZZ_CHECK((state == host::SettingsFileState::readable) == (size == host::kSettingsSize));
+    if (state != host::SettingsFileState::readable) return 0;
 
     FUZZ_CHECK(strnlen(settings.swap_dir, sizeof settings.swap_dir) < sizeof settings.swap_dir);
-    std::uint8_t again[app::kSettingsSize];
-    app::encode_settings(settings, again);
-    constexpr std::size_t kSwapDirEnd = 4 + app::kSwapDirSize - 1;
-    for (std::size_t i = 0; i < app::kSettingsSize; ++i)
+    std::uint8_t again[host::kSettingsSize];
+    host::encode_settings(settings, again);
+    constexpr std::size_t kSwapDirEnd = 4 + host::kSwapDirSize - 1;
+    for (std::size_t i = 0; i < host::kSettingsSize; ++i)
         if (i != kSwapDirEnd) FUZZ_CHECK(again[i] == data[i]);
-    (void)app::settings_usable(settings);
+    (void)host::settings_usable(settings);
     return 0;
 }

@@ -2,15 +2,15 @@
 // their field's 40 characters, whatever the record holds or lacks.
 #include <cstdint>
 
-#include "app/config.h"
+#include "host/config.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzz::InputFile input;
     input.set(data, size);
 
-    app::HostPaths paths;
-    FUZZ_CHECK(app::read_host_paths(input.path(), paths));
+    host::HostPaths paths;
+    FUZZ_CHECK(host::read_host_paths(input.path(), paths));
     for (const std::string* path : {&paths.home_dir, &paths.net_dir}) {
         FUZZ_CHECK(path->size() <= 40);
         FUZZ_CHECK(path->find('\0') == std::string::npos);

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (header.dist_count > 200) return 0;
     }
 
-    static viewer::ScreenBuffer buffer(80 * 100);
+    static text::ScreenBuffer buffer(80 * 100);
     static const packet::NetworkTable networks{{"DIRECTmail", "ONE", "TWO"}};
     viewer::SearchMemory search;
     viewer::FindMemory find;

@@ -4,10 +4,10 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
-#include "netpick/network_settings.h"
-#include "netpick/node_packets.h"
-#include "netpick/node_table.h"
-#include "netpick/zip_entries.h"
+#include "host/network_settings.h"
+#include "host/node_packets.h"
+#include "host/node_table.h"
+#include "archive/zip_entries.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzz::InputFile input;
@@ -17,10 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     input.set(data, size);
     fuzz::fresh_screen();
 
-    netpick::ZipArchive zip;
+    archive::ZipArchive zip;
     FUZZ_CHECK(zip.open(archive));
     std::size_t entries = 0;
-    while (const std::optional<netpick::ZipEntry> entry = zip.read_zip_entry()) {
+    while (const std::optional<archive::ZipEntry> entry = zip.read_zip_entry()) {
         // Every entry takes at least a local header of 30 bytes and its name.
         ++entries;
         FUZZ_CHECK(entries * 30 <= size);
@@ -28,15 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     zip.close();
 
-    netpick::NetworkSettings settings;
+    host::NetworkSettings settings;
     settings.packet_dir = dir.path();
     settings.node_numbers = {1};
-    netpick::NodeEntry node;
+    host::NodeEntry node;
     node.node_number = 1;
-    netpick::find_node_packets(settings, node);
+    host::find_node_packets(settings, node);
     FUZZ_CHECK(node.packets.size() <= entries);
     std::uint64_t total = 0;
-    for (const netpick::PacketEntry& packet : node.packets) {
+    for (const host::PacketEntry& packet : node.packets) {
         FUZZ_CHECK(packet.in_zip);
         FUZZ_CHECK(packet.letter != 'X' && packet.letter != 'Y' && packet.letter != 'Z');
         total += packet.size;

@@ -31,7 +31,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/config.h"
+#include "host/config.h"
 #include "packet/little_endian.h"
 #include "packet/message_record.h"
 #include "platform/files/files.h"
@@ -314,12 +314,12 @@ std::string syspaths_file(const std::vector<std::string>& dirs) {
 }
 
 std::string settings_file() {
-    app::ProgramSettings settings;
+    host::ProgramSettings settings;
     settings.swap_types = 0x0007;
     settings.buffer_lines = 300;
     std::strcpy(settings.swap_dir, "C:\\VBBS\\SWAP");
-    std::string bytes(app::kSettingsSize, '\0');
-    app::encode_settings(settings, reinterpret_cast<std::uint8_t*>(bytes.data()));
+    std::string bytes(host::kSettingsSize, '\0');
+    host::encode_settings(settings, reinterpret_cast<std::uint8_t*>(bytes.data()));
     return bytes;
 }
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/config.h"
+#include "host/config.h"
 #include "build_info.h"
 #include "platform/files/file_metadata.h"
 #include "platform/files/files.h"
@@ -20,7 +20,7 @@ namespace {
 constexpr int kMinBufferLines = 1;
 constexpr int kMaxBufferLines = 1000;   // keeps the screen buffer a few hundred kilobytes
 constexpr int kDefaultBufferLines = 400;
-constexpr std::size_t kMaxSwapDir = app::kSwapDirSize - 1;
+constexpr std::size_t kMaxSwapDir = host::kSwapDirSize - 1;
 constexpr int kMaxSwapTypes = 7;        // three kinds of swap storage, one bit each
 
 constexpr const char* kUsage =
@@ -111,26 +111,26 @@ std::string parse_options(int argc, char** argv, Options& options) {
 
 // NETLOUPE.CFG's DOS path, found as the program finds it unless --dir says.
 std::string settings_file_path(const Options& options) {
-    if (options.dir) return app::settings_path(*options.dir);
-    app::HostPaths host;
-    if (app::read_host_paths(app::sys_paths_path(app::vbbs_prefix()), host))
-        return app::settings_path(host.home_dir);
-    return app::settings_path(".");
+    if (options.dir) return host::settings_path(*options.dir);
+    host::HostPaths host;
+    if (host::read_host_paths(host::sys_paths_path(host::vbbs_prefix()), host))
+        return host::settings_path(host.home_dir);
+    return host::settings_path(".");
 }
 
-void show(const std::string& path, const app::ProgramSettings& settings) {
+void show(const std::string& path, const host::ProgramSettings& settings) {
     std::printf("Settings file: %s\n", platform::resolve_path(path).c_str());
     std::printf("  Buffer lines:    %d%s\n", settings.buffer_lines,
-                app::settings_usable(settings) ? "" : " (unusable: NETLOUPE needs at least 1)");
+                host::settings_usable(settings) ? "" : " (unusable: NETLOUPE needs at least 1)");
     std::printf("  Swap directory:  %s\n", settings.swap_dir[0] ? settings.swap_dir : "(none)");
     std::printf("  Swap types:      %u\n", static_cast<unsigned>(settings.swap_types));
 }
 
 // Writes the settings beside the file and renames them over it, so that
 // NETLOUPE never finds half a file.
-bool write_settings(const std::string& path, const app::ProgramSettings& settings, bool existed) {
-    std::uint8_t bytes[app::kSettingsSize];
-    app::encode_settings(settings, bytes);
+bool write_settings(const std::string& path, const host::ProgramSettings& settings, bool existed) {
+    std::uint8_t bytes[host::kSettingsSize];
+    host::encode_settings(settings, bytes);
     const std::string temp = platform::create_temp_file_beside(path);
     if (temp.empty()) return false;
     platform::File out;
@@ -163,24 +163,24 @@ int main(int argc, char** argv) {
 
     const std::string path = settings_file_path(options);
     const std::string shown = platform::resolve_path(path);
-    app::ProgramSettings settings;
-    const app::SettingsFileState state = app::read_settings_file(path, settings);
+    host::ProgramSettings settings;
+    const host::SettingsFileState state = host::read_settings_file(path, settings);
     const int open_error = errno;
-    if ((state == app::SettingsFileState::missing && platform::file_exists(path)) ||
-        state == app::SettingsFileState::unreadable)
+    if ((state == host::SettingsFileState::missing && platform::file_exists(path)) ||
+        state == host::SettingsFileState::unreadable)
         return fail("can't read " + shown + ": " + std::strerror(open_error));
 
     if (!options.changes()) {
-        if (state == app::SettingsFileState::missing)
+        if (state == host::SettingsFileState::missing)
             return fail("no NETLOUPE.CFG at " + shown + "; write one with nlconf --buffer-lines N");
-        if (state == app::SettingsFileState::wrong_size)
+        if (state == host::SettingsFileState::wrong_size)
             return fail("NETLOUPE.CFG at " + shown + " is not 166 bytes long; write a new one with nlconf --buffer-lines N");
         show(path, settings);
         return 0;
     }
 
-    if (state != app::SettingsFileState::readable) {
-        settings = app::ProgramSettings{};
+    if (state != host::SettingsFileState::readable) {
+        settings = host::ProgramSettings{};
         settings.buffer_lines = kDefaultBufferLines;
     }
     if (options.buffer_lines) settings.buffer_lines = static_cast<std::int16_t>(*options.buffer_lines);
@@ -189,11 +189,11 @@ int main(int argc, char** argv) {
         std::memset(settings.swap_dir, 0, sizeof settings.swap_dir);
         std::memcpy(settings.swap_dir, options.swap_dir->data(), options.swap_dir->size());
     }
-    if (!app::settings_usable(settings))
+    if (!host::settings_usable(settings))
         return fail("the file's buffer lines (" + std::to_string(settings.buffer_lines) +
                     ") are unusable; give --buffer-lines N as well");
 
-    if (!write_settings(path, settings, state != app::SettingsFileState::missing))
+    if (!write_settings(path, settings, state != host::SettingsFileState::missing))
         return fail("can't write " + shown + ": " + std::strerror(errno));
     show(path, settings);
     return 0;

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "netpick/archivers.h"
+#include "archive/archivers.h"
 #include "platform/terminal/terminal_console.h"
 #include "screen/boxes.h"
 #include "screen/fatal_error.h"
@@ -110,7 +110,7 @@ void run_line_editor() {
 }
 
 void run_child() {
-    const int status = netpick::spawn_program("sh", {"-c", "echo child-running; read answer; echo child-done"});
+    const int status = archive::spawn_program("sh", {"-c", "echo child-running; read answer; echo child-done"});
     writer.attribute = 0x07;
     screen_printf_eol(0, kResultRow, "child status: %d", status);
 }

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/packet_deletion.h"
-#include "app/packet_inspector.h"
+#include "cli/command_line.h"
+#include "cli/packet_deletion.h"
+#include "cli/packet_inspector.h"
 #include "app/run_sequence.h"
 #include "platform/terminal/standard_output.h"
 #include "platform/terminal/terminal_console.h"
@@ -18,36 +18,36 @@ namespace {
 // failure, said as the inspector says it.
 int print(const std::string& text) {
     if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
-    std::fprintf(stderr, "netloupe: %s\n", app::cannot_write_text(errno).c_str());
+    std::fprintf(stderr, "netloupe: %s\n", cli::cannot_write_text(errno).c_str());
     return 255;
 }
 
 int run(int argc, char** argv) {
-    const app::CommandLine command = app::read_command_line(argc, argv);
+    const cli::CommandLine command = cli::read_command_line(argc, argv);
     switch (command.request) {
-    case app::Request::help:
-        return print(app::help_text());
-    case app::Request::version:
-        return print(app::version_text());
-    case app::Request::unknown_option:
+    case cli::Request::help:
+        return print(cli::help_text());
+    case cli::Request::version:
+        return print(cli::version_text());
+    case cli::Request::unknown_option:
         std::fprintf(stderr, "netloupe: unknown option %s (netloupe --help lists the options)\n",
                      command.unknown.c_str());
         return 255;
-    case app::Request::bad_usage:
+    case cli::Request::bad_usage:
         std::fprintf(stderr, "netloupe: %s (netloupe --help lists the options)\n", command.problem.c_str());
         return 255;
-    case app::Request::list:
-    case app::Request::show: {
+    case cli::Request::list:
+    case cli::Request::show: {
         const platform::OutputTerminal terminal = platform::standard_output_terminal();
-        app::InspectorOutput output;
+        cli::InspectorOutput output;
         output.terminal = terminal.is_terminal;
         output.colour_mode = terminal.colour_mode;
-        return app::run_inspector(command, app::inspector_networks(), output);
+        return cli::run_inspector(command, cli::inspector_networks(), output);
     }
-    case app::Request::delete_messages:
+    case cli::Request::delete_messages:
         // No terminal is taken: the deletion runs with no console at all.
-        return app::run_deletion(command, app::inspector_networks(), app::InspectorOutput{});
-    case app::Request::view:
+        return cli::run_deletion(command, cli::inspector_networks(), cli::InspectorOutput{});
+    case cli::Request::view:
         break;
     }
 

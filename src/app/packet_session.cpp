@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "app/progress_boxes.h"
-#include "netpick/archivers.h"
-#include "netpick/zipped_packet.h"
+#include "archive/archivers.h"
+#include "archive/zipped_packet.h"
 #include "packet/failure.h"
 #include "packet/packet_save.h"
 #include "packet/packet_scan.h"
@@ -64,9 +64,9 @@ void return_to_archive(const packet::OpenPacket& packet, bool saved) {
     const auto on_clear_screen = [](const std::string& program, const std::vector<std::string>& args) {
         screen::writer.attribute = screen::kNormalAttribute;
         screen::screen_putch(kFormFeed);
-        return netpick::spawn_program(program, args);
+        return archive::spawn_program(program, args);
     };
-    netpick::return_to_archive(*packet.zip, packet.path, packet.changed, saved, on_clear_screen);
+    archive::return_to_archive(*packet.zip, packet.path, packet.changed, saved, on_clear_screen);
 }
 
 }  // namespace

@@ -6,12 +6,12 @@
 #include <optional>
 #include <string>
 
-#include "app/config.h"
-#include "app/network_argument.h"
+#include "host/config.h"
+#include "cli/network_argument.h"
 #include "app/packet_session.h"
 #include "app/run_state.h"
 #include "build_info.h"
-#include "netpick/day_number.h"
+#include "host/day_number.h"
 #include "netpick/network_picker.h"
 #include "packet/failure.h"
 #include "platform/files/files.h"
@@ -33,27 +33,27 @@ constexpr const char* kUsage =
 void take_the_clock(RunState& run) {
     const platform::LocalDate date = platform::local_date(platform::now_seconds());
     // With the full year, so that day counts go on across the turn of a century.
-    run.today = netpick::day_number(static_cast<std::int16_t>(date.year), static_cast<std::int16_t>(date.month),
+    run.today = host::day_number(static_cast<std::int16_t>(date.year), static_cast<std::int16_t>(date.month),
                                     static_cast<std::int16_t>(date.day));
     run.start_time = platform::now_seconds();
 }
 
-viewer::ScreenBuffer allocate_screen_buffer(const HostConfig& config) {
+text::ScreenBuffer allocate_screen_buffer(const host::HostConfig& config) {
     try {
-        return viewer::ScreenBuffer(screen_buffer_cells(config.settings.buffer_lines), 0);
+        return text::ScreenBuffer(screen_buffer_cells(config.settings.buffer_lines), 0);
     } catch (const std::bad_alloc&) {
         screen::fatal_error("Not enough memory for screen buf", 255);
     }
 }
 
-void run_mode(const char* argument, const HostConfig& config, RunState& run, viewer::ScreenBuffer& buffer) {
+void run_mode(const char* argument, const host::HostConfig& config, RunState& run, text::ScreenBuffer& buffer) {
     viewer::ViewerContext context{buffer, config.settings.buffer_lines, config.networks, run.start_time,
                                   run.search, run.find};
     const PacketViewer view = [&context](packet::OpenPacket& packet) { viewer::view_messages(packet, context); };
 
-    if (is_network_argument(argument)) {
-        const std::optional<std::int16_t> network_id = named_network(argument, config.networks);
-        if (!network_id) screen::fatal_error(kBadNetworkText, 255);
+    if (cli::is_network_argument(argument)) {
+        const std::optional<std::int16_t> network_id = cli::named_network(argument, config.networks);
+        if (!network_id) screen::fatal_error(cli::kBadNetworkText, 255);
         run.network_id = *network_id;
         const netpick::NetworkContext network{config.paths.net_dir, run.today, platform::watch_mode_from_environment()};
         // A packet that cannot be opened goes back to the packet list, which names it.
@@ -79,16 +79,16 @@ int end_with_fatal_box(const packet::Failure& failure) {
 
 // SYSPATHS.CFG first: without it there is no host at all, and the line after
 // the screen says how to name one.
-HostConfig load_config(std::string& after_screen) {
-    HostConfig config;
+host::HostConfig load_config(std::string& after_screen) {
+    host::HostConfig config;
     try {
-        load_host_paths(config);
+        host::load_host_paths(config);
     } catch (const packet::Failure&) {
         after_screen = no_host_line();
         throw;
     }
-    load_settings(config);
-    load_network_table(config);
+    host::load_settings(config);
+    host::load_network_table(config);
     return config;
 }
 
@@ -116,7 +116,7 @@ std::string no_host_line() {
         return "netloupe: no SYSPATHS.CFG here and VBBS is not set: set VBBS to the host's folder, "
                "e.g. VBBS='C:\\VBBS' NETLOUPE_DRIVE_C=/srv/vbbs (see netloupe(1))";
     return "netloupe: VBBS=" + *vbbs + " names no host with a SYSPATHS.CFG (" +
-           platform::resolve_path(sys_paths_path(vbbs_prefix())) +
+           platform::resolve_path(host::sys_paths_path(host::vbbs_prefix())) +
            "); a DOS drive x: is the folder in NETLOUPE_DRIVE_x (see netloupe(1))";
 }
 
@@ -132,8 +132,8 @@ RunEnd run_netloupe(int argc, const char* const* argv) {
         platform::console().set_cursor_shape(platform::CursorShape::hidden);
         RunState run;
         take_the_clock(run);
-        const HostConfig config = load_config(end.after_screen);
-        viewer::ScreenBuffer buffer = allocate_screen_buffer(config);
+        const host::HostConfig config = load_config(end.after_screen);
+        text::ScreenBuffer buffer = allocate_screen_buffer(config);
         run_mode(argv[1], config, run, buffer);
         exit_sequence();
         end.status = 0;

@@ -3,9 +3,9 @@
 #include <optional>
 #include <unordered_map>
 
-#include "netpick/network_settings.h"
+#include "host/network_settings.h"
 #include "netpick/node_chooser.h"
-#include "netpick/node_status.h"
+#include "host/node_status.h"
 #include "netpick/packet_chooser.h"
 #include "netpick/queue_watch.h"
 #include "packet/failure.h"
@@ -18,10 +18,10 @@ namespace {
 // The marks of the table shown carried into the one read again: a node is
 // marked as well when its packets are not those shown, or when it is new
 // and has packets.
-void carry_marks(const NodeTable& shown, NodeTable& read) {
-    std::unordered_map<std::uint32_t, const NodeEntry*> before;
-    for (const NodeEntry& node : shown) before.emplace(node.node_number, &node);
-    for (NodeEntry& node : read) {
+void carry_marks(const host::NodeTable& shown, host::NodeTable& read) {
+    std::unordered_map<std::uint32_t, const host::NodeEntry*> before;
+    for (const host::NodeEntry& node : shown) before.emplace(node.node_number, &node);
+    for (host::NodeEntry& node : read) {
         const auto it = before.find(node.node_number);
         node.mail_changed = it == before.end() ? !node.packets.empty()
                                                : it->second->mail_changed || it->second->packets != node.packets;
@@ -32,10 +32,10 @@ void carry_marks(const NodeTable& shown, NodeTable& read) {
 // just now (a file being written) leaves the table as it is shown: the
 // writer's next change reads it again.
 void read_network_again(std::int16_t network, const NetworkContext& context, QueueWatch& watch,
-                        NetworkSettings& settings, NodeTable& table) {
+                        host::NetworkSettings& settings, host::NodeTable& table) {
     try {
-        NetworkSettings settings_now = load_network_settings(network, context.net_dir);
-        NodeTable table_now = load_node_table(settings_now);
+        host::NetworkSettings settings_now = host::load_network_settings(network, context.net_dir);
+        host::NodeTable table_now = host::load_node_table(settings_now);
         carry_marks(table, table_now);
         settings = std::move(settings_now);
         table = std::move(table_now);
@@ -48,7 +48,7 @@ void read_network_again(std::int16_t network, const NetworkContext& context, Que
 
 void run_network_picker(std::int16_t network, const NetworkContext& context, PickerMemory& memory,
                         const OpenPacketFn& open_packet) {
-    NetworkSettings settings = load_network_settings(network, context.net_dir);
+    host::NetworkSettings settings = host::load_network_settings(network, context.net_dir);
     // Every node's packets are found before the list is first shown; the
     // chosen node's again after each of its packets, the whole network again
     // on Ctrl-L, and, while a list is shown, whenever its folders change.
@@ -56,7 +56,7 @@ void run_network_picker(std::int16_t network, const NetworkContext& context, Pic
     // change is missed between the two.
     QueueWatch watch(context.watch, context.net_dir);
     watch.follow(settings);
-    NodeTable table = load_node_table(settings);
+    host::NodeTable table = host::load_node_table(settings);
     LiveList nodes{watch, {}, [&] { read_network_again(network, context, watch, settings, table); }};
     watch.read(nodes.view);
     for (;;) {
@@ -65,8 +65,8 @@ void run_network_picker(std::int16_t network, const NetworkContext& context, Pic
             std::optional<std::uint32_t> on;
             if (choice.index >= 0 && static_cast<std::size_t>(choice.index) < table.size())
                 on = table[static_cast<std::size_t>(choice.index)].node_number;
-            settings = load_network_settings(network, context.net_dir);
-            NodeTable table_now = load_node_table(settings);
+            settings = host::load_network_settings(network, context.net_dir);
+            host::NodeTable table_now = host::load_node_table(settings);
             if (watch.on()) carry_marks(table, table_now);
             table = std::move(table_now);
             watch.follow(settings);
@@ -78,7 +78,7 @@ void run_network_picker(std::int16_t network, const NetworkContext& context, Pic
         }
         memory.last_node = choice.index;
         if (memory.last_node < 0) return;
-        NodeEntry& node = table[static_cast<std::size_t>(memory.last_node)];
+        host::NodeEntry& node = table[static_cast<std::size_t>(memory.last_node)];
         node.mail_changed = false;   // seen now
         choose_packet(node, settings, memory.last_packet, open_packet, watch.on() ? &watch : nullptr, nodes.view);
     }

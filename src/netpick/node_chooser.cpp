@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "netpick/day_number.h"
+#include "host/day_number.h"
 #include "screen/boxes.h"
 #include "screen/list_chooser.h"
 #include "screen/screen_size.h"
@@ -40,8 +40,8 @@ ContactTexts contact_texts(const std::string& last_date, std::int32_t today) {
     if (month > 12) month = 12;
     // The stored year has two digits: counted in full years, so that the
     // count runs on across the turn of a century.
-    const std::int16_t year = full_year(yy, year_of_day_number(today));
-    std::int32_t days = today - day_number(year, month, day);
+    const std::int16_t year = host::full_year(yy, host::year_of_day_number(today));
+    std::int32_t days = today - host::day_number(year, month, day);
     if (days < 0) days = 0;
     char date[32], age[32];
     std::snprintf(date, sizeof date, "%2d/%02d/%02d", month, day, yy);
@@ -49,10 +49,10 @@ ContactTexts contact_texts(const std::string& last_date, std::int32_t today) {
     return {date, age};
 }
 
-void draw_node_row(const NodeTable& table, std::int32_t today, std::int16_t column, std::int16_t row,
+void draw_node_row(const host::NodeTable& table, std::int32_t today, std::int16_t column, std::int16_t row,
                    std::int16_t width, std::int16_t index, std::uint8_t attribute) {
     if (index < 0 || static_cast<std::size_t>(index) >= table.size()) return;
-    const NodeEntry& node = table[static_cast<std::size_t>(index)];
+    const host::NodeEntry& node = table[static_cast<std::size_t>(index)];
     const ContactTexts contact = contact_texts(node.last_date, today);
     screen::writer.attribute = attribute;
     char text[160];
@@ -69,7 +69,7 @@ void draw_node_row(const NodeTable& table, std::int32_t today, std::int16_t colu
     }
 }
 
-std::int16_t row_of_node(const NodeTable& table, std::optional<std::uint32_t> node, std::int16_t index) {
+std::int16_t row_of_node(const host::NodeTable& table, std::optional<std::uint32_t> node, std::int16_t index) {
     if (node)
         for (std::size_t i = 0; i < table.size(); ++i)
             if (table[i].node_number == *node) return static_cast<std::int16_t>(i);
@@ -81,7 +81,7 @@ std::int16_t row_of_node(const NodeTable& table, std::optional<std::uint32_t> no
 namespace {
 
 // Reads the table again through `live`, the bar staying on its node.
-std::int16_t read_again(const NodeTable& table, LiveList& live, std::int16_t selected) {
+std::int16_t read_again(const host::NodeTable& table, LiveList& live, std::int16_t selected) {
     std::optional<std::uint32_t> on;
     if (selected >= 0 && static_cast<std::size_t>(selected) < table.size())
         on = table[static_cast<std::size_t>(selected)].node_number;
@@ -92,7 +92,7 @@ std::int16_t read_again(const NodeTable& table, LiveList& live, std::int16_t sel
 
 }  // namespace
 
-NodeChoice choose_node(const NodeTable& table, std::int32_t today, std::int16_t initial, LiveList* live) {
+NodeChoice choose_node(const host::NodeTable& table, std::int32_t today, std::int16_t initial, LiveList* live) {
     screen::ChooserHandBack hand_back;
     hand_back.caller_takes = [live](screen::KeyCode key) {
         if (key == screen::key::wake) return live != nullptr && live->watch.due(live->view);

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "netpick/archivers.h"
-#include "netpick/node_packets.h"
-#include "netpick/zipped_packet.h"
+#include "archive/archivers.h"
+#include "host/node_packets.h"
+#include "archive/zipped_packet.h"
 #include "platform/files/files.h"
 #include "screen/boxes.h"
 #include "screen/keyboard.h"
@@ -51,38 +51,38 @@ void show_failure(const packet::Failure& failure) {
 // Unpacks a zipped packet into the current directory and opens it there. A
 // file of that name already there is never touched, and is never taken for
 // the unpacked copy.
-std::optional<packet::Failure> open_zipped(const NodeEntry& node, const PacketEntry& packet,
-                                           const NetworkSettings& settings, const OpenPacketFn& open_packet) {
-    const packet::ZipOrigin origin{node_file_path(settings, 'Z', node.node_number), packet.zip_index};
-    const std::string name = packet_file_name(packet.letter, node.node_number);
+std::optional<packet::Failure> open_zipped(const host::NodeEntry& node, const host::PacketEntry& packet,
+                                           const host::NetworkSettings& settings, const OpenPacketFn& open_packet) {
+    const packet::ZipOrigin origin{host::node_file_path(settings, 'Z', node.node_number), packet.zip_index};
+    const std::string name = host::packet_file_name(packet.letter, node.node_number);
     const auto swapping = [](const std::string& program, const std::vector<std::string>& args) {
         screen::writer.attribute = screen::kNormalAttribute;
         screen::screen_putch(kFormFeed);
         screen::screen_printf("Swapping...\r\n");
-        return spawn_program(program, args);
+        return archive::spawn_program(program, args);
     };
     // The screen the unpack clears for "Swapping..." comes back when no viewer
     // follows, so that the list returns over what it stood on.
     screen::SavedRegion under;
     screen::savescreen(under, 0, 0, static_cast<std::int16_t>(screen::writer.max_column() + 1),
                        static_cast<std::int16_t>(screen::writer.max_row() + 1));
-    switch (unpack_packet(origin, name, swapping)) {
-        case Unpacked::yes: {
+    switch (archive::unpack_packet(origin, name, swapping)) {
+        case archive::Unpacked::yes: {
             std::optional<packet::Failure> failure = open_packet(name, origin);
             if (failure) screen::restorescreen(under);
             else under.cells.reset();   // the viewer has drawn the whole screen since
             return failure;
         }
-        case Unpacked::name_taken:
+        case archive::Unpacked::name_taken:
             screen::restorescreen(under);
             show_error(5, "Error: there is already a file named\r\n" + name + "\r\nin the current directory - Press a key.");
             return std::nullopt;
-        case Unpacked::not_started: {
+        case archive::Unpacked::not_started: {
             const int error = errno;
             screen::restorescreen(under);
             return packet::Failure{std::string("Error running PKUNZIP (") + std::strerror(error) + ")"};
         }
-        case Unpacked::failed:
+        case archive::Unpacked::failed:
             screen::restorescreen(under);
             show_error(4, "PKUNZIP could not unpack " + name + "\r\nPress a key.");
             return std::nullopt;
@@ -92,11 +92,11 @@ std::optional<packet::Failure> open_zipped(const NodeEntry& node, const PacketEn
 
 // The node's packets as they are on disk now. An archive that cannot be read
 // any more is named; the packets found before it stay listed.
-void find_packets_again(NodeEntry& node, const NetworkSettings& settings) {
+void find_packets_again(host::NodeEntry& node, const host::NetworkSettings& settings) {
     node.packets.clear();
     node.pending_bytes = 0;
     try {
-        find_node_packets(settings, node);
+        host::find_node_packets(settings, node);
     } catch (const packet::Failure& failure) {
         show_failure(failure);
     }
@@ -106,12 +106,12 @@ void find_packets_again(NodeEntry& node, const NetworkSettings& settings) {
 // shown. A packet that cannot be read just now (an archive being written)
 // leaves the list as it is, without a box over it: the writer's next change
 // reads it again.
-void read_packets_quietly(NodeEntry& node, const NetworkSettings& settings) {
-    NodeEntry found = node;
+void read_packets_quietly(host::NodeEntry& node, const host::NetworkSettings& settings) {
+    host::NodeEntry found = node;
     found.packets.clear();
     found.pending_bytes = 0;
     try {
-        find_node_packets(settings, found);
+        host::find_node_packets(settings, found);
     } catch (const packet::Failure&) {
         return;
     }
@@ -120,7 +120,7 @@ void read_packets_quietly(NodeEntry& node, const NetworkSettings& settings) {
 
 // The row of the packet `was` in the node's packets found again: the same
 // name, else as near the old row as the list allows.
-std::int16_t row_of_packet(const NodeEntry& node, const std::optional<PacketEntry>& was, std::int16_t index) {
+std::int16_t row_of_packet(const host::NodeEntry& node, const std::optional<host::PacketEntry>& was, std::int16_t index) {
     if (was)
         for (std::size_t i = 0; i < node.packets.size(); ++i)
             if (node.packets[i].letter == was->letter && node.packets[i].in_zip == was->in_zip)
@@ -128,9 +128,9 @@ std::int16_t row_of_packet(const NodeEntry& node, const std::optional<PacketEntr
     return static_cast<std::int16_t>(std::clamp<int>(index, 0, std::max(0, node.packet_count() - 1)));
 }
 
-std::int16_t read_packets_keeping(NodeEntry& node, const NetworkSettings& settings, LiveList& live,
+std::int16_t read_packets_keeping(host::NodeEntry& node, const host::NetworkSettings& settings, LiveList& live,
                                   std::int16_t selected) {
-    std::optional<PacketEntry> was;
+    std::optional<host::PacketEntry> was;
     if (selected >= 0 && selected < node.packet_count()) was = node.packets[static_cast<std::size_t>(selected)];
     read_packets_quietly(node, settings);
     live.watch.read(live.view);
@@ -139,10 +139,10 @@ std::int16_t read_packets_keeping(NodeEntry& node, const NetworkSettings& settin
 
 }  // namespace
 
-void draw_packet_row(const NodeEntry& node, std::int16_t column, std::int16_t row, std::int16_t width,
+void draw_packet_row(const host::NodeEntry& node, std::int16_t column, std::int16_t row, std::int16_t width,
                      std::int16_t index, std::uint8_t attribute) {
     if (index < 0 || index >= node.packet_count()) return;
-    const PacketEntry& packet = node.packets[static_cast<std::size_t>(index)];
+    const host::PacketEntry& packet = node.packets[static_cast<std::size_t>(index)];
     screen::writer.attribute = attribute;
 
     int hour = packet.dos_time >> 11;
@@ -161,13 +161,13 @@ void draw_packet_row(const NodeEntry& node, std::int16_t column, std::int16_t ro
 
     char text[96];
     std::snprintf(text, sizeof text, "  %c   %12.12s  %7lu %2d-%02d-%02d%4d:%02d:%02d%s", packet.in_zip ? '*' : ' ',
-                  packet_file_name(packet.letter, node.node_number).c_str(), static_cast<unsigned long>(packet.size),
+                  host::packet_file_name(packet.letter, node.node_number).c_str(), static_cast<unsigned long>(packet.size),
                   month, day, year, hour, minute, second, suffix);
     // Cut at the width: a longer row would run over the box's frame.
     screen::screen_printf_at(column, row, "%-*.*s", width, width, text);
 }
 
-void choose_packet(NodeEntry& node, const NetworkSettings& settings, std::int16_t& last_packet,
+void choose_packet(host::NodeEntry& node, const host::NetworkSettings& settings, std::int16_t& last_packet,
                    const OpenPacketFn& open_packet, QueueWatch* watch, QueueWatch::View view) {
     std::optional<LiveList> live;
     if (watch && watch->on()) live.emplace(LiveList{*watch, view, {}});
@@ -223,10 +223,10 @@ void choose_packet(NodeEntry& node, const NetworkSettings& settings, std::int16_
         hand_back.resume.reset();
         if (last_packet < 0) return;
 
-        const PacketEntry& packet = node.packets[static_cast<std::size_t>(last_packet)];
+        const host::PacketEntry& packet = node.packets[static_cast<std::size_t>(last_packet)];
         const std::optional<packet::Failure> failure =
             packet.in_zip ? open_zipped(node, packet, settings, open_packet)
-                          : open_packet(node_file_path(settings, packet.letter, node.node_number), std::nullopt);
+                          : open_packet(host::node_file_path(settings, packet.letter, node.node_number), std::nullopt);
         if (failure) show_failure(*failure);
         find_packets_again(node, settings);
         if (live) live->watch.read(live->view);

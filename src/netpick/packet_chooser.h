@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "netpick/network_settings.h"
-#include "netpick/node_table.h"
+#include "host/network_settings.h"
+#include "host/node_table.h"
 #include "netpick/queue_watch.h"
 #include "packet/failure.h"
 #include "packet/open_packet.h"
@@ -23,7 +23,7 @@ using OpenPacketFn =
     std::function<std::optional<packet::Failure>(const std::string& path, const std::optional<packet::ZipOrigin>& zip)>;
 
 // The list chooser's row callback for the node's packets.
-void draw_packet_row(const NodeEntry& node, std::int16_t column, std::int16_t row, std::int16_t width,
+void draw_packet_row(const host::NodeEntry& node, std::int16_t column, std::int16_t row, std::int16_t width,
                      std::int16_t index, std::uint8_t attribute);
 
 // Shows the node's packets until Esc, opening each one chosen through
@@ -35,7 +35,7 @@ void draw_packet_row(const NodeEntry& node, std::int16_t column, std::int16_t ro
 // its list show the sizes and times on disk now. With `watch`, they are found
 // again too whenever the folders change while the list is shown, the bar
 // staying on its packet (`view`: what the packets as given show of them).
-void choose_packet(NodeEntry& node, const NetworkSettings& settings, std::int16_t& last_packet,
+void choose_packet(host::NodeEntry& node, const host::NetworkSettings& settings, std::int16_t& last_packet,
                    const OpenPacketFn& open_packet, QueueWatch* watch = nullptr, QueueWatch::View view = {});
 
 }  // namespace netpick

@@ -8,7 +8,7 @@ namespace netpick {
 
 QueueWatch::QueueWatch(platform::WatchMode mode, std::string net_dir) : mode_(mode), net_dir_(std::move(net_dir)) {}
 
-void QueueWatch::follow(const NetworkSettings& settings) {
+void QueueWatch::follow(const host::NetworkSettings& settings) {
     if (mode_ == platform::WatchMode::off) return;
     std::vector<std::string> folders{settings.packet_dir, net_dir_};
     if (watch_ && folders == folders_) return;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "netpick/network_settings.h"
+#include "host/network_settings.h"
 #include "platform/files/folder_watch.h"
 
 namespace netpick {
@@ -26,7 +26,7 @@ public:
 
     // Follows the folders of `settings` from now on (NET.x may have been
     // changed to name another packet folder); the same folders go on as they were.
-    void follow(const NetworkSettings& settings);
+    void follow(const host::NetworkSettings& settings);
     bool on() const { return watch_ != nullptr; }
 
     // One list's view of the queue: the changes it has shown, and when it

@@ -35,7 +35,7 @@ std::uint8_t reversed(std::uint8_t attribute) {
     return screen::apply_graphic_rendition(attribute, reverse);
 }
 
-std::string error_line(const TextPattern& pattern) {
+std::string error_line(const text::TextPattern& pattern) {
     char line[256];
     std::snprintf(line, sizeof line, "Error at offset %d: %s", pattern.error_offset(), pattern.error_text().c_str());
     return line;
@@ -51,7 +51,7 @@ bool esc_pressed() {
 
 }  // namespace
 
-bool ask_find_pattern(FindMemory& memory, TextPattern& pattern) {
+bool ask_find_pattern(FindMemory& memory, text::TextPattern& pattern) {
     screen::SavedRegion region;
     std::int16_t column = -1, row = -1;
     screen::open_box(column, row, kBoxWidth, kBoxHeight, kBoxAttribute, &region, "");
@@ -86,7 +86,7 @@ bool ask_find_pattern(FindMemory& memory, TextPattern& pattern) {
 }
 
 void run_find(packet::OpenPacket& packet, ViewerContext& context, ViewerState& state, FindKey key) {
-    TextPattern pattern;
+    text::TextPattern pattern;
     if (key == FindKey::ask) {
         if (!ask_find_pattern(context.find, pattern)) return;
     } else {
@@ -110,8 +110,8 @@ void run_find(packet::OpenPacket& packet, ViewerContext& context, ViewerState& s
     else if (key != FindKey::previous)
         start.row += 1;
 
-    TextRows shown;
-    rows_from_buffer(context.buffer, screen_columns(), shown);
+    text::TextRows shown;
+    text::rows_from_buffer(context.buffer, screen_columns(), shown);
     const FindOutcome outcome =
         key == FindKey::previous
             ? find_backward(packet, context.buffer, screen_columns(), pattern, shown, start, esc_pressed)
@@ -135,7 +135,7 @@ void show_found_text(const ViewerContext& context, ViewerState& state) {
     if (!state.show_found) return;
     state.show_found = false;
     if (!state.found || state.found->message != state.current || state.visible <= 0) return;
-    const RowMatch& match = state.found->match;
+    const text::RowMatch& match = state.found->match;
     const int row = static_cast<int>(match.row);
 
     // At the top, unless that would scroll past the text's last page; a row

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "packet/open_packet.h"
-#include "viewer/text_pattern.h"
+#include "text/text_pattern.h"
 #include "viewer/viewer_context.h"
 #include "viewer/viewer_state.h"
 
@@ -26,6 +26,6 @@ void show_found_text(const ViewerContext& context, ViewerState& state);
 // pattern PCRE2 refuses is shown with its error and edited again. Returns
 // false for Esc or an empty field; otherwise `pattern` is compiled.
 // The field's text becomes the remembered pattern.
-bool ask_find_pattern(FindMemory& memory, TextPattern& pattern);
+bool ask_find_pattern(FindMemory& memory, text::TextPattern& pattern);
 
 }  // namespace viewer

@@ -23,7 +23,7 @@ namespace {
 constexpr std::size_t kWindowBytes = 4 * 1024 * 1024;
 // Working alone, the keyboard is looked at between two messages once this
 // much text (a message counting as 256 bytes more) has passed, or the time
-// below; and inside a match that backtracks long (viewer/text_pattern.h).
+// below; and inside a match that backtracks long (text/text_pattern.h).
 constexpr std::size_t kStopCheckBytes = 1024 * 1024;
 constexpr std::size_t kMessageWeight = 256;
 // A longer stretch of the packet is shared out in pieces of this size among
@@ -78,7 +78,7 @@ private:
 
 // What matching one message gave.
 struct MessageResult {
-    std::optional<RowMatch> match;
+    std::optional<text::RowMatch> match;
     std::optional<std::string> failure;
     bool interrupted = false;   // a match given up on the matcher's interrupt
 };
@@ -86,8 +86,8 @@ struct MessageResult {
 // Lays out and matches messages one at a time; one for each thread.
 class MessageScan {
 public:
-    MessageScan(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns, const TextPattern& pattern,
-                bool forward, std::size_t window_bytes, MatchInterrupt interrupted)
+    MessageScan(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns, const text::TextPattern& pattern,
+                bool forward, std::size_t window_bytes, text::MatchInterrupt interrupted)
         : packet_(packet),
           columns_(columns),
           buffer_rows_(columns > 0 ? static_cast<int>(buffer.size() / static_cast<std::size_t>(columns)) : 0),
@@ -99,7 +99,7 @@ public:
     MessageResult match_in(std::uint32_t i) {
         const std::span<const std::uint8_t> text = text_of(i);
         passed_ += text.size() + kMessageWeight;
-        lay_out_text_rows(text, columns_, buffer_rows_, scratch_, rows_);
+        text::lay_out_text_rows(text, columns_, buffer_rows_, scratch_, rows_);
         MessageResult result;
         if (matcher_.may_match(rows_))
             result.match =
@@ -128,14 +128,14 @@ private:
     const int columns_;
     const int buffer_rows_;
     const bool forward_;
-    PatternMatcher matcher_;
+    text::PatternMatcher matcher_;
     PacketWindow window_;
-    TextRows rows_;
+    text::TextRows rows_;
     ScreenBuffer scratch_;
     std::size_t passed_ = 0;
 };
 
-FindOutcome found(std::uint32_t message, const RowMatch& match) {
+FindOutcome found(std::uint32_t message, const text::RowMatch& match) {
     return {FindOutcome::Kind::found, {message, match}, {}};
 }
 
@@ -163,7 +163,7 @@ FindOutcome outcome_of(const MessageRun& run, const Event& event) {
 }
 
 FindOutcome scan_alone(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns,
-                       const TextPattern& pattern, const MessageRun& run, const StopCheck& stop) {
+                       const text::TextPattern& pattern, const MessageRun& run, const StopCheck& stop) {
     MessageScan scan(packet, buffer, columns, pattern, run.forward, kWindowBytes, stop);
     std::size_t passed = 0;
     auto looked = std::chrono::steady_clock::now();
@@ -205,7 +205,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> pieces_of(const packet::Ope
 // one is the find's. A thread gives up a piece once an earlier one has an
 // event, so a match near the start costs little more than alone.
 FindOutcome scan_shared(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns,
-                        const TextPattern& pattern, const MessageRun& run, const StopCheck& stop,
+                        const text::TextPattern& pattern, const MessageRun& run, const StopCheck& stop,
                         unsigned threads) {
     const auto pieces = pieces_of(packet, run);
     std::atomic<std::size_t> next_piece{0};
@@ -261,7 +261,7 @@ FindOutcome scan_shared(packet::OpenPacket& packet, const ScreenBuffer& buffer, 
 }
 
 FindOutcome scan_messages(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns,
-                          const TextPattern& pattern, const MessageRun& run, const StopCheck& stop) {
+                          const text::TextPattern& pattern, const MessageRun& run, const StopCheck& stop) {
     if (run.count == 0) return {};
     const std::int64_t span = std::abs(packet.index[run.at(run.count - 1)].record_start -
                                        packet.index[run.at(0)].record_start);
@@ -273,8 +273,8 @@ FindOutcome scan_messages(packet::OpenPacket& packet, const ScreenBuffer& buffer
 }  // namespace
 
 FindOutcome find_forward(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns,
-                         const TextPattern& pattern, const TextRows& shown, FindStart start, const StopCheck& stop) {
-    PatternMatcher matcher(pattern, stop);
+                         const text::TextPattern& pattern, const text::TextRows& shown, FindStart start, const StopCheck& stop) {
+    text::PatternMatcher matcher(pattern, stop);
     if (auto match = matcher.first_match(shown, start.row, start.column)) return found(start.message, *match);
     if (matcher.interrupted()) return stopped();
     if (matcher.failure()) return failed(*matcher.failure());
@@ -284,8 +284,8 @@ FindOutcome find_forward(packet::OpenPacket& packet, const ScreenBuffer& buffer,
 }
 
 FindOutcome find_backward(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns,
-                          const TextPattern& pattern, const TextRows& shown, FindStart start, const StopCheck& stop) {
-    PatternMatcher matcher(pattern, stop);
+                          const text::TextPattern& pattern, const text::TextRows& shown, FindStart start, const StopCheck& stop) {
+    text::PatternMatcher matcher(pattern, stop);
     if (auto match = matcher.last_match_before(shown, start.row, start.column)) return found(start.message, *match);
     if (matcher.interrupted()) return stopped();
     if (matcher.failure()) return failed(*matcher.failure());

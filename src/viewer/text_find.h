@@ -1,7 +1,7 @@
 // Finding a pattern in the message texts of a packet, forward or backward
 // from a place in the message shown, through the following or earlier
 // messages. Each text is matched as the reader would see it rendered
-// (viewer/text_rows.h); most texts are worked out without rendering them.
+// (text/text_rows.h); most texts are worked out without rendering them.
 #pragma once
 
 #include <cstdint>
@@ -10,15 +10,15 @@
 #include <string>
 
 #include "packet/open_packet.h"
-#include "viewer/text_pattern.h"
-#include "viewer/text_rows.h"
+#include "text/text_pattern.h"
+#include "text/text_rows.h"
 #include "viewer/viewer_context.h"
 
 namespace viewer {
 
 struct FindHit {
     std::uint32_t message = 0;
-    RowMatch match;
+    text::RowMatch match;
 };
 
 struct FindOutcome {
@@ -48,9 +48,9 @@ using StopCheck = std::function<bool()>;
 // processor (at most eight); the earliest match in the find's direction wins
 // all the same.
 // The packet's read position is left as it was.
-FindOutcome find_forward(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns, const TextPattern& pattern,
-                         const TextRows& shown, FindStart start, const StopCheck& stop);
-FindOutcome find_backward(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns, const TextPattern& pattern,
-                          const TextRows& shown, FindStart start, const StopCheck& stop);
+FindOutcome find_forward(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns, const text::TextPattern& pattern,
+                         const text::TextRows& shown, FindStart start, const StopCheck& stop);
+FindOutcome find_backward(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns, const text::TextPattern& pattern,
+                          const text::TextRows& shown, FindStart start, const StopCheck& stop);
 
 }  // namespace viewer

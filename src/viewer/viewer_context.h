@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "packet/network_table.h"
+#include "text/screen_buffer.h"
 
 namespace viewer {
 
-// buffer_lines rows of screen-columns cells; a cell is character (low byte)
-// and attribute (high byte), the screen's own layout.
-using ScreenBuffer = std::vector<std::uint16_t>;
+using text::ScreenBuffer;
 
 // The search's field and string, remembered from one search to the next for
 // the whole run (field 0 and an empty string at start).

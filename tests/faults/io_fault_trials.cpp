@@ -46,7 +46,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
+#include "host/config.h"
 #include "app/packet_session.h"
 #include "packet/failure.h"
 #include "platform/terminal/headless_console.h"
@@ -765,18 +765,18 @@ int main(int argc, char** argv) {
         const std::string name = existing ? "nlconf-update" : "nlconf-new";
         const fs::path dir = root.path() / name;
         fs::create_directories(dir);
-        app::ProgramSettings old_settings{};
+        host::ProgramSettings old_settings{};
         old_settings.buffer_lines = 250;
         old_settings.swap_types = 5;
         std::strcpy(old_settings.swap_dir, "C:\\SWAP");
         for (std::size_t i = 0; i < sizeof old_settings.reserved; ++i)
             old_settings.reserved[i] = static_cast<std::uint8_t>(i);
-        std::uint8_t bytes[app::kSettingsSize];
-        app::encode_settings(old_settings, bytes);
+        std::uint8_t bytes[host::kSettingsSize];
+        host::encode_settings(old_settings, bytes);
         const std::string old_file(reinterpret_cast<char*>(bytes), sizeof bytes);
-        app::ProgramSettings new_settings = existing ? old_settings : app::ProgramSettings{};
+        host::ProgramSettings new_settings = existing ? old_settings : host::ProgramSettings{};
         new_settings.buffer_lines = 123;
-        app::encode_settings(new_settings, bytes);
+        host::encode_settings(new_settings, bytes);
         const std::string new_file(reinterpret_cast<char*>(bytes), sizeof bytes);
         operations.push_back(
             {name, false,

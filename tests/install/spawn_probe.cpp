@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "netpick/archivers.h"
+#include "archive/archivers.h"
 #include "platform/terminal/headless_console.h"
 
 int main(int argc, char** argv) {
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     platform::HeadlessConsole console;
     platform::set_console(&console);
     const std::vector<std::string> args(argv + 2, argv + argc);
-    const int result = netpick::spawn_program(argv[1], args);
+    const int result = archive::spawn_program(argv[1], args);
     const int error = errno;
     platform::set_console(nullptr);
     if (result < 0)

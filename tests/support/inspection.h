@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/packet_inspector.h"
+#include "cli/command_line.h"
+#include "cli/packet_inspector.h"
 #include "packet/network_table.h"
 
 struct Inspection {
@@ -18,9 +18,9 @@ struct Inspection {
     std::string errors;
 };
 
-inline app::CommandLine command_line(std::vector<const char*> args) {
+inline cli::CommandLine command_line(std::vector<const char*> args) {
     args.insert(args.begin(), "netloupe");
-    return app::read_command_line(static_cast<int>(args.size()), args.data());
+    return cli::read_command_line(static_cast<int>(args.size()), args.data());
 }
 
 inline std::string file_contents(std::FILE* file) {
@@ -34,12 +34,12 @@ inline std::string file_contents(std::FILE* file) {
 // `args` without the program's name; `terminal` makes the output count as one
 // with 16 colours.
 inline Inspection inspect(std::vector<const char*> args, const packet::NetworkTable& networks, bool terminal = false) {
-    const app::CommandLine line = command_line(std::move(args));
-    EXPECT_TRUE(line.request == app::Request::list || line.request == app::Request::show) << line.problem;
+    const cli::CommandLine line = command_line(std::move(args));
+    EXPECT_TRUE(line.request == cli::Request::list || line.request == cli::Request::show) << line.problem;
     std::FILE* out = std::tmpfile();
     std::FILE* errors = std::tmpfile();
     Inspection inspection;
-    inspection.status = app::run_inspector(line, networks, {out, errors, terminal, platform::ColourMode::ansi16});
+    inspection.status = cli::run_inspector(line, networks, {out, errors, terminal, platform::ColourMode::ansi16});
     inspection.out = file_contents(out);
     inspection.errors = file_contents(errors);
     std::fclose(out);

@@ -23,7 +23,7 @@ struct TestViewerContext {
         context.buffer_lines = static_cast<std::int16_t>(buffer_lines);
     }
 
-    viewer::ScreenBuffer buffer;
+    text::ScreenBuffer buffer;
     packet::NetworkTable networks;
     viewer::SearchMemory search;
     viewer::FindMemory find;

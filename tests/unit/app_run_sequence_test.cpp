@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/network_argument.h"
+#include "cli/network_argument.h"
 #include "app/run_sequence.h"
-#include "netpick/day_number.h"
+#include "host/day_number.h"
 #include "support/packet_builder.h"
 #include "support/screen_test.h"
 
@@ -107,9 +107,9 @@ TEST(NetworkArgument, PrefixAndNumber) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argument);
-        EXPECT_EQ(app::is_network_argument(c.argument), c.is_network);
+        EXPECT_EQ(cli::is_network_argument(c.argument), c.is_network);
         if (c.is_network) {
-            EXPECT_EQ(app::parse_network_number(c.argument + 10), c.number);
+            EXPECT_EQ(cli::parse_network_number(c.argument + 10), c.number);
         }
     }
 }
@@ -217,13 +217,13 @@ TEST_F(RunSequenceTest, WithoutAHostTheLineAfterTheScreenSaysHowToNameOne) {
 }
 
 TEST(DayNumber, GregorianCount) {
-    EXPECT_EQ(netpick::day_number(1995, 3, 7), 728359);
-    EXPECT_EQ(netpick::day_number(1, 1, 1), 1);
-    EXPECT_EQ(netpick::day_number(95, 3, 17) - netpick::day_number(95, 3, 7), 10);
-    EXPECT_EQ(netpick::day_number(95, 3, 1) - netpick::day_number(95, 2, 28), 1);
-    EXPECT_EQ(netpick::day_number(96, 3, 1) - netpick::day_number(96, 2, 28), 2);
-    EXPECT_EQ(netpick::day_number(100, 3, 1) - netpick::day_number(100, 2, 28), 1);
-    EXPECT_EQ(netpick::day_number(2000, 3, 1) - netpick::day_number(2000, 2, 28), 2);
+    EXPECT_EQ(host::day_number(1995, 3, 7), 728359);
+    EXPECT_EQ(host::day_number(1, 1, 1), 1);
+    EXPECT_EQ(host::day_number(95, 3, 17) - host::day_number(95, 3, 7), 10);
+    EXPECT_EQ(host::day_number(95, 3, 1) - host::day_number(95, 2, 28), 1);
+    EXPECT_EQ(host::day_number(96, 3, 1) - host::day_number(96, 2, 28), 2);
+    EXPECT_EQ(host::day_number(100, 3, 1) - host::day_number(100, 2, 28), 1);
+    EXPECT_EQ(host::day_number(2000, 3, 1) - host::day_number(2000, 2, 28), 2);
 }
 
 }  // namespace

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
-#include "netpick/network_settings.h"
-#include "netpick/node_status.h"
+#include "host/config.h"
+#include "host/network_settings.h"
+#include "host/node_status.h"
 #include "packet/message_record.h"
 #include "platform/files/files.h"
 #include "support/packet_builder.h"
@@ -102,10 +102,10 @@ protected:
     }
 
     // The start-up's three loaders, in the environment the run script sets.
-    static app::HostConfig load_configuration() {
+    static host::HostConfig load_configuration() {
         ScopedEnv vbbs("VBBS", "C:\\VBBS");
         ScopedEnv drive_c("NETLOUPE_DRIVE_C", drive().string());
-        return app::load_host_config();
+        return host::load_host_config();
     }
 
     struct NetworkFile {
@@ -132,7 +132,7 @@ protected:
 };
 
 TEST_F(DemoTree, DemoPacketHoldsEveryKindOfMessage) {
-    const app::HostConfig config = load_configuration();   // for the network names
+    const host::HostConfig config = load_configuration();   // for the network names
     const std::vector<Record> records = read_packet(drive() / "WORK" / "DEMO.PKT");
     ASSERT_GE(records.size(), 25u);
     ASSERT_LE(records.size(), 40u);
@@ -241,10 +241,10 @@ TEST_F(DemoTree, ProgramLoadsTheHostConfiguration) {
     ASSERT_GE(syspaths.size(), 360u);
     EXPECT_EQ(field(syspaths, 0, 40), "C:\\VBBS");
     EXPECT_EQ(field(syspaths, 80, 40), "C:\\VBBS\\NET");
-    ASSERT_EQ(fs::file_size(drive() / "VBBS" / "NETLOUPE.CFG"), app::kSettingsSize);
+    ASSERT_EQ(fs::file_size(drive() / "VBBS" / "NETLOUPE.CFG"), host::kSettingsSize);
     ASSERT_EQ(fs::file_size(drive() / "VBBS" / "NET" / "NET.0") % 16, 0u);
 
-    const app::HostConfig config = load_configuration();
+    const host::HostConfig config = load_configuration();
     EXPECT_EQ(config.paths.home_dir, "C:\\VBBS");
     EXPECT_EQ(config.paths.net_dir, "C:\\VBBS\\NET");
     EXPECT_EQ(config.settings.buffer_lines, 300);
@@ -342,15 +342,15 @@ TEST_F(DemoTree, NodesHaveTheirWaitingPackets) {
 // What network mode finds on the demo tree, read by its own loaders: nodes
 // with traffic and dates, loose and zipped packets, and nodes without any.
 TEST_F(DemoTree, NetworkModeFindsTrafficLooseAndZippedPacketsAndIdleNodes) {
-    const app::HostConfig config = load_configuration();
+    const host::HostConfig config = load_configuration();
     ScopedEnv drive_c("NETLOUPE_DRIVE_C", drive().string());
     int loose = 0, zipped = 0, idle = 0, with_contact = 0, without_record = 0;
     for (int n = 1; n <= config.networks.network_count(); ++n) {
-        const netpick::NetworkSettings settings =
-            netpick::load_network_settings(static_cast<std::int16_t>(n), config.paths.net_dir);
-        for (const netpick::NodeEntry& node : netpick::load_node_table(settings)) {
+        const host::NetworkSettings settings =
+            host::load_network_settings(static_cast<std::int16_t>(n), config.paths.net_dir);
+        for (const host::NodeEntry& node : host::load_node_table(settings)) {
             if (node.packets.empty()) ++idle;
-            for (const netpick::PacketEntry& packet : node.packets) ++(packet.in_zip ? zipped : loose);
+            for (const host::PacketEntry& packet : node.packets) ++(packet.in_zip ? zipped : loose);
             if (node.last_date.size() == 6) ++with_contact;
             if (node.last_date.empty()) ++without_record;
         }

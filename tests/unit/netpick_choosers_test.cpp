@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "netpick/day_number.h"
+#include "host/day_number.h"
 #include "netpick/network_picker.h"
 #include "platform/files/files.h"
 #include "screen/keyboard.h"
@@ -130,7 +130,7 @@ protected:
     TempDir net;
     std::string packet_dir;
     KeyWaitConsole* waits = nullptr;
-    const std::int32_t today = netpick::day_number(2025, 3, 17);
+    const std::int32_t today = host::day_number(2025, 3, 17);
     netpick::PickerMemory memory;
     std::vector<Opened> opened;
     std::optional<packet::Failure> failing;   // what every packet opened gives back

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "netpick/day_number.h"
+#include "host/day_number.h"
 #include "netpick/network_picker.h"
 #include "platform/files/files.h"
 #include "platform/files/folder_watch.h"
@@ -138,7 +138,7 @@ protected:
     TempDir net;
     std::string packet_dir;
     FolderScriptConsole* script = nullptr;
-    const std::int32_t today = netpick::day_number(2025, 3, 17);
+    const std::int32_t today = host::day_number(2025, 3, 17);
     netpick::PickerMemory memory;
     std::vector<std::string> opened;
     std::optional<packet::Failure> failing;

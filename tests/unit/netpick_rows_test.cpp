@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "netpick/day_number.h"
+#include "host/day_number.h"
 #include "netpick/node_chooser.h"
 #include "netpick/packet_chooser.h"
 #include "support/network_host.h"
@@ -34,19 +34,19 @@ protected:
         for (int c = column; c < column + width; ++c) EXPECT_EQ(console->attr_at(c, row), attribute) << c;
         return chars(column, row, width);
     }
-    std::string node_row(const netpick::NodeEntry& node, std::int32_t today) {
+    std::string node_row(const host::NodeEntry& node, std::int32_t today) {
         return drawn_row(2, 3, 71, 0x5F, [&] { netpick::draw_node_row({node}, today, 2, 3, 71, 0, 0x5F); });
     }
-    std::string packet_row(const netpick::NodeEntry& node, int index) {
+    std::string packet_row(const host::NodeEntry& node, int index) {
         return drawn_row(1, 4, 48, 0x1F, [&] {
             netpick::draw_packet_row(node, 1, 4, 48, static_cast<std::int16_t>(index), 0x1F);
         });
     }
 };
 
-netpick::NodeEntry node(std::uint32_t number, std::uint64_t pending, int packets, const std::string& date,
+host::NodeEntry node(std::uint32_t number, std::uint64_t pending, int packets, const std::string& date,
                         std::uint32_t sent = 0, std::uint32_t received = 0) {
-    netpick::NodeEntry n;
+    host::NodeEntry n;
     n.node_number = number;
     n.pending_bytes = pending;
     n.packets.resize(static_cast<std::size_t>(packets));
@@ -57,11 +57,11 @@ netpick::NodeEntry node(std::uint32_t number, std::uint64_t pending, int packets
 }
 
 TEST_F(RowsTest, NodeRows) {
-    const std::int32_t march_1995 = netpick::day_number(1995, 3, 17);
-    const std::int32_t june_2024 = netpick::day_number(2024, 6, 1);
+    const std::int32_t march_1995 = host::day_number(1995, 3, 17);
+    const std::int32_t june_2024 = host::day_number(2024, 6, 1);
     struct Case {
         const char* what;
-        netpick::NodeEntry node;
+        host::NodeEntry node;
         std::int32_t today;
         std::string expected;
     };
@@ -78,9 +78,9 @@ TEST_F(RowsTest, NodeRows) {
          "7                 0k         0  3/07/95 (10679 days       0k         0k"},
         {"later than today", node(7, 0, 0, "250101"), june_2024,
          "7                 0k         0  1/01/25 (0 days)          0k         0k"},
-        {"month 13 counts as 12", node(7, 0, 0, "951307"), netpick::day_number(1995, 12, 17),
+        {"month 13 counts as 12", node(7, 0, 0, "951307"), host::day_number(1995, 12, 17),
          "7                 0k         0 12/07/95 (10 days)         0k         0k"},
-        {"month 00 counts as 1", node(7, 0, 0, "950007"), netpick::day_number(1995, 1, 17),
+        {"month 00 counts as 1", node(7, 0, 0, "950007"), host::day_number(1995, 1, 17),
          "7                 0k         0  1/07/95 (10 days)         0k         0k"},
         {"year 00 is no date", node(7, 0, 0, "000307"), june_2024,
          "7                 0k         0                            0k         0k"},
@@ -106,8 +106,8 @@ TEST_F(RowsTest, NodeRows) {
 }
 
 TEST_F(RowsTest, IndexOutsideTheTableDrawsNothing) {
-    const netpick::NodeTable table = {node(1, 0, 0, "")};
-    netpick::NodeEntry one_packet;
+    const host::NodeTable table = {node(1, 0, 0, "")};
+    host::NodeEntry one_packet;
     one_packet.packets.push_back({});
     for (std::int16_t index : {-1, 1}) {
         console->fill_pattern();
@@ -120,9 +120,9 @@ TEST_F(RowsTest, IndexOutsideTheTableDrawsNothing) {
 
 TEST_F(RowsTest, PacketRows) {
     auto packet = [](bool zipped, char letter, std::uint64_t size, std::uint16_t time, std::uint16_t date) {
-        return netpick::PacketEntry{zipped, letter, size, time, date};
+        return host::PacketEntry{zipped, letter, size, time, date};
     };
-    netpick::NodeEntry n;
+    host::NodeEntry n;
     n.node_number = 12345;
     n.packets = {
         packet(true, 'P', 300, dos_time(13, 5, 8), dos_date(1995, 3, 7)),

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/config.h"
+#include "host/config.h"
 #include "support/non_regular_files.h"
 #include "support/scoped_unset_env.h"
 #include "support/temp_dir.h"
@@ -23,21 +23,21 @@ protected:
     }
 
     // The file as the program reads it.
-    app::ProgramSettings loaded() {
-        app::ProgramSettings s;
-        EXPECT_EQ(app::read_settings_file(cfg, s), app::SettingsFileState::readable);
-        EXPECT_TRUE(app::settings_usable(s));
+    host::ProgramSettings loaded() {
+        host::ProgramSettings s;
+        EXPECT_EQ(host::read_settings_file(cfg, s), host::SettingsFileState::readable);
+        EXPECT_TRUE(host::settings_usable(s));
         return s;
     }
 
     void write_existing(std::int16_t buffer_lines, const char* swap_dir, std::uint16_t swap_types) {
-        app::ProgramSettings s;
+        host::ProgramSettings s;
         s.buffer_lines = buffer_lines;
         s.swap_types = swap_types;
         std::strcpy(s.swap_dir, swap_dir);
-        for (std::size_t i = 0; i < app::kReservedSize; ++i) s.reserved[i] = static_cast<std::uint8_t>(i + 1);
-        Bytes bytes(app::kSettingsSize);
-        app::encode_settings(s, bytes.data());
+        for (std::size_t i = 0; i < host::kReservedSize; ++i) s.reserved[i] = static_cast<std::uint8_t>(i + 1);
+        Bytes bytes(host::kSettingsSize);
+        host::encode_settings(s, bytes.data());
         write_bytes(cfg, bytes);
     }
 };
@@ -48,7 +48,7 @@ TEST_F(NlconfTest, WritesANewFileTheProgramAccepts) {
     const ToolRun run = nlconf({"--buffer-lines", "300", "--swap-dir", "C:\\SWAP", "--swap-types", "5"});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(read_bytes(cfg).size(), 166u);
-    const app::ProgramSettings s = loaded();
+    const host::ProgramSettings s = loaded();
     EXPECT_EQ(s.buffer_lines, 300);
     EXPECT_STREQ(s.swap_dir, "C:\\SWAP");
     EXPECT_EQ(s.swap_types, 5);
@@ -65,11 +65,11 @@ TEST_F(NlconfTest, WritesANewFileTheProgramAccepts) {
 TEST_F(NlconfTest, KeepsWhatItIsNotAskedToChange) {
     write_existing(120, "D:\\OLD", 3);
     ASSERT_EQ(nlconf({"--buffer-lines", "250"}).status, 0);
-    app::ProgramSettings s = loaded();
+    host::ProgramSettings s = loaded();
     EXPECT_EQ(s.buffer_lines, 250);
     EXPECT_STREQ(s.swap_dir, "D:\\OLD");
     EXPECT_EQ(s.swap_types, 3);
-    for (std::size_t i = 0; i < app::kReservedSize; ++i) EXPECT_EQ(s.reserved[i], i + 1) << i;
+    for (std::size_t i = 0; i < host::kReservedSize; ++i) EXPECT_EQ(s.reserved[i], i + 1) << i;
 
     // A shorter swap directory leaves nothing of the longer one behind.
     ASSERT_EQ(nlconf({"--swap-dir", "E:"}).status, 0);

@@ -42,16 +42,16 @@ protected:
 
     viewer::FindOutcome find(bool forward, std::uint32_t from, const viewer::StopCheck& stop = nullptr,
                              const char* pattern_text = "marker \\d+") {
-        viewer::TextPattern pattern;
+        text::TextPattern pattern;
         EXPECT_TRUE(pattern.compile(pattern_text));
-        const viewer::TextRows shown;   // the message shown holds nothing
+        const text::TextRows shown;   // the message shown holds nothing
         return forward ? viewer::find_forward(packet, buffer, kColumns, pattern, shown, {from, 0, 0}, stop)
                        : viewer::find_backward(packet, buffer, kColumns, pattern, shown, {from, 0, 0}, stop);
     }
 
     TempDir dir;
     packet::OpenPacket packet;
-    viewer::ScreenBuffer buffer = viewer::ScreenBuffer(static_cast<std::size_t>(kColumns) * kBufferLines, 0);
+    text::ScreenBuffer buffer = text::ScreenBuffer(static_cast<std::size_t>(kColumns) * kBufferLines, 0);
 };
 
 struct Expect {
@@ -147,9 +147,9 @@ TEST_F(TextFind, StopReachesInsideABacktrackingMatch) {
     EXPECT_EQ(failed.failure, "match limit exceeded");
     EXPECT_GT(asked, 10);
     // The message shown is matched under the same stop.
-    viewer::TextPattern pattern;
+    text::TextPattern pattern;
     ASSERT_TRUE(pattern.compile("(a+)+Q"));
-    viewer::TextRows shown;
+    text::TextRows shown;
     shown.text = std::string(40, 'a') + " Q\n";
     shown.starts = {0, static_cast<std::uint32_t>(shown.text.size())};
     asked = 0;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "netpick/zip_format.h"
+#include "archive/zip_format.h"
 #include "packet/little_endian.h"
 
 namespace ziptool {
@@ -13,7 +13,7 @@ namespace {
 using packet::get_u16;
 using packet::get_u32;
 
-using namespace netpick::zip_format;
+using namespace archive::zip_format;
 
 const std::uint8_t* bytes_at(const std::string& s, std::size_t at) {
     return reinterpret_cast<const std::uint8_t*>(s.data()) + at;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "netpick/archiver_arguments.h"
+#include "archive/archiver_arguments.h"
 #include "platform/system/ascii_case.h"
 
 namespace ziptool {
@@ -31,10 +31,10 @@ bool is_plain_name(const std::string& name) {
            name.find("..") == std::string::npos;
 }
 
-bool is_index_option(const std::string& argument) { return argument.rfind(netpick::kEntryIndexOption, 0) == 0; }
+bool is_index_option(const std::string& argument) { return argument.rfind(archive::kEntryIndexOption, 0) == 0; }
 
 std::optional<zip_uint64_t> index_option(const std::string& argument) {
-    const std::size_t digits_from = std::strlen(netpick::kEntryIndexOption);
+    const std::size_t digits_from = std::strlen(archive::kEntryIndexOption);
     // Nine digits at most: far more entries than an archive without the
     // 64-bit extension holds, and no overflow.
     if (!is_index_option(argument) || argument.size() <= digits_from || argument.size() > digits_from + 9)
@@ -80,9 +80,9 @@ FoundEntry find_entry(zip_t* archive, const EntryName& wanted) {
 std::string lookup_failure(const FoundEntry& found, const EntryName& entry, const std::string& archive_path) {
     if (found.result == FoundEntry::Result::ambiguous)
         return archive_path + " holds more than one " + entry.name + ": name the one meant with " +
-               netpick::kEntryIndexOption + "index";
+               archive::kEntryIndexOption + "index";
     if (entry.index)
-        return "entry " + (netpick::kEntryIndexOption + std::to_string(*entry.index)) + " of " + archive_path +
+        return "entry " + (archive::kEntryIndexOption + std::to_string(*entry.index)) + " of " + archive_path +
                " is not " + entry.name;
     return entry.name + " not found in " + archive_path;
 }

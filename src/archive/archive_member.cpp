@@ -1,0 +1,123 @@
+#include "archive/archive_member.h"
+
+#include <zip.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "archive/zip_entries.h"
+#include "platform/files/files.h"
+#include "platform/system/ascii_case.h"
+
+namespace archive {
+
+namespace {
+
+// An entry larger than this is not read into memory (packets are far smaller).
+constexpr std::uint64_t kLargestMember = std::uint64_t{1} << 31;
+
+struct ArchiveCloser {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+struct EntryCloser {
+    void operator()(zip_file_t* entry) const { zip_fclose(entry); }
+};
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> read_archive_member(const std::string& archive_path, std::int32_t index,
+                                                              const std::string& name, std::string& problem) {
+    const std::optional<std::string> archive_bytes = platform::read_whole_file(archive_path);
+    if (!archive_bytes) {
+        problem = std::strerror(errno);
+        return std::nullopt;
+    }
+    if (index < 0) {
+        problem = "not listed in the archive's directory";
+        return std::nullopt;
+    }
+
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(archive_bytes->data(), archive_bytes->size(), 0, &error);
+    if (source == nullptr) {
+        problem = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        return std::nullopt;
+    }
+    std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open_from_source(source, ZIP_RDONLY, &error));
+    if (!archive) {
+        zip_source_free(source);
+        problem = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        return std::nullopt;
+    }
+    zip_error_fini(&error);
+
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(index), 0, &stat) != 0 || stat.name == nullptr ||
+        !platform::equal_ignoring_case(stat.name, name)) {
+        problem = "no such entry";
+        return std::nullopt;
+    }
+    if (!(stat.valid & ZIP_STAT_SIZE) || stat.size > kLargestMember) {
+        problem = "entry too large";
+        return std::nullopt;
+    }
+    std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(index), 0));
+    if (!entry) {
+        problem = zip_strerror(archive.get());
+        return std::nullopt;
+    }
+    // No more than the archive says the entry holds, and all of that.
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stat.size) + 1);
+    std::size_t got = 0;
+    for (;;) {
+        const zip_int64_t n = zip_fread(entry.get(), bytes.data() + got, bytes.size() - got);
+        if (n < 0) {
+            problem = zip_file_strerror(entry.get());
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+        if (got > stat.size) {
+            problem = "entry larger than the archive says";
+            return std::nullopt;
+        }
+    }
+    if (got != stat.size) {
+        problem = "entry shorter than the archive says";
+        return std::nullopt;
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+bool is_zip_archive(const std::string& archive_path, std::string& problem) {
+    ZipArchive archive;
+    if (!archive.open(archive_path)) {
+        problem = std::strerror(errno);
+        return false;
+    }
+    if (archive.has_end_record()) return true;
+    problem = "not a zip archive";
+    return false;
+}
+
+std::optional<std::vector<std::int32_t>> archive_entries_named(const std::string& archive_path,
+                                                                const std::string& name, std::string& problem) {
+    ZipArchive archive;
+    if (!archive.open(archive_path)) {
+        problem = std::strerror(errno);
+        return std::nullopt;
+    }
+    std::vector<std::int32_t> places;
+    while (const std::optional<ZipEntry> entry = archive.read_zip_entry())
+        if (platform::equal_ignoring_case(entry->name, name)) places.push_back(entry->index);
+    archive.close();
+    return places;
+}
+
+}  // namespace archive

@@ -1,0 +1,340 @@
+#include "cli/command_line.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "cli/network_argument.h"
+#include "build_info.h"
+#include "platform/system/ascii_case.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/terminal_console.h"
+
+namespace cli {
+
+namespace {
+
+// What an option takes from the argument after it.
+enum class Takes { nothing, message_number, message_list, field_pattern };
+
+// The options that make a request, and the modifiers that go with some of
+// them (named by the options that make those requests).
+constexpr std::size_t kMostPartners = 4;
+
+struct Option {
+    std::string_view name;
+    Request request;                      // the request it makes; view for a modifier
+    bool CommandLine::*flag = nullptr;    // the flag a modifier sets
+    Takes takes = Takes::nothing;
+    bool repeatable = false;              // may be given more than once
+    // A modifier: the options whose requests it goes with.
+    std::array<std::string_view, kMostPartners> goes_with{};
+    // A request: how many packets (or NETWORKID=x) it takes at most (-1: any),
+    // and whether a network is one of them.
+    int most_packets = 0;
+    bool takes_network = false;
+};
+
+// Every option the program knows. The full-screen form (no request) takes
+// its packet or network itself and, as always, leaves later arguments unused.
+constexpr Option kOptions[] = {
+    {.name = "--help", .request = Request::help},
+    {.name = "--version", .request = Request::version},
+    {.name = "--list", .request = Request::list, .most_packets = 1, .takes_network = true},
+    {.name = "--show", .request = Request::show, .takes = Takes::message_number, .most_packets = 1},
+    {.name = "--delete", .request = Request::delete_messages, .takes = Takes::message_list, .most_packets = 1},
+    {.name = "--delete-matching", .request = Request::delete_messages, .takes = Takes::field_pattern,
+     .repeatable = true, .most_packets = -1, .takes_network = true},
+    {.name = "--json", .request = Request::view, .flag = &CommandLine::json,
+     .goes_with = {"--list", "--delete", "--delete-matching"}},
+    {.name = "--plain", .request = Request::view, .flag = &CommandLine::plain, .goes_with = {"--show"}},
+    {.name = "--dry-run", .request = Request::view, .flag = &CommandLine::dry_run,
+     .goes_with = {"--delete", "--delete-matching"}},
+};
+
+constexpr std::string_view kEndOfOptions = "--";
+
+// "--name" or "-x"; a lone "-" is a name, as it is for most programs.
+bool looks_like_option(std::string_view argument) { return argument.size() > 1 && argument[0] == '-'; }
+
+const Option* find_option(std::string_view name) {
+    for (const Option& option : kOptions)
+        if (option.name == name) return &option;
+    return nullptr;
+}
+
+bool is_deletion(const Option& option) { return option.request == Request::delete_messages; }
+
+// A message number: decimal digits only, 1 to 4294967295.
+std::optional<std::uint32_t> parse_message_number(std::string_view text) {
+    const std::optional<std::uint32_t> number = read_message_number(text);
+    if (number && *number == 0) return std::nullopt;
+    return number;
+}
+
+constexpr struct {
+    std::string_view name;
+    MatchField field;
+} kMatchFields[] = {
+    {"from", MatchField::from}, {"to", MatchField::to}, {"title", MatchField::title}, {"text", MatchField::text}};
+
+// FIELD=PATTERN; nothing, with `problem` set, for an unknown field, an empty
+// pattern (which would match every message) or one that is not UTF-8 of
+// characters code page 437 has.
+std::optional<FieldPattern> parse_field_pattern(std::string_view text, std::string& problem) {
+    const std::size_t equals = text.find('=');
+    const std::string given = "\"" + std::string(text) + "\"";
+    if (equals != text.npos) {
+        const std::string_view name = text.substr(0, equals);
+        for (const auto& known : kMatchFields) {
+            if (!platform::equal_ignoring_case(name, known.name)) continue;
+            if (equals + 1 == text.size()) {
+                problem = "--delete-matching " + std::string(text) + " needs a pattern";
+                return std::nullopt;
+            }
+            const std::optional<std::string> pattern = platform::utf8_text_to_cp437(text.substr(equals + 1));
+            if (!pattern) {
+                problem = "--delete-matching " + given + ": the pattern holds a character no packet can hold";
+                return std::nullopt;
+            }
+            return FieldPattern{known.field, *pattern};
+        }
+    }
+    problem = "--delete-matching takes from=, to=, title= or text= and a pattern, not " + given;
+    return std::nullopt;
+}
+
+// What an option that takes a value is told when the value is missing.
+std::string missing_value(const Option& option) {
+    switch (option.takes) {
+        case Takes::message_number: return std::string(option.name) + " needs a message number";
+        case Takes::message_list: return std::string(option.name) + " needs message numbers";
+        case Takes::field_pattern: return std::string(option.name) + " needs FIELD=PATTERN";
+        case Takes::nothing: break;
+    }
+    return {};
+}
+
+// Takes the value `given` of `option` into `line`; a problem when it is none.
+std::string take_value(const Option& option, std::string_view given, CommandLine& line) {
+    std::string problem;
+    switch (option.takes) {
+        case Takes::message_number:
+            if (const auto number = parse_message_number(given)) line.message = *number;
+            else problem = std::string(option.name) + " takes a message number from 1, not \"" + std::string(given) + "\"";
+            break;
+        case Takes::message_list:
+            line.delete_list = parse_message_list(given, problem);
+            break;
+        case Takes::field_pattern:
+            if (const auto pattern = parse_field_pattern(given, problem)) line.patterns.push_back(*pattern);
+            break;
+        case Takes::nothing:
+            break;
+    }
+    return problem;
+}
+
+// "--a", "--a or --b", "--a, --b or --c".
+std::string names_joined(const std::array<std::string_view, kMostPartners>& names) {
+    std::string joined;
+    std::size_t count = 0;
+    while (count < names.size() && !names[count].empty()) ++count;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) joined += i + 1 == count ? " or " : ", ";
+        joined += names[i];
+    }
+    return joined;
+}
+
+bool goes_with(const Option& modifier, const Option* request) {
+    if (request == nullptr) return false;
+    for (std::string_view partner : modifier.goes_with)
+        if (partner == request->name) return true;
+    return false;
+}
+
+// What two requests given together are told.
+std::string two_requests(const Option& first, const Option& second) {
+    if (first.name == second.name) return std::string(first.name) + " is given more than once";
+    if (is_deletion(first) && is_deletion(second)) return "--delete and --delete-matching do not go together";
+    if (is_deletion(first) || is_deletion(second)) return "--delete and --delete-matching go with no other request";
+    return std::string(first.name) + " and " + std::string(second.name) + " do not go together";
+}
+
+// What the packets given leave wrong for the request; empty when nothing is.
+std::string packets_problem(const Option& request, const CommandLine& line) {
+    const std::string name(request.name);
+    if (request.most_packets == 0) {
+        if (!line.packets.empty()) return name + " takes no packet, not \"" + line.packets.front() + "\"";
+        return {};
+    }
+    if (line.packets.empty()) return name + " needs a packet";
+    if (request.most_packets > 0 && line.packets.size() > static_cast<std::size_t>(request.most_packets))
+        return name + " takes one packet, not also \"" + line.packets[request.most_packets] + "\"";
+    if (!request.takes_network)
+        for (const std::string& packet : line.packets)
+            if (is_network_argument(packet.c_str())) return name + " takes a packet, not a network";
+    return {};
+}
+
+}  // namespace
+
+std::string_view match_field_name(MatchField field) {
+    for (const auto& known : kMatchFields)
+        if (known.field == field) return known.name;
+    return {};
+}
+
+// Every argument is read before anything is decided, so that nothing a user
+// typed is left unread: an unknown option anywhere, a second request, a
+// modifier that goes with another request or an argument too many refuses
+// the whole line (the first such fault is the one told), and only then does
+// the request run.
+CommandLine read_command_line(int argc, const char* const* argv) {
+    CommandLine line;
+    const Option* request = nullptr;
+    std::vector<const Option*> modifiers;
+    std::string problem;
+    bool options_ended = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (!options_ended && argument == kEndOfOptions) {
+            options_ended = true;
+            continue;
+        }
+        if (options_ended || !looks_like_option(argument)) {
+            if (!line.argument) line.argument = std::string(argument);
+            line.packets.emplace_back(argument);
+            continue;
+        }
+        const Option* option = find_option(argument);
+        if (option == nullptr) {
+            if (line.unknown.empty()) line.unknown = std::string(argument);
+            continue;
+        }
+        if (option->takes != Takes::nothing) {
+            if (i + 1 >= argc) {
+                if (problem.empty()) problem = missing_value(*option);
+            } else if (const std::string value_problem = take_value(*option, argv[++i], line);
+                       problem.empty()) {
+                problem = value_problem;
+            }
+        }
+        if (option->request == Request::view) {
+            line.*(option->flag) = true;
+            modifiers.push_back(option);
+        } else if (request == nullptr) {
+            request = option;
+        } else if (!(option == request && option->repeatable) && problem.empty()) {
+            problem = two_requests(*request, *option);
+        }
+    }
+    if (!line.unknown.empty()) {
+        line.request = Request::unknown_option;
+        return line;
+    }
+    if (problem.empty())
+        for (const Option* modifier : modifiers)
+            if (!goes_with(*modifier, request)) {
+                problem = std::string(modifier->name) + " goes with " + names_joined(modifier->goes_with);
+                break;
+            }
+    if (problem.empty() && request != nullptr) problem = packets_problem(*request, line);
+    line.request = request != nullptr ? request->request : Request::view;
+    if (!problem.empty()) {
+        line.request = Request::bad_usage;
+        line.problem = problem;
+    }
+    return line;
+}
+
+std::string help_text() {
+    const std::string columns = std::to_string(platform::TerminalConsole::kMinimumColumns);
+    const std::string rows = std::to_string(platform::TerminalConsole::kMinimumRows);
+    return "Usage: netloupe PACKET\n"
+           "       netloupe NETWORKID=x\n"
+           "       netloupe --list [--json] PACKET\n"
+           "       netloupe --show N [--plain] PACKET\n"
+           "       netloupe --delete LIST [--dry-run] [--json] PACKET\n"
+           "       netloupe --delete-matching FIELD=PATTERN... [--dry-run] [--json]\n"
+           "                PACKET...\n"
+           "       netloupe --help | --version\n"
+           "\n"
+           "Views the messages of a VBBS host's mail packets on a text terminal, and\n"
+           "saves a packet without the messages marked deleted.\n"
+           "\n"
+           "  PACKET        the packet file to view: a Linux path, or a DOS path such as\n"
+           "                C:\\VBBS\\NET\\P0000012.345\n"
+           "  NETWORKID=x   choose a node of host network x, then one of the packets\n"
+           "                waiting for it\n"
+           "  --list        one line per message on standard output, tab-separated:\n"
+           "                number, subtype, from, to, title, date text, text length,\n"
+           "                posting time (ISO 8601, UTC)\n"
+           "  --json        with --list: one JSON array of the same\n"
+           "  --show N      message N: its header lines and its text, in colour on a\n"
+           "                terminal\n"
+           "  --plain       with --show: no colours, also on a terminal\n"
+           "  --delete LIST  save PACKET without the messages LIST names: numbers and\n"
+           "                ranges as the viewer counts them (3, 7-9, 2,5,10-12); a number\n"
+           "                past the packet's end is an error and nothing is written\n"
+           "  --delete-matching FIELD=PATTERN\n"
+           "                save each PACKET (a file, ARCHIVE:ENTRY or NETWORKID=x for\n"
+           "                every waiting packet) without the messages whose FIELD\n"
+           "                matches PATTERN; given more than once, any pattern takes a\n"
+           "                message. FIELD: from or to (\"name #user @node network\" as\n"
+           "                --list shows it), title, or text (as --show lays it out,\n"
+           "                without colour codes or escape sequences). PATTERN is a\n"
+           "                regular expression as the viewer's find takes it (PCRE2,\n"
+           "                case ignored unless it holds a capital letter)\n"
+           "  --dry-run     with --delete or --delete-matching: list what would go, one\n"
+           "                --list line per message, and write nothing\n"
+           "  --help        show this text\n"
+           "  --version     show the version\n"
+           "  --            take every later argument as a packet path, even if it\n"
+           "                starts with -\n"
+           "\n"
+           "Every argument is read first: an unknown option anywhere, a second request,\n"
+           "an option that does not go with the request or a packet too many is refused\n"
+           "with one line and status 255, and nothing is read or written.\n"
+           "\n"
+           "--list and --show write UTF-8, need no terminal and never write the packet;\n"
+           "a packet they cannot read gives one line on standard error and status 1.\n"
+           "\n"
+           "--delete and --delete-matching print a line per deleted message and one per\n"
+           "packet with the counts (--json: one JSON array), and save as the viewer\n"
+           "does; a zipped packet is unpacked into the current directory and put back\n"
+           "with PKZIP. Status: 0 every packet handled (nothing matched: nothing\n"
+           "written); 1 a packet could not be read or written (named on standard error,\n"
+           "the others still handled); 2 a packet was changed by another program\n"
+           "meanwhile and was not overwritten (1 wins over 2); 255 bad usage.\n"
+           "\n"
+           "Environment:\n"
+           "  VBBS              the folder of the host's SYSPATHS.CFG (a DOS or Linux\n"
+           "                    path); without it, the current directory. --list and\n"
+           "                    --show take network names from its NET.0 only when it\n"
+           "                    is set, and show networks as numbers otherwise\n"
+           "  NETLOUPE_DRIVE_x  the Linux folder that drive x: of DOS paths stands for,\n"
+           "                    e.g. NETLOUPE_DRIVE_C=/srv/vbbs; without it, x:\\ is /\n"
+           "  TERM              the terminal type, looked up in terminfo; the terminal\n"
+           "                    needs at least " + columns + " columns and " + rows + " rows\n"
+           "  LANG              a UTF-8 locale (LC_ALL and LC_CTYPE count too) shows the\n"
+           "                    frames and glyphs; other locales get their own character\n"
+           "                    set's letters and signs, and ASCII frames\n"
+           "  COLORTERM         truecolor or 24bit: the DOS colours as the VGA's own\n"
+           "  NETLOUPE_PALETTE  vga: the VGA's colours anyway; terminal: the terminal's\n"
+           "                    own 16 colours\n"
+           "  NO_COLOR          set and not empty: no colours, only bold, underline and\n"
+           "                    reverse video (as on terminals without colours)\n"
+           "  PATH              searched first for PKZIP.EXE and PKUNZIP.EXE\n"
+           "\n"
+           "NETLOUPE.CFG (written by nlconf) is read from the host's home folder named in\n"
+           "SYSPATHS.CFG, NET.0 and NET.x from its network folder. A packet is saved\n"
+           "through NETLOUPE.TMP in the current directory. See netloupe(1).\n";
+}
+
+std::string version_text() { return std::string("netloupe ") + build_info::kVersion + "\n"; }
+
+}  // namespace cli

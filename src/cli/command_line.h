@@ -1,0 +1,80 @@
+// The command line: the one place that looks at argv for options, before
+// the terminal is taken, so that --help and --version work without one.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/deletion_list.h"
+
+namespace cli {
+
+// What a --delete-matching pattern is matched against.
+enum class MatchField {
+    from,    // "name #user @node network", as --list shows it
+    to,      // the same for the recipient (empty when there is none)
+    title,   // as the header panel shows it, without colour codes
+    text,    // the text as --show lays it out, row by row
+};
+
+// The field's name as --delete-matching takes it: "from", "to", "title", "text".
+std::string_view match_field_name(MatchField field);
+
+struct FieldPattern {
+    MatchField field = MatchField::title;
+    std::string pattern;   // in code page 437, as the viewer's find takes it
+};
+
+enum class Request {
+    view,            // the run sequence on the terminal, with `argument`
+    help,            // help_text() on standard output, status 0
+    version,         // version_text() on standard output, status 0
+    list,            // one line (or, with --json, one JSON object) per message of the packet `argument`
+    show,            // message `message` of the packet `argument`, header lines and text
+    delete_messages, // the messages `delete_list` names, or those `patterns` match, taken out of `packets`
+    unknown_option,  // one line on standard error, status 255
+    bad_usage,       // `problem` on standard error, status 255
+};
+
+struct CommandLine {
+    Request request = Request::view;
+    // The packet path or NETWORKID=x; none makes the run sequence show its
+    // usage text.
+    std::optional<std::string> argument;
+    // The argument that looked like an option but is none (unknown_option).
+    std::string unknown;
+    // What is wrong with the options given (bad_usage).
+    std::string problem;
+    bool json = false;            // --json: the list as one JSON array
+    bool plain = false;           // --plain: the message without colours also on a terminal
+    std::uint32_t message = 0;    // the N of --show N, from 1
+    // Every argument that is not an option, in order: the packets of
+    // --delete-matching.
+    std::vector<std::string> packets;
+    std::optional<std::vector<MessageRange>> delete_list;   // --delete LIST
+    std::vector<FieldPattern> patterns;                      // each --delete-matching FIELD=PATTERN
+    bool dry_run = false;         // --dry-run: say what would go, change nothing
+};
+
+// Arguments that start with "-" (other than a lone "-") are options, up to a
+// lone "--", after which every argument is taken as it stands. Every argument
+// is read before anything is decided: one option makes the request (only
+// --delete-matching may be given again), the modifiers (--json, --plain,
+// --dry-run) go with the requests they name, and each request takes as many
+// packets as it says (--delete-matching any, NETWORKID=x where it reads a
+// network). An unknown option anywhere gives unknown_option; any other fault
+// gives bad_usage with the first one in `problem`. Without a request the
+// first argument is the packet path or NETWORKID=x and later ones are not
+// used, as the full-screen program always took them.
+CommandLine read_command_line(int argc, const char* const* argv);
+
+// The usage and the environment the program reads, for --help.
+std::string help_text();
+
+// "netloupe 2.0\n", the version from the build.
+std::string version_text();
+
+}  // namespace cli

@@ -1,0 +1,49 @@
+// Where the command-line inspector reads a packet: a packet file, or an entry
+// of a node's archive (ARCHIVE:ENTRY) read into memory, so that nothing is
+// unpacked into a folder and no archive is changed.
+#pragma once
+
+#include <cstdint>
+#include <new>
+#include <string>
+
+#include "packet/failure.h"
+#include "packet/open_packet.h"
+#include "packet/packet_scan.h"
+
+namespace cli {
+
+struct PacketSource {
+    std::string shown;            // how messages name it: the path, or ARCHIVE:ENTRY
+    std::string path;             // the packet file, or the archive
+    bool in_archive = false;
+    std::string entry;            // the entry's name, for one in an archive
+    std::int32_t index = -1;      // and its place there
+};
+
+// The packet an argument names: the file of that name when there is one;
+// otherwise, split at its last colon, an archive and one of its entries
+// (named without regard to case) when the archive is there. A name that two
+// entries share is refused: `problem` says so, and the source is empty.
+PacketSource packet_source(const std::string& argument, std::string& problem);
+
+// Opens and scans the packet, reporting each record to `observer` when one
+// is given; an empty text when that worked, else what went wrong. A packet
+// with no whole record is "No messages in packet ...", unless it is empty (no
+// byte at all, as a save leaves a packet without messages) and
+// `empty_is_fine`.
+std::string open_and_scan(packet::OpenPacket& packet, const PacketSource& source, packet::RecordObserver* observer,
+                          bool empty_is_fine = false);
+
+// "SHOWN has no message NUMBER (it holds COUNT)": a message number past the
+// packet's end.
+std::string no_such_message_text(const std::string& shown, std::uint32_t number, std::uint32_t count);
+
+// The line for what the packet store could not go on from while reading the
+// packet `shown`: a read error's own message (it names the packet and the
+// reason), anything else as "Can't read SHOWN (REASON)"; running out of memory
+// as "Can't read SHOWN (Out of memory)".
+std::string unreadable_text(const std::string& shown, const packet::Failure& failure);
+std::string unreadable_text(const std::string& shown, const std::bad_alloc&);
+
+}  // namespace cli

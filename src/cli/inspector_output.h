@@ -1,0 +1,26 @@
+// Where the command-line inspector writes: its output, and one line on the
+// error output for each failure.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "platform/terminal/sgr.h"
+
+namespace cli {
+
+struct InspectorOutput {
+    std::FILE* out = stdout;      // the listing or the message
+    std::FILE* errors = stderr;   // the one line of a failure
+    bool terminal = false;        // `out` is a terminal: --show colours the text
+    platform::ColourMode colour_mode = platform::ColourMode::ansi8;   // how the terminal gets them
+};
+
+// One line on the error output ("netloupe: TEXT"); returns `status`.
+int report_failure(const InspectorOutput& output, const std::string& text, int status);
+// The same for an output that cannot be written (status 255, errno's reason).
+int report_cannot_write(const InspectorOutput& output);
+// "can't write the output (REASON)", for an output that fails with `error`.
+std::string cannot_write_text(int error);
+
+}  // namespace cli

@@ -1,0 +1,311 @@
+#include "cli/packet_deletion.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/inspected_packet.h"
+#include "cli/listing_writer.h"
+#include "cli/list_lines.h"
+#include "cli/deletion_selection.h"
+#include "cli/network_argument.h"
+#include "cli/network_listing.h"
+#include "archive/archivers.h"
+#include "archive/zipped_packet.h"
+#include "packet/failure.h"
+#include "packet/message_record.h"
+#include "packet/packet_save.h"
+#include "platform/files/files.h"
+
+namespace cli {
+
+namespace {
+
+// What became of one packet.
+enum class Outcome { done, failed, changed };
+
+// What a packet's lines tell, written once the packet is done with (nothing
+// of a packet that failed).
+struct PacketLines {
+    std::vector<ListedMessage> messages;
+    bool counted = false;   // the last line with the counts (not in a dry run)
+    std::size_t deleted = 0, kept = 0;
+};
+
+struct Deletion {
+    const CommandLine& command;
+    const packet::NetworkTable& networks;
+    const InspectorOutput& output;
+    const DeletionHooks& hooks;
+    const MessageSelection& selection;
+    PacketLines lines;         // the current packet's
+    std::string pending;       // what goes on standard output next
+    bool any_written = false;  // a JSON element has been written
+    bool output_ok = true;
+};
+
+// The lines of one packet's chosen messages, read from the scanned packet
+// before it is saved (the save closes it).
+std::vector<ListedMessage> listed_messages(packet::OpenPacket& packet, const std::vector<std::uint32_t>& chosen,
+                                           const packet::NetworkTable& networks) {
+    std::vector<ListedMessage> messages;
+    messages.reserve(chosen.size());
+    packet::MessageHeader header;
+    packet::AddressBlock address;
+    for (const std::uint32_t i : chosen) {
+        packet.file.seek(packet.index[i].record_start);
+        packet::read_message_record(packet.file, header, address);
+        messages.push_back(listed_message(i + 1, header, address, networks));
+    }
+    return messages;
+}
+
+void write_pending(Deletion& run) {
+    if (run.output_ok && !run.pending.empty())
+        run.output_ok = std::fwrite(run.pending.data(), 1, run.pending.size(), run.output.out) == run.pending.size() &&
+                        std::fflush(run.output.out) == 0;
+    run.pending.clear();
+}
+
+void begin_element(Deletion& run) {
+    run.pending += run.any_written ? ",\n" : "[\n";
+    run.any_written = true;
+}
+
+void add_counts(PacketLines& lines, std::size_t deleted, std::size_t kept) {
+    lines.counted = true;
+    lines.deleted = deleted;
+    lines.kept = kept;
+}
+
+// How the lines of a packet named on the command line begin: with the packet
+// as it was named (a network's lead with the columns of --list NETWORKID=x).
+LeadingColumns leading_for(const std::string& shown) {
+    LeadingColumns leading{shown + '\t', "\"packet\":"};
+    append_json_string(leading.json, shown);
+    leading.json += ',';
+    return leading;
+}
+
+// The packet's lines onto the output.
+void write_lines(Deletion& run, const LeadingColumns& leading) {
+    for (const ListedMessage& message : run.lines.messages) {
+        if (run.command.json) {
+            begin_element(run);
+            append_json_object(run.pending, message, leading.json);
+        } else {
+            run.pending += leading.tab;
+            append_tab_line(run.pending, message);
+        }
+    }
+    if (run.lines.counted) {
+        const std::string deleted = std::to_string(run.lines.deleted), kept = std::to_string(run.lines.kept);
+        if (run.command.json) {
+            begin_element(run);
+            run.pending += "{" + leading.json + "\"deleted\":" + deleted + ",\"kept\":" + kept + "}";
+        } else {
+            run.pending += leading.tab + deleted + " deleted\t" + kept + " kept\n";
+        }
+    }
+    write_pending(run);
+}
+
+Outcome report(const Deletion& run, const std::string& text, Outcome outcome = Outcome::failed) {
+    report_failure(run.output, text, kDeletionFailed);
+    return outcome;
+}
+
+Outcome report(const Deletion& run, const packet::Failure& failure) {
+    return report(run, failure.message,
+                  failure.kind == packet::FailureKind::packet_changed ? Outcome::changed : Outcome::failed);
+}
+
+// Opens and scans the packet, choosing as it reads. Nothing, with the
+// failure reported, when it cannot be read or the choice cannot be made.
+std::optional<std::vector<std::uint32_t>> scan_and_choose(Deletion& run, packet::OpenPacket& packet,
+                                                          const PacketSource& source) {
+    MessageChooser chooser(run.selection, run.networks);
+    std::string problem = open_and_scan(packet, source, &chooser, true);
+    if (!problem.empty()) {
+        report(run, problem);
+        return std::nullopt;
+    }
+    std::optional<std::vector<std::uint32_t>> chosen = chooser.chosen(packet, problem);
+    if (!chosen) report(run, problem);
+    return chosen;
+}
+
+// Saves the scanned packet without the chosen messages; the lines of those
+// messages go out once it is saved.
+Outcome save_without(Deletion& run, packet::OpenPacket& packet, const std::vector<std::uint32_t>& chosen,
+                     const std::string& file) {
+    const std::vector<ListedMessage> messages = listed_messages(packet, chosen, run.networks);
+    for (const std::uint32_t i : chosen) packet.index[i].deleted = 1;
+    packet.changed = true;
+    if (run.hooks.before_save) run.hooks.before_save(file);
+    packet::ProgressReport silent;
+    packet::save_packet(packet, silent);
+    run.lines.messages = messages;
+    add_counts(run.lines, chosen.size(), packet.message_count() - chosen.size());
+    return Outcome::done;
+}
+
+// A zipped packet: chosen from the archive in memory first, so that nothing
+// is unpacked when nothing goes; then unpacked into the current directory,
+// chosen again from the copy (what is saved is what is read), saved, and
+// put back with PKZIP.EXE. The archive is not updated when another program
+// changed it since the copy was unpacked.
+Outcome delete_zipped(Deletion& run, const PacketSource& source, std::size_t chosen_in_memory) {
+    if (chosen_in_memory == 0) return Outcome::done;
+    const std::string& name = source.entry;
+    if (name.find_first_of("/\\") != std::string::npos)
+        return report(run, "Can't edit " + source.shown + ": the entry's name has a folder in it");
+    const packet::ZipOrigin origin{source.path, source.index};
+    const std::optional<platform::FileStamp> archive_before = platform::file_stamp(source.path);
+    switch (archive::unpack_packet(origin, name, archive::run_archiver)) {
+        case archive::Unpacked::yes:
+            break;
+        case archive::Unpacked::name_taken:
+            return report(run, "Can't edit " + source.shown + ": there is already a file named " + name +
+                                   " in the current directory");
+        case archive::Unpacked::not_started:
+            return report(run, std::string("Error running PKUNZIP (") + std::strerror(errno) + ")");
+        case archive::Unpacked::failed:
+            return report(run, "PKUNZIP could not unpack " + name);
+    }
+
+    // From here the unpacked copy is ours: it goes unless it is the only one
+    // holding saved changes.
+    packet::OpenPacket packet;
+    packet.zip = origin;
+    const PacketSource copy{source.shown, name, false, {}, -1};
+    std::optional<std::vector<std::uint32_t>> chosen;
+    try {
+        chosen = scan_and_choose(run, packet, copy);
+        if (!chosen) {
+            packet.file.close();
+            platform::remove_file(name);
+            return Outcome::failed;
+        }
+        if (chosen->empty()) {
+            packet.file.close();
+            platform::remove_file(name);
+            add_counts(run.lines, 0, packet.message_count());
+            return Outcome::done;
+        }
+        save_without(run, packet, *chosen, name);
+    } catch (const packet::Failure& failure) {
+        // Not saved: the copy is the archive's entry as it was.
+        packet.file.close();
+        platform::remove_file(name);
+        return report(run, failure);
+    }
+
+    const std::optional<platform::FileStamp> archive_now = platform::file_stamp(source.path);
+    if (!archive_before || !archive_now || !archive_now->unchanged_since(*archive_before)) {
+        platform::remove_file(name);
+        return report(run, packet::changed_by_another_program(source.shown));
+    }
+    try {
+        archive::return_to_archive(origin, name, true, true, archive::run_archiver);
+    } catch (const packet::Failure& failure) {
+        std::string text = failure.message;
+        if (platform::file_exists(name) && text.find("changes kept in") == std::string::npos)
+            text += ", changes kept in " + name;
+        return report(run, text);
+    }
+    return Outcome::done;
+}
+
+Outcome delete_from(Deletion& run, const PacketSource& source) {
+    std::optional<std::vector<std::uint32_t>> chosen;
+    std::uint32_t count = 0;
+    {
+        packet::OpenPacket packet;
+        chosen = scan_and_choose(run, packet, source);
+        if (!chosen) return Outcome::failed;
+        count = packet.message_count();
+        if (run.command.dry_run) {
+            run.lines.messages = listed_messages(packet, *chosen, run.networks);
+            return Outcome::done;
+        }
+        if (chosen->empty()) {
+            add_counts(run.lines, 0, count);
+            return Outcome::done;
+        }
+        if (!source.in_archive) {
+            try {
+                return save_without(run, packet, *chosen, source.path);
+            } catch (const packet::Failure& failure) {
+                return report(run, failure);
+            }
+        }
+    }
+    return delete_zipped(run, source, chosen->size());
+}
+
+Outcome delete_guarded(Deletion& run, const PacketSource& source, const LeadingColumns& leading) {
+    // What the packet store cannot go on from is named with the packet, as
+    // --list names it; the other packets are still handled.
+    run.lines = PacketLines{};
+    Outcome outcome;
+    try {
+        outcome = delete_from(run, source);
+    } catch (const packet::Failure& failure) {
+        outcome = report(run, unreadable_text(source.shown, failure));
+    } catch (const std::bad_alloc& no_room) {
+        outcome = report(run, unreadable_text(source.shown, no_room));
+    }
+    if (outcome != Outcome::done) run.lines = PacketLines{};
+    write_lines(run, leading);
+    return outcome;
+}
+
+}  // namespace
+
+int run_deletion(const CommandLine& command, const packet::NetworkTable& networks, const InspectorOutput& output,
+                 const DeletionHooks& hooks) {
+    MessageSelection selection;
+    std::string problem;
+    if (!selection.prepare(command, problem)) return report_failure(output, problem, kDeletionBadUsage);
+
+    // A network the host does not have is refused before any packet is read.
+    for (const std::string& argument : command.packets) {
+        if (is_network_argument(argument.c_str()) && !named_network(argument.c_str(), networks))
+            return report_failure(output, kBadNetworkText, kDeletionBadUsage);
+    }
+
+    Deletion run{command, networks, output, hooks, selection, {}, {}, false, true};
+    bool failed = false, changed = false;
+    const auto count = [&](Outcome outcome) {
+        failed |= outcome == Outcome::failed;
+        changed |= outcome == Outcome::changed;
+        return outcome != Outcome::failed;
+    };
+    for (const std::string& argument : command.packets) {
+        if (is_network_argument(argument.c_str())) {
+            const int status = visit_waiting_packets(argument, networks, output, [&](const WaitingPacket& waiting) {
+                return count(delete_guarded(run, waiting.source, leading_columns(waiting.columns)));
+            });
+            if (status == kDeletionBadUsage) return status;
+            failed |= status != 0;
+            continue;
+        }
+        const PacketSource source = packet_source(argument, problem);
+        if (!problem.empty()) {
+            count(report(run, problem));
+            continue;
+        }
+        count(delete_guarded(run, source, leading_for(argument)));
+    }
+    if (command.json) run.pending += run.any_written ? "\n]\n" : "[]\n";
+    write_pending(run);
+    if (!run.output_ok) return report_cannot_write(output);
+    if (failed) return kDeletionFailed;
+    return changed ? kDeletionChanged : kDeletionDone;
+}
+
+}  // namespace cli
