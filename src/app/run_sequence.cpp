@@ -48,7 +48,7 @@ text::ScreenBuffer allocate_screen_buffer(const host::HostConfig& config) {
 
 void run_mode(const char* argument, const host::HostConfig& config, RunState& run, text::ScreenBuffer& buffer) {
     viewer::ViewerContext context{buffer, config.settings.buffer_lines, config.networks, run.start_time,
-                                  run.search, run.find};
+                                  run.search, run.find, run.display};
     const PacketViewer view = [&context](packet::OpenPacket& packet) { viewer::view_messages(packet, context); };
 
     if (cli::is_network_argument(argument)) {

@@ -17,6 +17,7 @@ struct RunState {
     netpick::PickerMemory pickers;   // the node and packet choosers' bars
     viewer::SearchMemory search;     // the search's field and string
     viewer::FindMemory find;         // the find's pattern
+    viewer::DisplayMemory display;   // the control lines shown or hidden (K)
 };
 
 }  // namespace app

@@ -50,6 +50,7 @@ constexpr Option kOptions[] = {
     {.name = "--json", .request = Request::view, .flag = &CommandLine::json,
      .goes_with = {"--list", "--delete", "--delete-matching"}},
     {.name = "--plain", .request = Request::view, .flag = &CommandLine::plain, .goes_with = {"--show"}},
+    {.name = "--hide-control", .request = Request::view, .flag = &CommandLine::hide_control, .goes_with = {"--show"}},
     {.name = "--dry-run", .request = Request::view, .flag = &CommandLine::dry_run,
      .goes_with = {"--delete", "--delete-matching"}},
 };
@@ -257,7 +258,7 @@ std::string help_text() {
     return "Usage: netloupe PACKET\n"
            "       netloupe NETWORKID=x\n"
            "       netloupe --list [--json] PACKET\n"
-           "       netloupe --show N [--plain] PACKET\n"
+           "       netloupe --show N [--plain] [--hide-control] PACKET\n"
            "       netloupe --delete LIST [--dry-run] [--json] PACKET\n"
            "       netloupe --delete-matching FIELD=PATTERN... [--dry-run] [--json]\n"
            "                PACKET...\n"
@@ -277,6 +278,9 @@ std::string help_text() {
            "  --show N      message N: its header lines and its text, in colour on a\n"
            "                terminal\n"
            "  --plain       with --show: no colours, also on a terminal\n"
+           "  --hide-control  with --show: without the text's control lines (a line\n"
+           "                that begins with byte 4 and a digit), as the viewer's K\n"
+           "                hides them\n"
            "  --delete LIST  save PACKET without the messages LIST names: numbers and\n"
            "                ranges as the viewer counts them (3, 7-9, 2,5,10-12); a number\n"
            "                past the packet's end is an error and nothing is written\n"
@@ -328,6 +332,9 @@ std::string help_text() {
            "                    own 16 colours\n"
            "  NO_COLOR          set and not empty: no colours, only bold, underline and\n"
            "                    reverse video (as on terminals without colours)\n"
+           "  NETLOUPE_WATCH    0: the node and packet lists show what was read when\n"
+           "                    they opened; poll: they look at their folders once a\n"
+           "                    second instead of watching them with inotify\n"
            "  PATH              searched first for PKZIP.EXE and PKUNZIP.EXE\n"
            "\n"
            "NETLOUPE.CFG (written by nlconf) is read from the host's home folder named in\n"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "packet/network_table.h"
+#include "text/control_lines.h"
 #include "text/screen_buffer.h"
 
 namespace viewer {
@@ -27,6 +28,12 @@ struct FindMemory {
     std::string pattern;
 };
 
+// What the reader chose to see of the texts, for the whole run: the control
+// lines are shown at start.
+struct DisplayMemory {
+    text::ControlLines control_lines = text::ControlLines::shown;
+};
+
 struct ViewerContext {
     ScreenBuffer& buffer;                  // rendering target, allocated at start-up
     std::int16_t buffer_lines = 0;         // rows of `buffer`, shown on the status line
@@ -34,6 +41,7 @@ struct ViewerContext {
     std::int64_t start_time = 0;           // seconds since 1970 at start-up, for message ages
     SearchMemory& search;
     FindMemory& find;
+    DisplayMemory& display;
 };
 
 }  // namespace viewer
