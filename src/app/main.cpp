@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/network_names.h"
 #include "cli/packet_deletion.h"
 #include "cli/packet_inspector.h"
 #include "app/run_sequence.h"
@@ -29,6 +30,8 @@ int run(int argc, char** argv) {
         return print(cli::help_text());
     case cli::Request::version:
         return print(cli::version_text());
+    case cli::Request::networks:
+        return cli::print_networks(cli::InspectorOutput{});
     case cli::Request::unknown_option:
         std::fprintf(stderr, "netloupe: unknown option %s (netloupe --help lists the options)\n",
                      command.unknown.c_str());
@@ -54,6 +57,11 @@ int run(int argc, char** argv) {
     std::string error;
     auto terminal = platform::TerminalConsole::open(error);
     if (!terminal) {
+        // Without an argument the usage comes first, as on a terminal.
+        if (!command.argument) {
+            std::fputs(app::usage_lines().c_str(), stdout);
+            std::fflush(stdout);
+        }
         std::fprintf(stderr, "netloupe: %s\n", error.c_str());
         return 255;
     }
@@ -61,7 +69,8 @@ int run(int argc, char** argv) {
     // The run sequence sees the program's name and its one argument.
     std::vector<const char*> arguments = {argv[0]};
     if (command.argument) arguments.push_back(command.argument->c_str());
-    const app::RunEnd end = app::run_netloupe(static_cast<int>(arguments.size()), arguments.data());
+    const app::RunEnd end =
+        app::run_netloupe(static_cast<int>(arguments.size()), arguments.data(), app::RunOptions{command.no_trash});
     terminal.reset();   // the last screen is shown and the terminal handed back
     platform::set_console(nullptr);
     if (!end.after_screen.empty()) std::fprintf(stderr, "%s\n", end.after_screen.c_str());

@@ -14,6 +14,8 @@
 #include "host/day_number.h"
 #include "netpick/network_picker.h"
 #include "packet/failure.h"
+#include "packet/open_packet.h"
+#include "packet/packet_damage.h"
 #include "platform/files/files.h"
 #include "platform/files/folder_watch.h"
 #include "platform/system/system.h"
@@ -46,24 +48,39 @@ text::ScreenBuffer allocate_screen_buffer(const host::HostConfig& config) {
     }
 }
 
-void run_mode(const char* argument, const host::HostConfig& config, RunState& run, text::ScreenBuffer& buffer) {
+// The line after the screen for a damaged packet that was open: the packet
+// and its first defect (the last such packet of the run).
+void note_damage(const packet::OpenPacket& packet, std::string& after_screen) {
+    if (!packet.damage.empty()) after_screen = damaged_packet_line(packet);
+}
+
+void run_mode(const char* argument, const host::HostConfig& config, RunState& run, text::ScreenBuffer& buffer,
+              std::string& after_screen) {
     viewer::ViewerContext context{buffer, config.settings.buffer_lines, config.networks, run.start_time,
                                   run.search, run.find, run.display};
-    const PacketViewer view = [&context](packet::OpenPacket& packet) { viewer::view_messages(packet, context); };
+    const PacketViewer view = [&context, &after_screen](packet::OpenPacket& packet) {
+        note_damage(packet, after_screen);
+        viewer::view_messages(packet, context);
+    };
 
     if (cli::is_network_argument(argument)) {
         const std::optional<std::int16_t> network_id = cli::named_network(argument, config.networks);
-        if (!network_id) screen::fatal_error(cli::kBadNetworkText, 255);
+        if (!network_id) {
+            after_screen = bad_network_line(argument, config.networks);
+            screen::fatal_error(cli::kBadNetworkText, 255);
+        }
         run.network_id = *network_id;
-        const netpick::NetworkContext network{config.paths.net_dir, run.today, platform::watch_mode_from_environment()};
+        run.trash.network = config.networks.name_of(*network_id);
+        const netpick::NetworkContext network{config.paths.net_dir, run.today,
+                                              platform::watch_mode_from_environment()};
         // A packet that cannot be opened goes back to the packet list, which names it.
         netpick::run_network_picker(*network_id, network, run.pickers,
-                                    [&view](const std::string& path, const std::optional<packet::ZipOrigin>& zip) {
-                                        return run_packet_session(path, zip, view);
+                                    [&view, &run](const std::string& path, const std::optional<packet::ZipOrigin>& zip) {
+                                        return run_packet_session(path, zip, view, run.trash);
                                     });
     } else {
         // The path is used whole: cutting it would open another file.
-        if (const std::optional<packet::Failure> failure = run_packet_session(argument, std::nullopt, view))
+        if (const std::optional<packet::Failure> failure = run_packet_session(argument, std::nullopt, view, run.trash))
             throw *failure;
     }
 }
@@ -84,7 +101,7 @@ host::HostConfig load_config(std::string& after_screen) {
     try {
         host::load_host_paths(config);
     } catch (const packet::Failure&) {
-        after_screen = no_host_line();
+        after_screen = host::no_host_line();
         throw;
     }
     host::load_settings(config);
@@ -110,18 +127,38 @@ std::size_t screen_buffer_cells(std::int16_t buffer_lines) {
     return static_cast<std::size_t>(platform::console().columns()) * static_cast<std::size_t>(buffer_lines);
 }
 
-std::string no_host_line() {
-    const std::optional<std::string> vbbs = platform::get_env("VBBS");
-    if (!vbbs)
-        return "netloupe: no SYSPATHS.CFG here and VBBS is not set: set VBBS to the host's folder, "
-               "e.g. VBBS='C:\\VBBS' NETLOUPE_DRIVE_C=/srv/vbbs (see netloupe(1))";
-    return "netloupe: VBBS=" + *vbbs + " names no host with a SYSPATHS.CFG (" +
-           platform::resolve_path(host::sys_paths_path(host::vbbs_prefix())) +
-           "); a DOS drive x: is the folder in NETLOUPE_DRIVE_x (see netloupe(1))";
+std::string damaged_packet_line(const packet::OpenPacket& packet) {
+    // A packet unpacked from a node's archive is named as the entry it is.
+    const std::string shown = packet.zip ? packet.zip->archive_path + ":" + packet.path : packet.path;
+    return "netloupe: " + packet::damaged_packet_text(shown, packet.damage);
 }
 
-RunEnd run_netloupe(int argc, const char* const* argv) {
+std::string usage_lines() {
+    std::string lines;
+    for (const char* c = kUsage; *c; ++c)
+        if (*c != '\r') lines += *c;
+    return lines;
+}
+
+std::string bad_network_line(const char* argument, const packet::NetworkTable& networks) {
+    std::string line = "netloupe: " + std::string(argument) + " names no network of this host; ";
+    if (networks.network_count() == 0) return line + "NET.0 names none";
+    line += "its networks:";
+    for (std::int32_t network = 1; network <= networks.network_count(); ++network)
+        line += (network == 1 ? " NETWORKID=" : ", NETWORKID=") + std::to_string(network) + " (" +
+                networks.name_of(network) + ")";
+    return line;
+}
+
+std::string trashed_line(std::size_t trashed) {
+    return "netloupe: " + std::to_string(trashed) + (trashed == 1 ? " message" : " messages") +
+           " went to the trash (netloupe --trash lists them)";
+}
+
+RunEnd run_netloupe(int argc, const char* const* argv, const RunOptions& options) {
     RunEnd end;
+    RunState run;
+    run.trash.wanted = !options.no_trash;
     try {
         screen::screen_init();
         if (argc < 2) {
@@ -130,11 +167,10 @@ RunEnd run_netloupe(int argc, const char* const* argv) {
             return end;
         }
         platform::console().set_cursor_shape(platform::CursorShape::hidden);
-        RunState run;
         take_the_clock(run);
         const host::HostConfig config = load_config(end.after_screen);
         text::ScreenBuffer buffer = allocate_screen_buffer(config);
-        run_mode(argv[1], config, run, buffer);
+        run_mode(argv[1], config, run, buffer, end.after_screen);
         exit_sequence();
         end.status = 0;
     } catch (const packet::Failure& failure) {
@@ -142,6 +178,8 @@ RunEnd run_netloupe(int argc, const char* const* argv) {
     } catch (const screen::FatalExit& exit) {
         end.status = exit.status;
     }
+    // Also after a fatal end: what earlier saves put there is there.
+    if (run.trash.trashed > 0 && end.after_screen.empty()) end.after_screen = trashed_line(run.trash.trashed);
     return end;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "app/packet_session.h"
 #include "netpick/network_picker.h"
 #include "viewer/viewer_context.h"
 
@@ -18,6 +19,7 @@ struct RunState {
     viewer::SearchMemory search;     // the search's field and string
     viewer::FindMemory find;         // the find's pattern
     viewer::DisplayMemory display;   // the control lines shown or hidden (K)
+    SessionTrash trash;              // how saves use the trash, and how many messages went there
 };
 
 }  // namespace app

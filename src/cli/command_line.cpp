@@ -23,6 +23,10 @@ enum class Takes { nothing, message_number, message_list, field_pattern };
 // them (named by the options that make those requests).
 constexpr std::size_t kMostPartners = 4;
 
+// The partner that stands for the full-screen form (no request) in a
+// modifier's goes_with.
+constexpr std::string_view kFullScreenPartner = "a packet to view";
+
 struct Option {
     std::string_view name;
     Request request;                      // the request it makes; view for a modifier
@@ -42,6 +46,7 @@ struct Option {
 constexpr Option kOptions[] = {
     {.name = "--help", .request = Request::help},
     {.name = "--version", .request = Request::version},
+    {.name = "--networks", .request = Request::networks},
     {.name = "--list", .request = Request::list, .most_packets = 1, .takes_network = true},
     {.name = "--show", .request = Request::show, .takes = Takes::message_number, .most_packets = 1},
     {.name = "--delete", .request = Request::delete_messages, .takes = Takes::message_list, .most_packets = 1},
@@ -52,6 +57,10 @@ constexpr Option kOptions[] = {
     {.name = "--plain", .request = Request::view, .flag = &CommandLine::plain, .goes_with = {"--show"}},
     {.name = "--hide-control", .request = Request::view, .flag = &CommandLine::hide_control, .goes_with = {"--show"}},
     {.name = "--dry-run", .request = Request::view, .flag = &CommandLine::dry_run,
+     .goes_with = {"--delete", "--delete-matching"}},
+    {.name = "--no-trash", .request = Request::view, .flag = &CommandLine::no_trash,
+     .goes_with = {"--delete", "--delete-matching", kFullScreenPartner}},
+    {.name = "--force", .request = Request::view, .flag = &CommandLine::force,
      .goes_with = {"--delete", "--delete-matching"}},
 };
 
@@ -100,7 +109,7 @@ std::optional<FieldPattern> parse_field_pattern(std::string_view text, std::stri
                 problem = "--delete-matching " + given + ": the pattern holds a character no packet can hold";
                 return std::nullopt;
             }
-            return FieldPattern{known.field, *pattern};
+            return FieldPattern{known.field, *pattern, {}};
         }
     }
     problem = "--delete-matching takes from=, to=, title= or text= and a pattern, not " + given;
@@ -128,9 +137,13 @@ std::string take_value(const Option& option, std::string_view given, CommandLine
             break;
         case Takes::message_list:
             line.delete_list = parse_message_list(given, problem);
+            line.delete_list_text = std::string(given);
             break;
         case Takes::field_pattern:
-            if (const auto pattern = parse_field_pattern(given, problem)) line.patterns.push_back(*pattern);
+            if (auto pattern = parse_field_pattern(given, problem)) {
+                pattern->given = std::string(given);
+                line.patterns.push_back(*pattern);
+            }
             break;
         case Takes::nothing:
             break;
@@ -151,9 +164,9 @@ std::string names_joined(const std::array<std::string_view, kMostPartners>& name
 }
 
 bool goes_with(const Option& modifier, const Option* request) {
-    if (request == nullptr) return false;
+    const std::string_view wanted = request != nullptr ? request->name : kFullScreenPartner;
     for (std::string_view partner : modifier.goes_with)
-        if (partner == request->name) return true;
+        if (partner == wanted) return true;
     return false;
 }
 
@@ -259,9 +272,10 @@ std::string help_text() {
            "       netloupe NETWORKID=x\n"
            "       netloupe --list [--json] PACKET\n"
            "       netloupe --show N [--plain] [--hide-control] PACKET\n"
-           "       netloupe --delete LIST [--dry-run] [--json] PACKET\n"
-           "       netloupe --delete-matching FIELD=PATTERN... [--dry-run] [--json]\n"
-           "                PACKET...\n"
+           "       netloupe --delete LIST [--dry-run] [--force] [--json] PACKET\n"
+           "       netloupe --delete-matching FIELD=PATTERN... [--dry-run] [--force]\n"
+           "                [--json] PACKET...\n"
+           "       netloupe --networks\n"
            "       netloupe --help | --version\n"
            "\n"
            "Views the messages of a VBBS host's mail packets on a text terminal, and\n"
@@ -295,6 +309,12 @@ std::string help_text() {
            "                case ignored unless it holds a capital letter)\n"
            "  --dry-run     with --delete or --delete-matching: list what would go, one\n"
            "                --list line per message, and write nothing\n"
+           "  --no-trash    with --delete, --delete-matching or a packet to view: keep\n"
+           "                no copy of the deleted messages in the trash\n"
+           "  --force       with --delete or --delete-matching: rewrite a damaged packet\n"
+           "                too, its damaged records kept byte for byte\n"
+           "  --networks    the host's networks, one line each: number, tab, name (from\n"
+           "                NET.0; the bash completion offers them after NETWORKID=)\n"
            "  --help        show this text\n"
            "  --version     show the version\n"
            "  --            take every later argument as a packet path, even if it\n"
@@ -306,14 +326,25 @@ std::string help_text() {
            "\n"
            "--list and --show write UTF-8, need no terminal and never write the packet;\n"
            "a packet they cannot read gives one line on standard error and status 1.\n"
+           "A damaged packet (a record cut short by the end of the file, strings too\n"
+           "long or without their ends, bytes after the last record) is still listed,\n"
+           "named with its first defect on standard error, status 1 (--show: 1 only\n"
+           "when message N is damaged); in --json a damaged record carries\n"
+           "\"damage\":[{\"offset\":N,\"defect\":\"...\"}]. --delete and --delete-matching\n"
+           "refuse a damaged packet unless --force is given.\n"
            "\n"
            "--delete and --delete-matching print a line per deleted message and one per\n"
            "packet with the counts (--json: one JSON array), and save as the viewer\n"
            "does; a zipped packet is unpacked into the current directory and put back\n"
            "with PKZIP. Status: 0 every packet handled (nothing matched: nothing\n"
            "written); 1 a packet could not be read or written (named on standard error,\n"
-           "the others still handled); 2 a packet was changed by another program\n"
-           "meanwhile and was not overwritten (1 wins over 2); 255 bad usage.\n"
+           "the others still handled), or these lines could not be written (the\n"
+           "deletions are saved all the same); 2 a packet was changed by another\n"
+           "program meanwhile and was not overwritten (1 wins over 2); 255 bad usage.\n"
+           "\n"
+           "Every save that drops messages first keeps them, byte for byte, in the trash\n"
+           "(an SQLite file); when it cannot be written nothing is saved (status 1).\n"
+           "Each such save writes one line to the system log (ident netloupe, user).\n"
            "\n"
            "Environment:\n"
            "  VBBS              the folder of the host's SYSPATHS.CFG (a DOS or Linux\n"
@@ -327,15 +358,26 @@ std::string help_text() {
            "  LANG              a UTF-8 locale (LC_ALL and LC_CTYPE count too) shows the\n"
            "                    frames and glyphs; other locales get their own character\n"
            "                    set's letters and signs, and ASCII frames\n"
-           "  COLORTERM         truecolor or 24bit: the DOS colours as the VGA's own\n"
+           "  COLORTERM         truecolor or 24bit: the DOS colours as the VGA's own;\n"
+           "                    without it, a terminal of 256 colours gets the nearest\n"
+           "                    of its fixed colours (16-255), others their own 16\n"
            "  NETLOUPE_PALETTE  vga: the VGA's colours anyway; terminal: the terminal's\n"
            "                    own 16 colours\n"
            "  NO_COLOR          set and not empty: no colours, only bold, underline and\n"
            "                    reverse video (as on terminals without colours)\n"
+           "  PATH              searched first for PKZIP.EXE and PKUNZIP.EXE\n"
+           "  NETLOUPE_TRASH    the trash file (by default\n"
+           "                    $XDG_DATA_HOME/netloupe/trash.db, else\n"
+           "                    ~/.local/share/netloupe/trash.db); off: keep none\n"
+           "  NETLOUPE_TRASH_DAYS  days a save keeps trashed messages (90; 0: always)\n"
+           "  NETLOUPE_SYSLOG_SOCKET  a Unix datagram socket for the log lines instead\n"
+           "                    of the system log (for tests)\n"
+           "  NETLOUPE_MOUSE    0: the mouse stays the terminal's (no mouse reports)\n"
            "  NETLOUPE_WATCH    0: the node and packet lists show what was read when\n"
            "                    they opened; poll: they look at their folders once a\n"
            "                    second instead of watching them with inotify\n"
-           "  PATH              searched first for PKZIP.EXE and PKUNZIP.EXE\n"
+           "  TZ                the time zone of message ages and of the days since a\n"
+           "                    node's last contact\n"
            "\n"
            "NETLOUPE.CFG (written by nlconf) is read from the host's home folder named in\n"
            "SYSPATHS.CFG, NET.0 and NET.x from its network folder. A packet is saved\n"

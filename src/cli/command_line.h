@@ -26,12 +26,14 @@ std::string_view match_field_name(MatchField field);
 struct FieldPattern {
     MatchField field = MatchField::title;
     std::string pattern;   // in code page 437, as the viewer's find takes it
+    std::string given;     // FIELD=PATTERN as the command line gave it, for the trash and the log
 };
 
 enum class Request {
     view,            // the run sequence on the terminal, with `argument`
     help,            // help_text() on standard output, status 0
     version,         // version_text() on standard output, status 0
+    networks,        // the host's networks, "N\tNAME" a line (print_networks)
     list,            // one line (or, with --json, one JSON object) per message of the packet `argument`
     show,            // message `message` of the packet `argument`, header lines and text
     delete_messages, // the messages `delete_list` names, or those `patterns` match, taken out of `packets`
@@ -58,6 +60,9 @@ struct CommandLine {
     std::optional<std::vector<MessageRange>> delete_list;   // --delete LIST
     std::vector<FieldPattern> patterns;                      // each --delete-matching FIELD=PATTERN
     bool dry_run = false;         // --dry-run: say what would go, change nothing
+    std::string delete_list_text; // the LIST of --delete as given, for the trash and the log
+    bool no_trash = false;        // --no-trash: deleted messages are not kept in the trash
+    bool force = false;           // --force: a damaged packet is rewritten too, its damaged records kept as they are
 };
 
 // Arguments that start with "-" (other than a lone "-") are options, up to a

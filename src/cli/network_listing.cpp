@@ -1,5 +1,6 @@
 #include "cli/network_listing.h"
 
+#include <cstdio>
 #include <new>
 #include <optional>
 #include <set>
@@ -13,6 +14,7 @@
 #include "host/network_settings.h"
 #include "host/node_packets.h"
 #include "packet/failure.h"
+#include "packet/packet_damage.h"
 
 namespace cli {
 
@@ -41,7 +43,13 @@ int visit_waiting_packets(const std::string& argument, const packet::NetworkTabl
 
     host::HostPaths paths;
     const std::string sys_paths = host::sys_paths_path(host::vbbs_prefix());
-    if (!host::read_host_paths(sys_paths, paths)) return report_failure(output, "Can't open " + sys_paths, kUnreadable);
+    if (!host::read_host_paths(sys_paths, paths)) {
+        // As after file mode's screen: how to name the host.
+        report_failure(output, "Can't open " + sys_paths, kUnreadable);
+        std::fprintf(output.errors, "%s\n", host::no_host_line().c_str());
+        std::fflush(output.errors);
+        return kUnreadable;
+    }
     host::NetworkSettings settings;
     host::NodeFiles files;
     try {
@@ -94,6 +102,8 @@ int list_network(const CommandLine& command, const packet::NetworkTable& network
         try {
             packet::OpenPacket packet;
             problem = open_and_scan(packet, waiting.source, &writer, true);
+            if (problem.empty() && !packet.damage.empty())
+                problem = packet::damaged_packet_text(waiting.source.shown, packet.damage);
         } catch (const packet::Failure& failure) {
             problem = unreadable_text(waiting.source.shown, failure);
         } catch (const std::bad_alloc& no_room) {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -16,9 +17,12 @@
 #include "archive/archivers.h"
 #include "archive/zipped_packet.h"
 #include "packet/failure.h"
+#include "packet/packet_damage.h"
 #include "packet/message_record.h"
 #include "packet/packet_save.h"
 #include "platform/files/files.h"
+#include "trash/open_trash.h"
+#include "trash/save_to_trash.h"
 
 namespace cli {
 
@@ -33,6 +37,9 @@ struct PacketLines {
     std::vector<ListedMessage> messages;
     bool counted = false;   // the last line with the counts (not in a dry run)
     std::size_t deleted = 0, kept = 0;
+    // A damaged packet rewritten on purpose (--force): how many of the kept
+    // records are damaged, each kept byte for byte.
+    std::optional<std::size_t> damaged_kept;
 };
 
 struct Deletion {
@@ -45,7 +52,57 @@ struct Deletion {
     std::string pending;       // what goes on standard output next
     bool any_written = false;  // a JSON element has been written
     bool output_ok = true;
+    // The trash, opened at the first save; why it could not be, for every
+    // save after.
+    std::unique_ptr<trash::TrashStore> store;
+    std::optional<packet::Failure> trash_failure;
+    bool trash_opened = false;
+    std::string how;           // "--delete LIST" or "--delete-matching FIELD=PATTERN..."
+    std::string network;       // the network and node of the packet at hand, when named by NETWORKID=x
+    std::string node;
+    int output_error = 0;      // errno of the write that failed
 };
+
+// How the trash and the log name this deletion.
+std::string deletion_how(const CommandLine& command) {
+    if (command.delete_list) return "--delete " + command.delete_list_text;
+    std::string how = "--delete-matching";
+    for (const FieldPattern& pattern : command.patterns) how += " " + pattern.given;
+    return how;
+}
+
+// The trash for a save, opened once; a packet::Failure (status 1) when it
+// cannot be written: the packet is then not saved.
+trash::TrashStore* trash_for_save(Deletion& run) {
+    if (!run.trash_opened) {
+        run.trash_opened = true;
+        try {
+            run.store = trash::open_trash(!run.command.no_trash);
+        } catch (const packet::Failure& failure) {
+            run.trash_failure = failure;
+        }
+    }
+    if (run.trash_failure) {
+        packet::Failure refused = *run.trash_failure;
+        refused.message += ", changes aborted.";
+        throw refused;
+    }
+    return run.store.get();
+}
+
+trash::PacketPlace place_of(const Deletion& run, const PacketSource& source, const std::string& file) {
+    trash::PacketPlace place;
+    place.shown = source.shown;
+    place.packet = platform::absolute_path(file);
+    if (source.in_archive) {
+        place.archive = platform::absolute_path(source.path);
+        place.entry = source.entry;
+        place.entry_index = source.index;
+    }
+    place.network = run.network;
+    place.node = run.node;
+    return place;
+}
 
 // The lines of one packet's chosen messages, read from the scanned packet
 // before it is saved (the save closes it).
@@ -59,14 +116,17 @@ std::vector<ListedMessage> listed_messages(packet::OpenPacket& packet, const std
         packet.file.seek(packet.index[i].record_start);
         packet::read_message_record(packet.file, header, address);
         messages.push_back(listed_message(i + 1, header, address, networks));
+        messages.back().damage = packet.damage.of_message(i);
     }
     return messages;
 }
 
 void write_pending(Deletion& run) {
-    if (run.output_ok && !run.pending.empty())
+    if (run.output_ok && !run.pending.empty()) {
         run.output_ok = std::fwrite(run.pending.data(), 1, run.pending.size(), run.output.out) == run.pending.size() &&
                         std::fflush(run.output.out) == 0;
+        if (!run.output_ok) run.output_error = errno;
+    }
     run.pending.clear();
 }
 
@@ -75,10 +135,17 @@ void begin_element(Deletion& run) {
     run.any_written = true;
 }
 
-void add_counts(PacketLines& lines, std::size_t deleted, std::size_t kept) {
+// The counts of a packet whose deleted marks are set.
+void add_counts(PacketLines& lines, const packet::OpenPacket& packet) {
     lines.counted = true;
-    lines.deleted = deleted;
-    lines.kept = kept;
+    lines.deleted = 0;
+    std::size_t damaged_kept = 0;
+    for (std::uint32_t i = 0; i < packet.message_count(); ++i) {
+        if (packet.index[i].deleted) ++lines.deleted;
+        else if (packet.damage.message_damaged(i)) ++damaged_kept;
+    }
+    lines.kept = packet.message_count() - lines.deleted;
+    if (!packet.damage.empty()) lines.damaged_kept = damaged_kept;
 }
 
 // How the lines of a packet named on the command line begin: with the packet
@@ -105,9 +172,13 @@ void write_lines(Deletion& run, const LeadingColumns& leading) {
         const std::string deleted = std::to_string(run.lines.deleted), kept = std::to_string(run.lines.kept);
         if (run.command.json) {
             begin_element(run);
-            run.pending += "{" + leading.json + "\"deleted\":" + deleted + ",\"kept\":" + kept + "}";
+            run.pending += "{" + leading.json + "\"deleted\":" + deleted + ",\"kept\":" + kept;
+            if (run.lines.damaged_kept) run.pending += ",\"damaged_kept\":" + std::to_string(*run.lines.damaged_kept);
+            run.pending += "}";
         } else {
-            run.pending += leading.tab + deleted + " deleted\t" + kept + " kept\n";
+            run.pending += leading.tab + deleted + " deleted\t" + kept + " kept";
+            if (run.lines.damaged_kept) run.pending += "\t" + std::to_string(*run.lines.damaged_kept) + " damaged kept";
+            run.pending += "\n";
         }
     }
     write_pending(run);
@@ -133,6 +204,13 @@ std::optional<std::vector<std::uint32_t>> scan_and_choose(Deletion& run, packet:
         report(run, problem);
         return std::nullopt;
     }
+    // A damaged packet (or a file that is no packet at all) is rewritten
+    // only on purpose.
+    if (!packet.damage.empty() && !run.command.force) {
+        report(run, packet::damaged_packet_text(source.shown, packet.damage) +
+                        ", not changed (--force rewrites it, its damaged records kept as they are)");
+        return std::nullopt;
+    }
     std::optional<std::vector<std::uint32_t>> chosen = chooser.chosen(packet, problem);
     if (!chosen) report(run, problem);
     return chosen;
@@ -140,16 +218,23 @@ std::optional<std::vector<std::uint32_t>> scan_and_choose(Deletion& run, packet:
 
 // Saves the scanned packet without the chosen messages; the lines of those
 // messages go out once it is saved.
+// The dropped records go into the trash before the packet is replaced; a
+// trash that cannot be written leaves the packet as it was.
 Outcome save_without(Deletion& run, packet::OpenPacket& packet, const std::vector<std::uint32_t>& chosen,
-                     const std::string& file) {
+                     const std::string& file, trash::SaveToTrash& saving) {
     const std::vector<ListedMessage> messages = listed_messages(packet, chosen, run.networks);
     for (const std::uint32_t i : chosen) packet.index[i].deleted = 1;
     packet.changed = true;
     if (run.hooks.before_save) run.hooks.before_save(file);
     packet::ProgressReport silent;
-    packet::save_packet(packet, silent);
+    try {
+        packet::save_packet(packet, silent, saving.before_replace(packet));
+    } catch (const packet::Failure&) {
+        saving.not_replaced();
+        throw;
+    }
     run.lines.messages = messages;
-    add_counts(run.lines, chosen.size(), packet.message_count() - chosen.size());
+    add_counts(run.lines, packet);
     return Outcome::done;
 }
 
@@ -183,6 +268,7 @@ Outcome delete_zipped(Deletion& run, const PacketSource& source, std::size_t cho
     packet.zip = origin;
     const PacketSource copy{source.shown, name, false, {}, -1};
     std::optional<std::vector<std::uint32_t>> chosen;
+    std::optional<trash::SaveToTrash> saving;
     try {
         chosen = scan_and_choose(run, packet, copy);
         if (!chosen) {
@@ -193,10 +279,11 @@ Outcome delete_zipped(Deletion& run, const PacketSource& source, std::size_t cho
         if (chosen->empty()) {
             packet.file.close();
             platform::remove_file(name);
-            add_counts(run.lines, 0, packet.message_count());
+            add_counts(run.lines, packet);
             return Outcome::done;
         }
-        save_without(run, packet, *chosen, name);
+        saving.emplace(trash_for_save(run), place_of(run, source, name), run.how);
+        save_without(run, packet, *chosen, name, *saving);
     } catch (const packet::Failure& failure) {
         // Not saved: the copy is the archive's entry as it was.
         packet.file.close();
@@ -207,11 +294,14 @@ Outcome delete_zipped(Deletion& run, const PacketSource& source, std::size_t cho
     const std::optional<platform::FileStamp> archive_now = platform::file_stamp(source.path);
     if (!archive_before || !archive_now || !archive_now->unchanged_since(*archive_before)) {
         platform::remove_file(name);
+        saving->not_replaced();
         return report(run, packet::changed_by_another_program(source.shown));
     }
     try {
         archive::return_to_archive(origin, name, true, true, archive::run_archiver);
+        saving->replaced();
     } catch (const packet::Failure& failure) {
+        saving->not_replaced();
         std::string text = failure.message;
         if (platform::file_exists(name) && text.find("changes kept in") == std::string::npos)
             text += ", changes kept in " + name;
@@ -222,23 +312,24 @@ Outcome delete_zipped(Deletion& run, const PacketSource& source, std::size_t cho
 
 Outcome delete_from(Deletion& run, const PacketSource& source) {
     std::optional<std::vector<std::uint32_t>> chosen;
-    std::uint32_t count = 0;
     {
         packet::OpenPacket packet;
         chosen = scan_and_choose(run, packet, source);
         if (!chosen) return Outcome::failed;
-        count = packet.message_count();
         if (run.command.dry_run) {
             run.lines.messages = listed_messages(packet, *chosen, run.networks);
             return Outcome::done;
         }
         if (chosen->empty()) {
-            add_counts(run.lines, 0, count);
+            add_counts(run.lines, packet);
             return Outcome::done;
         }
         if (!source.in_archive) {
             try {
-                return save_without(run, packet, *chosen, source.path);
+                trash::SaveToTrash saving(trash_for_save(run), place_of(run, source, source.path), run.how);
+                const Outcome outcome = save_without(run, packet, *chosen, source.path, saving);
+                saving.replaced();
+                return outcome;
             } catch (const packet::Failure& failure) {
                 return report(run, failure);
             }
@@ -278,7 +369,8 @@ int run_deletion(const CommandLine& command, const packet::NetworkTable& network
             return report_failure(output, kBadNetworkText, kDeletionBadUsage);
     }
 
-    Deletion run{command, networks, output, hooks, selection, {}, {}, false, true};
+    Deletion run{command, networks, output, hooks, selection, {}, {}, false, true, {}, {}, false,
+                 deletion_how(command), {}, {}};
     bool failed = false, changed = false;
     const auto count = [&](Outcome outcome) {
         failed |= outcome == Outcome::failed;
@@ -287,9 +379,14 @@ int run_deletion(const CommandLine& command, const packet::NetworkTable& network
     };
     for (const std::string& argument : command.packets) {
         if (is_network_argument(argument.c_str())) {
+            const std::optional<std::int16_t> network = named_network(argument.c_str(), networks);
+            run.network = network ? networks.name_of(*network) : "";
             const int status = visit_waiting_packets(argument, networks, output, [&](const WaitingPacket& waiting) {
+                run.node = std::to_string(waiting.columns.node);
                 return count(delete_guarded(run, waiting.source, leading_columns(waiting.columns)));
             });
+            run.network.clear();
+            run.node.clear();
             if (status == kDeletionBadUsage) return status;
             failed |= status != 0;
             continue;
@@ -303,7 +400,13 @@ int run_deletion(const CommandLine& command, const packet::NetworkTable& network
     }
     if (command.json) run.pending += run.any_written ? "\n]\n" : "[]\n";
     write_pending(run);
-    if (!run.output_ok) return report_cannot_write(output);
+    // The deletions stand whether or not their report could be written: the
+    // status says that something failed, the line what it was.
+    if (!run.output_ok)
+        return report_failure(output,
+                              "can't write the report (" + std::string(std::strerror(run.output_error)) + ")" +
+                                  (command.dry_run ? "; nothing was changed" : "; the deletions were saved all the same"),
+                              kDeletionFailed);
     if (failed) return kDeletionFailed;
     return changed ? kDeletionChanged : kDeletionDone;
 }

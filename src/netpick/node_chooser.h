@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "host/node_figures.h"
 #include "host/node_table.h"
 #include "netpick/queue_watch.h"
 
@@ -19,6 +20,7 @@ struct ContactTexts {
     std::string days;
 };
 ContactTexts contact_texts(const std::string& last_date, std::int32_t today);
+ContactTexts contact_texts(const std::optional<host::LastContact>& contact);
 
 // The list chooser's row callback for the node table. A node whose mail
 // changed (mail_changed) has its number in yellow: the row's text is the same.

@@ -148,9 +148,10 @@ void draw_packet_row(const host::NodeEntry& node, std::int16_t column, std::int1
     int hour = packet.dos_time >> 11;
     const int minute = (packet.dos_time >> 5) & 0x3F;
     const int second = (packet.dos_time & 0x1F) * 2;
+    // Noon to 12:59 is afternoon: "12:30:00p", while midnight's hour is "12:30:00a".
     const char* suffix = "a";
-    if (hour > 12) {
-        hour -= 12;
+    if (hour >= 12) {
+        if (hour > 12) hour -= 12;
         suffix = "p";
     } else if (hour == 0) {
         hour = 12;

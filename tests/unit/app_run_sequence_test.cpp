@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/network_argument.h"
+#include "host/config.h"
 #include "app/run_sequence.h"
 #include "host/day_number.h"
 #include "support/packet_builder.h"
@@ -124,7 +125,15 @@ TEST_F(RunSequenceTest, NetworkNumberOutsideTheTableIsRefused) {
         EXPECT_EQ(run({argument}), 255);
         EXPECT_TRUE(screen_has("Bad NETWORKID="));
         EXPECT_EQ(console->keys_left(), 0u);
+        // The line after the screen names the value given and what the host has.
+        EXPECT_EQ(after_screen, "netloupe: " + std::string(argument) +
+                                    " names no network of this host; its networks: NETWORKID=1 (ALPHANET), "
+                                    "NETWORKID=2 (BETANET)");
     }
+    packet::NetworkTable none;
+    none.names = {"DIRECTmail"};
+    EXPECT_EQ(app::bad_network_line("networkid=1", none),
+              "netloupe: networkid=1 names no network of this host; NET.0 names none");
 }
 
 TEST_F(RunSequenceTest, NetworkNumberInsideTheTableStartsNetworkMode) {
@@ -135,6 +144,7 @@ TEST_F(RunSequenceTest, NetworkNumberInsideTheTableStartsNetworkMode) {
         console->add_keys({27});
         EXPECT_EQ(run({argument}), 0);
         EXPECT_FALSE(screen_has("Bad NETWORKID="));
+        EXPECT_EQ(after_screen, "");
         EXPECT_TRUE(screen_has("NETLOUPE version 2.0"));
         EXPECT_EQ(console->cursor_shape(), platform::CursorShape::normal);
     }
@@ -174,6 +184,31 @@ TEST_F(RunSequenceTest, LongPacketPathIsUsedWhole) {
     EXPECT_FALSE(screen_has("Can't access"));
 }
 
+// A damaged packet opens and is viewed as any other; once the program has
+// ended, one line names it and its first defect. A sound one leaves none.
+TEST_F(RunSequenceTest, ADamagedPacketIsNamedAfterTheScreen) {
+    HostTree host;
+    const TestMessage cut{.text = "abc", .text_length = 20};
+    PacketBuilder damaged;
+    damaged.add(TestMessage{}).add(cut);
+    write_file(host.dir() / "DAMAGED.PKT", damaged.bytes());
+    PacketBuilder sound;
+    sound.add(TestMessage{});
+    write_file(host.dir() / "SOUND.PKT", sound.bytes());
+
+    console->add_keys({27});
+    EXPECT_EQ(run({"DAMAGED.PKT"}), 0) << console->text();
+    EXPECT_TRUE(screen_has("NETLOUPE version 2.0"));
+    EXPECT_EQ(after_screen, "netloupe: DAMAGED.PKT is damaged: message 2 at byte " +
+                                std::to_string(damaged.records()[1].text_start) +
+                                ": text runs past the end of the file (1 defect)");
+
+    reset_screen(80, 25);
+    console->add_keys({27});
+    EXPECT_EQ(run({"SOUND.PKT"}), 0);
+    EXPECT_EQ(after_screen, "");
+}
+
 TEST_F(RunSequenceTest, FileModeNeedsEveryConfigurationFile) {
     for (const char* missing : {"SYSPATHS.CFG", "NETLOUPE.CFG", "NET.0"}) {
         SCOPED_TRACE(missing);
@@ -188,7 +223,7 @@ TEST_F(RunSequenceTest, FileModeNeedsEveryConfigurationFile) {
                                    : std::string("Can't open ")));
         // Only a host that is not there at all has a word after the screen.
         if (std::string(missing) == "SYSPATHS.CFG")
-            EXPECT_EQ(after_screen, app::no_host_line());
+            EXPECT_EQ(after_screen, host::no_host_line());
         else
             EXPECT_EQ(after_screen, "");
     }
@@ -203,7 +238,7 @@ TEST_F(RunSequenceTest, WithoutAHostTheLineAfterTheScreenSaysHowToNameOne) {
     console->add_keys({' '});
     EXPECT_EQ(run({"P0000012.345"}), 255);
     EXPECT_TRUE(screen_has("Can't open SYSPATHS.CFG")) << console->text();
-    const std::string line = app::no_host_line();
+    const std::string line = host::no_host_line();
     EXPECT_EQ(after_screen, line);
     for (const char* word : {"VBBS='C:\\VBBS'", "NETLOUPE_DRIVE_C=", "netloupe(1)"})
         EXPECT_NE(line.find(word), std::string::npos) << word;
@@ -211,7 +246,7 @@ TEST_F(RunSequenceTest, WithoutAHostTheLineAfterTheScreenSaysHowToNameOne) {
 
     // With VBBS set, where it led.
     setenv("VBBS", "C:\\NOWHERE", 1);
-    const std::string named = app::no_host_line();
+    const std::string named = host::no_host_line();
     EXPECT_EQ(named.rfind("netloupe: VBBS=C:\\NOWHERE names no host", 0), 0u) << named;
     EXPECT_NE(named.find("/NOWHERE/SYSPATHS.CFG"), std::string::npos) << named;
 }

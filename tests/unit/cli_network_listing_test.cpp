@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/network_names.h"
 #include "cli/packet_inspector.h"
+#include "host/config.h"
 #include "support/inspection.h"
 #include "support/network_host.h"
 #include "support/packet_builder.h"
+#include "support/scoped_unset_env.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"
 
@@ -157,6 +160,62 @@ TEST_F(NetworkListing, TheHostMustHaveTheNetwork) {
     const Inspection missing = inspect({"--list", "NETWORKID=1"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.errors, "netloupe: Can't access " + (host.path() / "NET").string() + "\\NET.1\n");
+}
+
+// Without a host, the line after the failure says how to name one, as after
+// file mode's screen.
+TEST_F(NetworkListing, WithoutAHostSaysHowToNameOne) {
+    {
+        const ScopedUnsetEnv no_vbbs("VBBS");
+        const Inspection list = inspect({"--list", "NETWORKID=1"});
+        EXPECT_EQ(list.status, 1);
+        EXPECT_EQ(list.errors, "netloupe: Can't open SYSPATHS.CFG\n" + host::no_host_line() + "\n");
+        EXPECT_NE(list.errors.find("set VBBS to the host's folder"), std::string::npos) << list.errors;
+    }
+    const ScopedEnv elsewhere{"VBBS", work.path().string()};
+    const Inspection list = inspect({"--list", "NETWORKID=1"});
+    EXPECT_EQ(list.status, 1);
+    EXPECT_NE(list.errors.find("\nnetloupe: VBBS=" + work.path().string() + " names no host"), std::string::npos)
+        << list.errors;
+}
+
+// --networks: each network NET.0 names, with its number; without NET.0 or a
+// host, one line and status 1.
+TEST_F(NetworkListing, NetworksAreListedFromNet0) {
+    auto networks = [] {
+        std::FILE* out = std::tmpfile();
+        std::FILE* errors = std::tmpfile();
+        Inspection run;
+        run.status = cli::print_networks({out, errors, false, platform::ColourMode::ansi8});
+        run.out = file_contents(out);
+        run.errors = file_contents(errors);
+        std::fclose(out);
+        std::fclose(errors);
+        return run;
+    };
+    const Inspection missing = networks();
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.errors, "netloupe: Can't open " + (host.path() / "NET").string() + "\\NET.0\n");
+
+    Bytes net0;
+    for (const std::string name : {"ALPHANET", "BETA NET"}) {
+        Bytes record(16, 0);
+        for (std::size_t i = 0; i < 12; ++i) {
+            const std::uint8_t plain = i < name.size() ? static_cast<std::uint8_t>(name[i]) : ' ';
+            record[4 + i] = static_cast<std::uint8_t>((plain ^ 0x93) + 22);
+        }
+        net0.insert(net0.end(), record.begin(), record.end());
+    }
+    write_bytes(host.file("NET/NET.0"), net0);
+    const Inspection two = networks();
+    EXPECT_EQ(two.status, 0) << two.errors;
+    EXPECT_EQ(two.out, "1\tALPHANET\n2\tBETA NET\n");
+    EXPECT_EQ(two.errors, "");
+
+    const ScopedUnsetEnv no_vbbs("VBBS");
+    const Inspection no_host = networks();
+    EXPECT_EQ(no_host.status, 1);
+    EXPECT_EQ(no_host.errors, "netloupe: Can't open SYSPATHS.CFG\n" + host::no_host_line() + "\n");
 }
 
 // ARCHIVE:ENTRY names a packet inside an archive for --list and --show; the

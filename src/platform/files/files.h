@@ -164,6 +164,10 @@ bool can_replace(const std::string& path);
 // when that cannot be worked out.
 std::string link_target_path(const std::string& path);
 
+// `path` (a DOS path) as an absolute Linux path, symbolic links followed
+// where it exists, so that it names the same file from any directory.
+std::string absolute_path(const std::string& path);
+
 // The directory that holds `path` (a DOS path): "." for a bare name.
 std::string directory_holding(const std::string& path);
 
