@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/config.h"
+#include "cli/host_paths.h"
 #include "cli/inspected_packet.h"
 #include "cli/listing_writer.h"
 #include "cli/network_argument.h"
@@ -42,20 +43,13 @@ int visit_waiting_packets(const std::string& argument, const packet::NetworkTabl
     const std::optional<std::int16_t> network_id = named_network(argument.c_str(), networks);
     if (!network_id) return report_failure(output, kBadNetworkText, kBadNetwork);
 
-    host::HostPaths paths;
-    const std::string sys_paths = host::sys_paths_path(host::vbbs_prefix());
-    if (!host::read_host_paths(sys_paths, paths)) {
-        // As after file mode's screen: how to name the host.
-        report_failure(output, "Can't open " + sys_paths, kUnreadable);
-        std::fprintf(output.errors, "%s\n", host::no_host_line().c_str());
-        std::fflush(output.errors);
-        return kUnreadable;
-    }
+    const std::optional<host::HostPaths> paths = read_host_paths_or_tell(output);
+    if (!paths) return kUnreadable;
     host::NetworkSettings settings;
     host::NodeFiles files;
     host::NodeNames not_regular;
     try {
-        settings = host::load_network_settings(*network_id, paths.net_dir);
+        settings = host::load_network_settings(*network_id, paths->net_dir);
         files = host::list_node_files(settings, &not_regular);
     } catch (const packet::Failure& failure) {
         return report_failure(output, failure.message, kUnreadable);

@@ -131,6 +131,41 @@ std::string size_cells(std::uint64_t size) {
     return text;
 }
 
+// The node's packets found again as its folder changed while the list was
+// shown. A packet that cannot be read just now (an archive being written)
+// leaves the list as it is, without a box over it: the writer's next change
+// reads it again.
+void read_packets_quietly(host::NodeEntry& node, const host::NetworkSettings& settings) {
+    host::NodeEntry found = node;
+    found.packets.clear();
+    found.pending_bytes = 0;
+    try {
+        host::find_node_packets(settings, found);
+    } catch (const packet::Failure&) {
+        return;
+    }
+    node = std::move(found);
+}
+
+// The row of the packet `was` in the node's packets found again: the same
+// name, else as near the old row as the list allows.
+std::int16_t row_of_packet(const host::NodeEntry& node, const std::optional<host::PacketEntry>& was, std::int16_t index) {
+    if (was)
+        for (std::size_t i = 0; i < node.packets.size(); ++i)
+            if (node.packets[i].letter == was->letter && node.packets[i].in_zip == was->in_zip)
+                return static_cast<std::int16_t>(i);
+    return static_cast<std::int16_t>(std::clamp<int>(index, 0, std::max(0, node.packet_count() - 1)));
+}
+
+std::int16_t read_packets_keeping(host::NodeEntry& node, const host::NetworkSettings& settings, LiveList& live,
+                                  std::int16_t selected) {
+    std::optional<host::PacketEntry> was;
+    if (selected >= 0 && selected < node.packet_count()) was = node.packets[static_cast<std::size_t>(selected)];
+    read_packets_quietly(node, settings);
+    live.watch.read(live.view);
+    return row_of_packet(node, was, selected);
+}
+
 }  // namespace
 
 void draw_packet_row(const host::NodeEntry& node, std::int16_t column, std::int16_t row, std::int16_t width,
@@ -163,10 +198,26 @@ void draw_packet_row(const host::NodeEntry& node, std::int16_t column, std::int1
 }
 
 void choose_packet(host::NodeEntry& node, const host::NetworkSettings& settings, std::int16_t& last_packet,
-                   const OpenPacketFn& open_packet) {
+                   const OpenPacketFn& open_packet, QueueWatch* watch, QueueWatch::View view) {
+    std::optional<LiveList> live;
+    if (watch && watch->on()) live.emplace(LiveList{*watch, view, {}});
     screen::ChooserHandBack hand_back;
-    hand_back.caller_takes = [](screen::KeyCode key) { return key == screen::key::resize; };
+    hand_back.caller_takes = [&live](screen::KeyCode key) {
+        if (key == screen::key::wake) return live && live->watch.due(live->view);
+        return key == screen::key::resize;
+    };
+    if (live) hand_back.wake_source = [&live] { return live->watch.wake_source(live->view); };
     for (;;) {
+        // What changed while the list was not shown (a packet viewed, a box
+        // above it) is shown now.
+        if (live && live->watch.behind(live->view)) {
+            if (hand_back.resume)
+                hand_back.resume->selected = read_packets_keeping(node, settings, *live, hand_back.resume->selected);
+            else if (last_packet >= 0)
+                last_packet = read_packets_keeping(node, settings, *live, last_packet);
+            else
+                read_packets_keeping(node, settings, *live, 0);
+        }
         screen::SavedRegion region;
         std::int16_t column = -1, row = -1;
         screen::open_box(column, row, kBoxWidth, kBoxHeight, kBoxAttribute, &region,
@@ -188,9 +239,14 @@ void choose_packet(host::NodeEntry& node, const host::NetworkSettings& settings,
             &hand_back);
         screen::restorescreen(region);
         if (last_packet == screen::kChooserHandedBack) {
-            // A new size: the box again in the middle, the bar where it was.
             last_packet = hand_back.place.selected;
             hand_back.resume = hand_back.place;
+            if (hand_back.key == screen::key::wake) {
+                last_packet = hand_back.resume->selected =
+                    read_packets_keeping(node, settings, *live, hand_back.place.selected);
+                continue;
+            }
+            // A new size: the box again in the middle, the bar where it was.
             if (!screen::take_new_size()) continue;
             last_packet = -1;   // Esc while the terminal was too small
         }
@@ -203,6 +259,7 @@ void choose_packet(host::NodeEntry& node, const host::NetworkSettings& settings,
                           : open_packet(host::node_file_path(settings, packet.letter, node.node_number), std::nullopt);
         if (failure) show_failure(*failure);
         find_packets_again(node, settings);
+        if (live) live->watch.read(live->view);
         if (last_packet >= node.packet_count()) last_packet = static_cast<std::int16_t>(node.packet_count() - 1);
     }
 }
