@@ -97,9 +97,12 @@ public:
     }
 
 private:
+    // A node's archive read once for all its packets this search takes.
+    archive::ArchiveReader archive_;
+
     std::optional<std::vector<std::uint8_t>> read_bytes(const PacketSource& source, std::string& problem) {
         if (source.in_archive) {
-            auto bytes = archive::read_archive_member(source.path, source.index, source.entry, problem);
+            auto bytes = archive_.read(source.path, source.index, source.entry, problem);
             if (!bytes) problem = "Can't read " + source.shown + " (" + problem + ")";
             return bytes;
         }
@@ -293,7 +296,7 @@ bool collect_targets(const FindParameters& find, const packet::NetworkTable& net
         if (is_network_argument(argument.c_str())) {
             const int status = visit_waiting_packets(argument, networks, output, [&](const WaitingPacket& waiting) {
                 targets.push_back({waiting.source, leading_columns(waiting.columns)});
-                return true;
+                return Visited::read;
             });
             if (status == kBadUsage) bad_network = true;
             if (status != 0) all = false;
