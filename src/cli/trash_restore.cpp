@@ -238,16 +238,17 @@ Outcome restore_into_zipped(Restore& run, const Target& target) {
     const std::string& name = target.source.entry;
     if (name.find_first_of("/\\") != std::string::npos)
         return report(run, "Can't edit " + shown + ": the entry's name has a folder in it");
-    const packet::ZipOrigin origin{target.source.path, target.source.index};
-    const std::optional<platform::FileStamp> archive_before = platform::file_stamp(target.source.path);
-    switch (archive::unpack_packet(origin, name, archive::run_archiver)) {
+    packet::ZipOrigin origin{target.source.path, target.source.index};
+    std::string reason;
+    switch (archive::unpack_packet(origin, name, archive::run_archiver, reason)) {
         case archive::Unpacked::yes: break;
         case archive::Unpacked::name_taken:
             return report(run, "Can't edit " + shown + ": there is already a file named " + name +
                                    " in the current directory");
         case archive::Unpacked::not_started:
             return report(run, std::string("Error running PKUNZIP (") + std::strerror(errno) + ")");
-        case archive::Unpacked::failed: return report(run, "PKUNZIP could not unpack " + name);
+        case archive::Unpacked::failed:
+            return report(run, "PKUNZIP could not unpack " + name + (reason.empty() ? "" : " (" + reason + ")"));
     }
 
     trash::PacketPlace place = target.place;
@@ -281,7 +282,7 @@ Outcome restore_into_zipped(Restore& run, const Target& target) {
         }
     }
     const std::optional<platform::FileStamp> archive_now = platform::file_stamp(target.source.path);
-    if (!archive_before || !archive_now || !archive_now->unchanged_since(*archive_before)) {
+    if (!origin.archive_stamp || !archive_now || !archive_now->unchanged_since(*origin.archive_stamp)) {
         platform::remove_file(name);
         settle(run, restore_id);
         return report(run, packet::changed_by_another_program(shown));
