@@ -14,11 +14,6 @@ namespace search {
 
 namespace {
 
-// A packet this large is scanned from its file: a copy of it in memory to
-// scan would cost more than the search.
-constexpr std::size_t kScanFromFileBytes = 8 * 1024 * 1024;
-constexpr std::size_t kScanBuffer = 64 * 1024;
-
 class HeaderKeeper : public packet::RecordObserver {
 public:
     explicit HeaderKeeper(std::vector<LoadedPacket::Header>& kept) : kept_(kept) {}
@@ -31,15 +26,25 @@ private:
     std::vector<LoadedPacket::Header>& kept_;
 };
 
-std::optional<std::vector<std::uint8_t>> read_bytes(const PacketSource& source, std::string& problem) {
+bool read_bytes(const PacketSource& source, LoadedPacket& loaded, std::string& problem) {
     if (source.in_archive) {
         auto bytes = archive::read_archive_member(source.path, source.index, source.entry, problem);
-        if (!bytes) problem = "Can't read " + source.shown + " (" + problem + ")";
-        return bytes;
+        if (!bytes) {
+            problem = "Can't read " + source.shown + " (" + problem + ")";
+            return false;
+        }
+        loaded.from_archive = std::move(*bytes);
+        loaded.bytes = loaded.from_archive;
+        return true;
     }
-    auto bytes = platform::read_file_snapshot(source.path);
-    if (!bytes) problem = "Can't access " + source.shown + " (" + std::strerror(errno) + ")";
-    return bytes;
+    auto bytes = platform::read_file_snapshot_at_once(source.path);
+    if (!bytes) {
+        problem = "Can't access " + source.shown + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    loaded.from_file = std::move(*bytes);
+    loaded.bytes = {loaded.from_file.data(), loaded.from_file.size()};
+    return true;
 }
 
 }  // namespace
@@ -52,26 +57,17 @@ std::span<const std::uint8_t> LoadedPacket::text(std::uint32_t message) const {
 }
 
 bool load_packet(const PacketSource& source, LoadedPacket& loaded, std::string& problem) {
-    std::optional<std::vector<std::uint8_t>> bytes = read_bytes(source, problem);
-    if (!bytes) return false;
-    loaded.bytes = std::move(*bytes);
     loaded.headers.clear();
     loaded.packet = packet::OpenPacket{};
+    if (!read_bytes(source, loaded, problem)) return false;
     if (loaded.bytes.empty()) return true;   // as a save leaves a packet without messages
     packet::OpenPacket& packet = loaded.packet;
-    const bool from_file = !source.in_archive && loaded.bytes.size() >= kScanFromFileBytes &&
-                           packet.file.open(source.path, platform::File::Mode::read, kScanBuffer);
-    if (!from_file && !packet.file.open_memory(source.shown, loaded.bytes)) {
-        problem = "Can't read " + source.shown + " (" + std::strerror(errno) + ")";
-        return false;
-    }
     packet.path = source.shown;
     packet.length = static_cast<std::int64_t>(loaded.bytes.size());
     HeaderKeeper keeper(loaded.headers);
     loaded.headers.reserve(loaded.bytes.size() / 1024);   // a guess: most records are larger
     packet::ProgressReport silent;
-    packet::scan_packet(packet, silent, &keeper);
-    packet.file.close();
+    packet::scan_packet_bytes(packet, loaded.bytes, silent, &keeper);
     if (packet.message_count() == 0) {
         problem = "No messages in packet " + source.shown;
         return false;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "packet/message_record.h"
 #include "packet/network_table.h"
 #include "packet/open_packet.h"
+#include "platform/files/files.h"
 #include "text/screen_buffer.h"
 #include "text/text_pattern.h"
 #include "text/text_rows.h"
@@ -44,8 +46,10 @@ struct LoadedPacket {
         packet::MessageHeader header;
         packet::AddressBlock address;
     };
-    std::vector<std::uint8_t> bytes;
-    packet::OpenPacket packet;
+    std::span<const std::uint8_t> bytes;   // in one of the two below
+    std::vector<std::uint8_t> from_archive;
+    platform::SnapshotBytes from_file;
+    packet::OpenPacket packet;             // its file is not open: the scan read `bytes`
     std::vector<Header> headers;   // one per message
 
     std::uint32_t message_count() const { return packet.message_count(); }
