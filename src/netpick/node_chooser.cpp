@@ -51,7 +51,7 @@ void draw_node_row(const host::NodeTable& table, std::int32_t today, std::int16_
 NodeChoice choose_node(const host::NodeTable& table, std::int32_t today, std::int16_t initial) {
     screen::ChooserHandBack hand_back;
     hand_back.caller_takes = [](screen::KeyCode key) {
-        return key == screen::key::resize || key == screen::key::ctrl_l;
+        return key == screen::key::resize || key == screen::key::ctrl_l || key == '/';
     };
     for (;;) {
         screen::SavedRegion region;
@@ -69,6 +69,7 @@ NodeChoice choose_node(const host::NodeTable& table, std::int32_t today, std::in
         screen::restorescreen(region);
         if (chosen != screen::kChooserHandedBack) return {chosen};
         if (hand_back.key == screen::key::ctrl_l) return {hand_back.place.selected, true};
+        if (hand_back.key == '/') return {hand_back.place.selected, false, true};
         // A new size: the box again in the middle, the bar where it was.
         if (screen::take_new_size()) return {-1};
         hand_back.resume = hand_back.place;

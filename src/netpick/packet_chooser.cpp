@@ -38,9 +38,10 @@ void show_error(std::int16_t height, const std::string& text, std::int16_t width
     screen::restorescreen(region);
 }
 
-// Why a chosen packet could not be opened, in a box as wide as its text needs
-// (cut at the screen's width, so it never runs over the frame).
-void show_failure(const packet::Failure& failure) {
+
+}  // namespace
+
+void show_open_failure(const packet::Failure& failure) {
     const std::size_t widest = static_cast<std::size_t>(screen::writer.max_column() + 1);
     std::string message = failure.message;
     if (message.size() + 3 > widest) message.resize(widest - 3);
@@ -48,10 +49,7 @@ void show_failure(const packet::Failure& failure) {
     show_error(4, message + "\r\nPress a key.", width);
 }
 
-// Unpacks a zipped packet into the current directory and opens it there. A
-// file of that name already there is never touched, and is never taken for
-// the unpacked copy.
-std::optional<packet::Failure> open_zipped(const host::NodeEntry& node, const host::PacketEntry& packet,
+std::optional<packet::Failure> open_zipped_packet(const host::NodeEntry& node, const host::PacketEntry& packet,
                                            const host::NetworkSettings& settings, const OpenPacketFn& open_packet) {
     const packet::ZipOrigin origin{host::node_file_path(settings, 'Z', node.node_number), packet.zip_index};
     const std::string name = host::packet_file_name(packet.letter, node.node_number);
@@ -90,19 +88,15 @@ std::optional<packet::Failure> open_zipped(const host::NodeEntry& node, const ho
     return std::nullopt;
 }
 
-// The node's packets as they are on disk now. An archive that cannot be read
-// any more is named; the packets found before it stay listed.
 void find_packets_again(host::NodeEntry& node, const host::NetworkSettings& settings) {
     node.packets.clear();
     node.pending_bytes = 0;
     try {
         host::find_node_packets(settings, node);
     } catch (const packet::Failure& failure) {
-        show_failure(failure);
+        show_open_failure(failure);
     }
 }
-
-}  // namespace
 
 void draw_packet_row(const host::NodeEntry& node, std::int16_t column, std::int16_t row, std::int16_t width,
                      std::int16_t index, std::uint8_t attribute) {
@@ -170,9 +164,9 @@ void choose_packet(host::NodeEntry& node, const host::NetworkSettings& settings,
 
         const host::PacketEntry& packet = node.packets[static_cast<std::size_t>(last_packet)];
         const std::optional<packet::Failure> failure =
-            packet.in_zip ? open_zipped(node, packet, settings, open_packet)
+            packet.in_zip ? open_zipped_packet(node, packet, settings, open_packet)
                           : open_packet(host::node_file_path(settings, packet.letter, node.node_number), std::nullopt);
-        if (failure) show_failure(*failure);
+        if (failure) show_open_failure(*failure);
         find_packets_again(node, settings);
         if (last_packet >= node.packet_count()) last_packet = static_cast<std::int16_t>(node.packet_count() - 1);
     }
