@@ -239,19 +239,26 @@ hub_figures() {
   echo "Peak memory at 30,000 nodes: $peak_kb KB; goal < 2 x $one_kb + 30 x 1024 = $((2 * one_kb + 30 * 1024)) KB"
 }
 
-# The read-only --find, the whole process, against grep over the same bytes.
-find_figures() {
-  local dir=$work/find pin=()
-  [[ -n ${TASKSET_CPUS:-} ]] && pin=(taskset -c "$TASKSET_CPUS")
-  mkdir -p "$dir"
-  [[ -f $dir/P100K.PKT ]] || "$bin/make_bench_packet" 100000 "$dir/P100K.PKT"
+# What the read-only requests read: the 100,000-message packet in folder $1
+# and the 3,000-node hub (made once), with VBBS naming the hub and the page
+# cache warm.
+read_only_setup() {
+  mkdir -p "$1"
+  [[ -f $1/P100K.PKT ]] || "$bin/make_bench_packet" 100000 "$1/P100K.PKT"
   if [[ ! -d $work/hub3000 ]]; then
     "$bin/make_demo_tree" "$work/hub3000" >/dev/null
     "$bin/make_hub" "$work/hub3000" 3000
   fi
-  local net=$work/hub3000/C/VBBS/NET/HUB
   export VBBS='C:\VBBS' NETLOUPE_DRIVE_C=$work/hub3000/C
-  cat "$dir/P100K.PKT" "$net"/* >/dev/null   # the page cache warm
+  cat "$1/P100K.PKT" "$work/hub3000/C/VBBS/NET/HUB"/* >/dev/null
+}
+
+# The read-only --find, the whole process, against grep over the same bytes.
+find_figures() {
+  local dir=$work/find pin=()
+  [[ -n ${TASKSET_CPUS:-} ]] && pin=(taskset -c "$TASKSET_CPUS")
+  read_only_setup "$dir"
+  local net=$work/hub3000/C/VBBS/NET/HUB
   local -a r_packet r_hub
   local run start end ours ref
   for ((run = 1; run <= runs; ++run)); do
@@ -282,15 +289,8 @@ find_figures() {
 # the same bytes.
 check_figures() {
   local dir=$work/check
-  mkdir -p "$dir"
-  [[ -f $dir/P100K.PKT ]] || "$bin/make_bench_packet" 100000 "$dir/P100K.PKT"
-  if [[ ! -d $work/hub3000 ]]; then
-    "$bin/make_demo_tree" "$work/hub3000" >/dev/null
-    "$bin/make_hub" "$work/hub3000" 3000
-  fi
+  read_only_setup "$dir"
   local net=$work/hub3000/C/VBBS/NET/HUB
-  export VBBS='C:\VBBS' NETLOUPE_DRIVE_C=$work/hub3000/C
-  cat "$dir/P100K.PKT" "$net"/* >/dev/null   # the page cache warm
   local -a r_packet r_network r_nodes
   local run start end ours ref reading
   for ((run = 1; run <= runs; ++run)); do

@@ -17,6 +17,7 @@
 #include "packet/open_packet.h"
 #include "packet/packet_damage.h"
 #include "platform/files/files.h"
+#include "platform/files/folder_watch.h"
 #include "platform/system/system.h"
 #include "platform/terminal/console.h"
 #include "screen/fatal_error.h"
@@ -53,7 +54,7 @@ void note_damage(const packet::OpenPacket& packet, std::string& after_screen) {
 void run_mode(const char* argument, const host::HostConfig& config, RunState& run, text::ScreenBuffer& buffer,
               std::string& after_screen) {
     viewer::ViewerContext context{buffer, config.settings.buffer_lines, config.networks, run.start_time,
-                                  run.search, run.find};
+                                  run.search, run.find, run.display};
     const PacketViewer view = [&context, &after_screen](packet::OpenPacket& packet) {
         note_damage(packet, after_screen);
         viewer::view_messages(packet, context);
@@ -67,7 +68,8 @@ void run_mode(const char* argument, const host::HostConfig& config, RunState& ru
         }
         run.network_id = *network_id;
         run.trash.network = config.networks.name_of(*network_id);
-        const netpick::NetworkContext network{config.paths.net_dir, run.today};
+        const netpick::NetworkContext network{config.paths.net_dir, run.today,
+                                              platform::watch_mode_from_environment()};
         // A packet that cannot be opened goes back to the packet list, which names it.
         // A hit of the network find opens its packet at its message, the match shown.
         const netpick::OpenPacketAtFn open_at = [&](const std::string& path, const std::optional<packet::ZipOrigin>& zip,

@@ -67,6 +67,7 @@ constexpr Option kOptions[] = {
     {.name = "-c", .request = Request::view, .flag = &CommandLine::count_only, .goes_with = {"--find"}},
     {.name = "-l", .request = Request::view, .flag = &CommandLine::files_only, .goes_with = {"--find"}},
     {.name = "--plain", .request = Request::view, .flag = &CommandLine::plain, .goes_with = {"--show"}},
+    {.name = "--hide-control", .request = Request::view, .flag = &CommandLine::hide_control, .goes_with = {"--show"}},
     {.name = "--dry-run", .request = Request::view, .flag = &CommandLine::dry_run,
      .goes_with = {"--delete", "--delete-matching"}},
     {.name = "--no-trash", .request = Request::view, .flag = &CommandLine::no_trash,
@@ -320,7 +321,7 @@ std::string help_text() {
     return "Usage: netloupe PACKET\n"
            "       netloupe NETWORKID=x\n"
            "       netloupe --list [--json] PACKET\n"
-           "       netloupe --show N [--plain] PACKET\n"
+           "       netloupe --show N [--plain] [--hide-control] PACKET\n"
            "       netloupe --delete LIST [--dry-run] [--force] [--json] PACKET\n"
            "       netloupe --delete-matching FIELD=PATTERN... [--dry-run] [--force]\n"
            "                [--json] PACKET...\n"
@@ -345,6 +346,9 @@ std::string help_text() {
            "  --show N      message N: its header lines and its text, in colour on a\n"
            "                terminal\n"
            "  --plain       with --show: no colours, also on a terminal\n"
+           "  --hide-control  with --show: without the text's control lines (a line\n"
+           "                that begins with byte 4 and a digit), as the viewer's K\n"
+           "                hides them\n"
            "  --delete LIST  save PACKET without the messages LIST names: numbers and\n"
            "                ranges as the viewer counts them (3, 7-9, 2,5,10-12); a number\n"
            "                past the packet's end is an error and nothing is written\n"
@@ -412,8 +416,9 @@ std::string help_text() {
            "does; a zipped packet is unpacked into the current directory and put back\n"
            "with PKZIP. Status: 0 every packet handled (nothing matched: nothing\n"
            "written); 1 a packet could not be read or written (named on standard error,\n"
-           "the others still handled), or these lines could not be written (the\n"
-           "deletions are saved all the same); 2 a packet was changed by another\n"
+           "the others still handled, except after a packet whose changes stay in\n"
+           "NETLOUPE.TMP: the run stops there), or these lines could not be written\n"
+           "(the deletions are saved all the same); 2 a packet was changed by another\n"
            "program meanwhile and was not overwritten (1 wins over 2); 255 bad usage.\n"
            "\n"
            "Every save that drops messages first keeps them, byte for byte, in the trash\n"
@@ -447,6 +452,9 @@ std::string help_text() {
            "  NETLOUPE_SYSLOG_SOCKET  a Unix datagram socket for the log lines instead\n"
            "                    of the system log (for tests)\n"
            "  NETLOUPE_MOUSE    0: the mouse stays the terminal's (no mouse reports)\n"
+           "  NETLOUPE_WATCH    0: the node and packet lists show what was read when\n"
+           "                    they opened; poll: they look at their folders once a\n"
+           "                    second instead of watching them with inotify\n"
            "  TZ                the time zone of message ages and of the days since a\n"
            "                    node's last contact\n"
            "\n"

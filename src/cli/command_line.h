@@ -51,6 +51,7 @@ struct CommandLine {
     std::string problem;
     bool json = false;            // --json: the list as one JSON array
     bool plain = false;           // --plain: the message without colours also on a terminal
+    bool hide_control = false;    // --hide-control: the message without its control lines
     std::uint32_t message = 0;    // the N of --show N, from 1
     // Every argument that is not an option, in order: the packets of
     // --delete-matching.
@@ -72,7 +73,7 @@ struct CommandLine {
 // lone "--", after which every argument is taken as it stands. Every argument
 // is read before anything is decided: one option makes the request (only
 // --delete-matching may be given again), the modifiers (--json, --plain,
-// --dry-run) go with the requests they name, and each request takes as many
+// --hide-control, --dry-run) go with the requests they name, and each request takes as many
 // packets as it says (--delete-matching any, NETWORKID=x where it reads a
 // network). An unknown option anywhere gives unknown_option; any other fault
 // gives bad_usage with the first one in `problem`. Without a request the

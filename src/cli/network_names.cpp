@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/host_paths.h"
 #include "host/config.h"
 #include "packet/failure.h"
 #include "packet/network_table.h"
@@ -14,18 +15,12 @@ constexpr int kUnreadable = 1;
 }
 
 int print_networks(const InspectorOutput& output) {
-    host::HostPaths paths;
-    const std::string sys_paths = host::sys_paths_path(host::vbbs_prefix());
-    if (!host::read_host_paths(sys_paths, paths)) {
-        report_failure(output, "Can't open " + sys_paths, kUnreadable);
-        std::fprintf(output.errors, "%s\n", host::no_host_line().c_str());
-        std::fflush(output.errors);
-        return kUnreadable;
-    }
+    const std::optional<host::HostPaths> paths = read_host_paths_or_tell(output);
+    if (!paths) return kUnreadable;
     packet::NetworkTable networks;
     try {
-        if (!host::read_network_table(paths.net_dir, networks))
-            return report_failure(output, "Can't open " + paths.net_dir + "\\NET.0", kUnreadable);
+        if (!host::read_network_table(paths->net_dir, networks))
+            return report_failure(output, "Can't open " + paths->net_dir + "\\NET.0", kUnreadable);
     } catch (const packet::Failure& failure) {
         return report_failure(output, failure.message, kUnreadable);
     }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "archive/archive_member.h"
 #include "cli/inspected_packet.h"
 #include "cli/list_lines.h"
 #include "cli/listing_writer.h"
@@ -74,7 +75,7 @@ public:
 private:
     void search_into(const Target& target, Searched& result) {
         search::LoadedPacket loaded;
-        if (!search::load_packet(target.source, loaded, result.problem)) return;
+        if (!search::load_packet(target.source, loaded, result.problem, archive_)) return;
         if (loaded.message_count() == 0) return;
         if (!match_messages(target, loaded, result)) return;
         if (find_.count_only && result.lines > 0) {
@@ -178,6 +179,8 @@ private:
     const packet::NetworkTable& networks_;
     search::MessageMatcher matcher_;
     std::string line_;
+    // A node's archive read once for all its packets this search takes.
+    archive::ArchiveReader archive_;
 };
 
 // The packets the arguments name, in order; false when any could not be
@@ -190,7 +193,7 @@ bool collect_targets(const FindParameters& find, const packet::NetworkTable& net
         if (is_network_argument(argument.c_str())) {
             const int status = visit_waiting_packets(argument, networks, output, [&](const WaitingPacket& waiting) {
                 targets.push_back({waiting.source, leading_columns(waiting.columns)});
-                return true;
+                return Visited::read;
             });
             if (status == kBadUsage) bad_network = true;
             if (status != 0) all = false;

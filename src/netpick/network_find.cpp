@@ -46,6 +46,7 @@ NetworkFind find_in_network(const host::NodeTable& table, const host::NetworkSet
     static const packet::NetworkTable kNoNames;   // the text alone is matched: no address is shown
     search::MessageMatcher matcher(pattern, {search::Field::text}, kNoNames, columns, stop);
     search::LoadedPacket loaded;
+    archive::ArchiveReader archives;
     for (std::size_t n = 0; n < table.size() && !find.stopped; ++n) {
         const host::NodeEntry& node = table[n];
         for (std::size_t p = 0; p < node.packets.size(); ++p) {
@@ -56,7 +57,7 @@ NetworkFind find_in_network(const host::NodeTable& table, const host::NetworkSet
             const search::PacketSource source = source_of(node, node.packets[p], settings);
             std::string problem;
             try {
-                if (search::load_packet(source, loaded, problem)) {
+                if (search::load_packet(source, loaded, problem, archives)) {
                     const search::TakeLine take = [&](const search::LineHit& hit) {
                         find.hits.push_back({n, p, hit.message, hit.row,
                                              search::without_colour_codes(loaded.headers[hit.message].address.title),

@@ -10,6 +10,7 @@
 
 #include "host/network_settings.h"
 #include "host/node_table.h"
+#include "netpick/queue_watch.h"
 #include "packet/failure.h"
 #include "packet/open_packet.h"
 
@@ -56,8 +57,10 @@ void draw_packet_row(const host::NodeEntry& node, std::int16_t column, std::int1
 // cannot be unpacked or opened is named in an error box, and the list comes
 // back with the bar on it.
 // After each packet the node's packets are found again, so that its row and
-// its list show the sizes and times on disk now.
+// its list show the sizes and times on disk now. With `watch`, they are found
+// again too whenever the folders change while the list is shown, the bar
+// staying on its packet (`view`: what the packets as given show of them).
 void choose_packet(host::NodeEntry& node, const host::NetworkSettings& settings, std::int16_t& last_packet,
-                   const OpenPacketFn& open_packet);
+                   const OpenPacketFn& open_packet, QueueWatch* watch = nullptr, QueueWatch::View view = {});
 
 }  // namespace netpick

@@ -19,10 +19,17 @@ KeyCode key_of_byte(std::uint8_t first) { return first != 0 ? KeyCode{first} : e
 // terminal before it waits), so there is no polling loop here.
 std::uint8_t read_raw_key() { return platform::console().read_key_byte(); }
 
-InputEvent read_input(unsigned also) {
+InputEvent read_input(unsigned also, const platform::WakeSource* wake) {
+    using Wakeup = platform::Console::Wakeup;
     platform::Console& console = platform::console();
     for (;;) {
-        if ((also & with_resize) && !console.wait_for_event_or_resize()) return {key::resize, std::nullopt};
+        if (wake) {
+            const Wakeup woken = console.wait_for_input_or(*wake, (also & with_resize) != 0);
+            if (woken == Wakeup::resize) return {key::resize, std::nullopt};
+            if (woken == Wakeup::source) return {key::wake, std::nullopt};
+        } else if ((also & with_resize) && !console.wait_for_event_or_resize()) {
+            return {key::resize, std::nullopt};
+        }
         const platform::InputEvent event = console.read_event();
         if (!event.mouse) return {key_of_byte(event.byte), std::nullopt};
         // A click made on the screen at its old size points at nothing of the

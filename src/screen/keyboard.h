@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/system/wake_source.h"
 #include "platform/terminal/mouse_event.h"
 
 namespace screen {
@@ -21,6 +22,9 @@ constexpr KeyCode ctrl_left = -115, ctrl_right = -116;
 // for them return them.
 constexpr KeyCode resize = -256;
 constexpr KeyCode mouse = -257;
+// No key either: what a read was also told to wait on fired (a watched
+// folder changed, or the moment of its next look came).
+constexpr KeyCode wake = -258;
 }  // namespace key
 
 using MouseEvent = platform::MouseEvent;
@@ -36,8 +40,9 @@ struct InputEvent {
 
 std::uint8_t read_raw_key();
 // The next key, or key::resize / key::mouse where `also` asks for them;
-// mouse events not asked for are dropped.
-InputEvent read_input(unsigned also);
+// mouse events not asked for are dropped. With `wake`, also key::wake when it
+// fires first (one wait over both).
+InputEvent read_input(unsigned also, const platform::WakeSource* wake = nullptr);
 // Keys only: a mouse event counts as nothing.
 KeyCode read_key();
 // For the screens that lay themselves out from the screen's size (the viewer,

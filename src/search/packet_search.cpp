@@ -26,9 +26,10 @@ private:
     std::vector<LoadedPacket::Header>& kept_;
 };
 
-bool read_bytes(const PacketSource& source, LoadedPacket& loaded, std::string& problem) {
+bool read_bytes(const PacketSource& source, LoadedPacket& loaded, std::string& problem,
+                archive::ArchiveReader& archives) {
     if (source.in_archive) {
-        auto bytes = archive::read_archive_member(source.path, source.index, source.entry, problem);
+        auto bytes = archives.read(source.path, source.index, source.entry, problem);
         if (!bytes) {
             problem = "Can't read " + source.shown + " (" + problem + ")";
             return false;
@@ -56,10 +57,11 @@ std::span<const std::uint8_t> LoadedPacket::text(std::uint32_t message) const {
     return {bytes.data() + start, length};
 }
 
-bool load_packet(const PacketSource& source, LoadedPacket& loaded, std::string& problem) {
+bool load_packet(const PacketSource& source, LoadedPacket& loaded, std::string& problem,
+                 archive::ArchiveReader& archives) {
     loaded.headers.clear();
     loaded.packet = packet::OpenPacket{};
-    if (!read_bytes(source, loaded, problem)) return false;
+    if (!read_bytes(source, loaded, problem, archives)) return false;
     if (loaded.bytes.empty()) return true;   // as a save leaves a packet without messages
     packet::OpenPacket& packet = loaded.packet;
     packet.path = source.shown;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/archive_member.h"
 #include "packet/message_record.h"
 #include "packet/network_table.h"
 #include "packet/open_packet.h"
@@ -61,7 +62,9 @@ struct LoadedPacket {
 // cannot be read or holds no message; an empty file (as a save leaves a
 // packet without messages) is true with no messages. What the scan cannot
 // go on from is thrown as packet::Failure (std::bad_alloc for no room).
-bool load_packet(const PacketSource& source, LoadedPacket& loaded, std::string& problem);
+// `archives` keeps a node's archive open from one of its packets to the next.
+bool load_packet(const PacketSource& source, LoadedPacket& loaded, std::string& problem,
+                 archive::ArchiveReader& archives);
 
 // One matching line: the message (from 0), the field, the row of the text
 // (0 for a header field) and the line as it is shown, in UTF-8.

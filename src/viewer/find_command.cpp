@@ -112,8 +112,10 @@ void run_find(packet::OpenPacket& packet, ViewerContext& context, ViewerState& s
     text::rows_from_buffer(context.buffer, screen_columns(), shown);
     const FindOutcome outcome =
         key == FindKey::previous
-            ? find_backward(packet, context.buffer, screen_columns(), pattern, shown, start, esc_waiting)
-            : find_forward(packet, context.buffer, screen_columns(), pattern, shown, start, esc_waiting);
+            ? find_backward(packet, context.buffer, screen_columns(), context.display.control_lines, pattern, shown,
+                            start, esc_waiting)
+            : find_forward(packet, context.buffer, screen_columns(), context.display.control_lines, pattern, shown,
+                           start, esc_waiting);
 
     switch (outcome.kind) {
         case FindOutcome::Kind::found:

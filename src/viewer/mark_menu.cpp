@@ -46,7 +46,7 @@ std::string mark_matches(packet::OpenPacket& packet, ViewerContext& context, Mes
     show_status(context, "Searching...");
     platform::console().present();
     const int columns = screen::writer.max_column() + 1;
-    const MatchingMessages found = find_all_messages(packet, context.buffer, columns, pattern, esc_waiting);
+    const MatchingMessages found = find_all_messages(packet, context.buffer, columns, context.display.control_lines, pattern, esc_waiting);
     switch (found.kind) {
         case FindOutcome::Kind::found: marks.mark(found.messages); return {};
         case FindOutcome::Kind::not_found: return "Not found!";

@@ -17,12 +17,16 @@ struct ViewerState {
     std::uint32_t current = 0;   // index of the message shown (shown as current + 1)
     bool reload = true;          // re-read and re-render the text on the next redraw
     bool redraw = false;         // leave the key loop and redraw the screen
+    bool relayout = false;       // lay the text read out again on the next redraw
     bool quit = false;           // leave the viewer after the key loop
     packet::MessageHeader header;
     packet::DistributionList distribution;
     packet::AddressBlock address;
     std::string attached_name;       // the header's file name, trimmed and upper-cased
     std::vector<std::uint8_t> text;  // the raw text of the message shown, as far as the packet holds it
+    // The text as it is laid out: the raw text, or without its control lines
+    // while they are hidden. Rows, the line count and the find follow it.
+    std::vector<std::uint8_t> laid_out;
     int lines = 0;      // rendered lines
     int top = 0;        // first rendered line shown in the text area
     int visible = 0;    // rows of the text area

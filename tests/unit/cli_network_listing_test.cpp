@@ -6,15 +6,19 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "archive/zip_entries.h"
 #include "cli/command_line.h"
 #include "cli/network_names.h"
+#include "cli/packet_deletion.h"
 #include "cli/packet_inspector.h"
 #include "host/config.h"
 #include "support/inspection.h"
 #include "support/network_host.h"
+#include "support/non_regular_files.h"
 #include "support/packet_builder.h"
 #include "support/scoped_unset_env.h"
 #include "support/temp_dir.h"
@@ -37,6 +41,21 @@ Bytes packet_of(const std::string& title, int messages) {
 }
 
 std::string as_text(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
+
+Inspection run_deletion(std::vector<const char*> args) {
+    const cli::CommandLine line = command_line(std::move(args));
+    EXPECT_EQ(line.request, cli::Request::delete_messages) << line.problem;
+    std::FILE* out = std::tmpfile();
+    std::FILE* errors = std::tmpfile();
+    Inspection run;
+    run.status = cli::run_deletion(line, packet::NetworkTable{{"DIRECTmail", "ALPHANET"}},
+                                   {out, errors, false, platform::ColourMode::ansi8});
+    run.out = file_contents(out);
+    run.errors = file_contents(errors);
+    std::fclose(out);
+    std::fclose(errors);
+    return run;
+}
 
 // Each line of a listing led by the given columns.
 std::string led_by(const std::string& columns, const std::string& listing) {
@@ -137,6 +156,83 @@ TEST_F(NetworkListing, AnUnreadablePacketInTheMiddleIsNamedAndTheRestListed) {
     EXPECT_NE(list.out.find("77\tP0000000.077\t\t1\t"), std::string::npos) << list.out;
     EXPECT_NE(list.out.find("5\tP0000000.005\t\t1\t"), std::string::npos) << list.out;
     EXPECT_EQ(list.out.find("Damaged"), std::string::npos) << list.out;
+}
+
+// A file named like a node's archive that is no archive, or no regular file
+// at all, is the network's only fault: each is named on one line and the
+// status is 1, for the listing and for a deletion, which still does the rest.
+TEST_F(NetworkListing, AnArchiveThatIsNoneIsNamedEvenAsTheOnlyFault) {
+    write_bytes(in_pkts("P0000000.005"), packet_of("Fine", 2));
+    const std::string archive = in_pkts("Z0000000.005");
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"garbage", [&] { write_bytes(archive, Bytes(100, 'z')); return true; }, "not a zip archive"},
+        {"an empty file", [&] { write_bytes(archive, {}); return true; }, "not a zip archive"},
+        {"a directory", [&] { return make_special_file(archive, SpecialFile::directory); }, "not a regular file"},
+        {"a FIFO", [&] { return make_special_file(archive, SpecialFile::fifo); }, "not a regular file"},
+        {"a link to a device", [&] { return make_special_file(archive, SpecialFile::link_to_dev_zero); },
+         "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.make());
+        const std::string line = "netloupe: Can't read " + pkts() + "\\Z0000000.005 (" + c.reason + ")\n";
+        const Inspection list = inspect({"--list", "NETWORKID=1"});
+        EXPECT_EQ(list.status, 1);
+        EXPECT_EQ(list.errors, line);
+        EXPECT_NE(list.out.find("5\tP0000000.005\t\t2\t"), std::string::npos) << list.out;
+        const Inspection json = inspect({"--list", "--json", "NETWORKID=1"});
+        EXPECT_EQ(json.status, 1);
+        EXPECT_EQ(json.errors, line);
+        const Inspection dry = run_deletion({"--dry-run", "--delete-matching", "title=nothing", "NETWORKID=1"});
+        EXPECT_EQ(dry.status, 1);
+        EXPECT_EQ(dry.errors, line);
+        const Inspection deleted = run_deletion({"--delete-matching", "title=fine 1", "NETWORKID=1"});
+        EXPECT_EQ(deleted.status, 1);
+        EXPECT_EQ(deleted.errors, line);
+        EXPECT_NE(deleted.out.find("1 deleted\t1 kept"), std::string::npos) << deleted.out;
+        write_bytes(in_pkts("P0000000.005"), packet_of("Fine", 2));
+    }
+    EXPECT_TRUE(directory_listing(work.path()).empty());
+}
+
+// The network's commands read each node archive's directory a fixed number
+// of times, however many packets it holds: the listing, the JSON listing, a
+// dry run and a deletion where nothing matches.
+TEST_F(NetworkListing, EachArchivesDirectoryIsReadAFixedNumberOfTimes) {
+    struct Request {
+        const char* what;
+        std::function<Inspection()> run;
+    };
+    const Request requests[] = {
+        {"--list", [] { return inspect({"--list", "NETWORKID=1"}); }},
+        {"--json", [] { return inspect({"--list", "--json", "NETWORKID=1"}); }},
+        {"--dry-run", [] { return run_deletion({"--dry-run", "--delete-matching", "title=.", "NETWORKID=1"}); }},
+        {"nothing matches",
+         [] { return run_deletion({"--delete-matching", "title=nothing like it", "NETWORKID=1"}); }},
+    };
+    const std::string packet = as_text(packet_of("Zipped", 1));
+    for (const Request& request : requests) {
+        SCOPED_TRACE(request.what);
+        std::vector<std::uint64_t> reads;
+        for (const std::size_t packets : {1u, 300u}) {
+            // The packets of two nodes' archives, each under the node's one name.
+            for (const char* node : {"0000012.345", "0000000.077"}) {
+                std::vector<RawZipEntry> entries(packets, RawZipEntry{std::string("A") + node, packet});
+                write_bytes(in_pkts(std::string("Z") + node), raw_zip(entries));
+            }
+            const std::uint64_t before = archive::central_directory_reads();
+            const Inspection run = request.run();
+            EXPECT_EQ(run.status, 0) << run.errors;
+            reads.push_back(archive::central_directory_reads() - before);
+        }
+        EXPECT_EQ(reads[0], reads[1]);
+        EXPECT_LE(reads[1], 2u * 3u);   // the walk, the check that it is an archive, the reading of its entries
+    }
 }
 
 TEST_F(NetworkListing, TheHostMustHaveTheNetwork) {

@@ -226,8 +226,10 @@ std::vector<DirEntry> find_files(const std::string& directory, const std::string
 // The regular files in `directory` (a DOS path) whose names `wanted` takes, in
 // one pass over the directory, in the order it gives them; only those are
 // looked at further. For a folder of thousands of files read for many names
-// at once.
-std::vector<DirEntry> list_files(const std::string& directory, const std::function<bool(std::string_view)>& wanted);
+// at once. The names (upper case) of the other entries it takes (a
+// directory, a FIFO, a device) go into `not_regular` when it is given.
+std::vector<DirEntry> list_files(const std::string& directory, const std::function<bool(std::string_view)>& wanted,
+                                 std::vector<std::string>* not_regular = nullptr);
 
 // wildcard.cpp: a DOS-style wildcard match without regard to case: ? is one character, * any
 // run of characters; a pattern ending in ".*" also matches a name without a

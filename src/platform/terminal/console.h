@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/system/wake_source.h"
 #include "platform/terminal/input_event.h"
 
 namespace platform {
@@ -76,6 +77,12 @@ public:
     int pending_rows() const { return pending_rows_; }
     // Blocks until an event is there (true) or a resize is pending (false).
     virtual bool wait_for_event_or_resize() = 0;
+    // What ended a wait for input that also wakes for something else.
+    enum class Wakeup { key, resize, source };
+    // Blocks until an event is there, a resize is pending (only with
+    // `or_resize`) or `source` fires: its descriptor is readable or its
+    // moment has come. Nothing is read from the descriptor.
+    virtual Wakeup wait_for_input_or(const WakeSource& source, bool or_resize) = 0;
     // Gives the cell array the terminal's size: the cells both sizes share
     // keep what they hold, new ones are blanks in attribute 7. The mouse
     // events the backend still holds from before are dropped: they point at

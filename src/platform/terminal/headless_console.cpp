@@ -1,5 +1,10 @@
 #include "platform/terminal/headless_console.h"
 
+#include <cerrno>
+
+#include <poll.h>
+
+#include "platform/system/system.h"
 #include "platform/terminal/cp437.h"
 
 namespace platform {
@@ -75,6 +80,23 @@ bool HeadlessConsole::wait_for_event_or_resize() {
     // An empty script is left to read_event, which a test console may
     // override to add keys as the code waits.
     return !resize_pending();
+}
+
+HeadlessConsole::Wakeup HeadlessConsole::wait_for_input_or(const WakeSource& source, bool or_resize) {
+    take_resizes();
+    if (or_resize && resize_pending()) return Wakeup::resize;
+    if (input_.empty() && when_idle) {
+        when_idle();
+        take_resizes();
+        if (or_resize && resize_pending()) return Wakeup::resize;
+    }
+    if (!input_.empty()) return Wakeup::key;
+    if (source.empty()) throw KeyScriptExhausted();
+    pollfd watched{source.descriptor, POLLIN, 0};
+    while (poll(&watched, 1, source.ms_left(monotonic_ms())) < 0 && errno == EINTR) {
+    }
+    ++source_waits;
+    return Wakeup::source;
 }
 
 std::string HeadlessConsole::line(int row) const {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
@@ -42,6 +43,13 @@ public:
     std::optional<InputEvent> peek_event() override;
     InputEvent read_event() override;
     bool wait_for_event_or_resize() override;
+    // With events in the script, an event. Otherwise `when_idle` is called
+    // first (a test changes what the program watches there, or adds keys);
+    // with still none the wait is real: poll() on the source's descriptor, up
+    // to its moment. A source with neither ends the script (KeyScriptExhausted).
+    Wakeup wait_for_input_or(const WakeSource& source, bool or_resize) override;
+    std::function<void()> when_idle;
+    int source_waits = 0;   // waits that the source ended
 
     void present() override { ++present_count; }
     void present_throttled() override { ++present_count; }

@@ -39,6 +39,7 @@ public:
     std::optional<InputEvent> peek_event() override;
     InputEvent read_event() override;
     bool wait_for_event_or_resize() override;
+    Wakeup wait_for_input_or(const WakeSource& source, bool or_resize) override;
     void take_pending_size() override;
 
     void present() override;
@@ -59,12 +60,14 @@ private:
     void enter_full_screen();
     void enter_raw_input();
     void leave_raw_input();
-    // Reads what the terminal has sent, waiting at most `timeout_ms` (-1: no limit).
-    void read_input(int timeout_ms);
+    // Reads what the terminal has sent, waiting at most `timeout_ms` (-1: no
+    // limit) in one poll over the terminal and `wake_fd` (-1: none); true
+    // when `wake_fd` became readable.
+    bool read_input(int timeout_ms, int wake_fd = -1);
     void write_out(const std::string& bytes);
-    // Waits until an event is there or, with `or_resize`, a resize is
-    // pending; true for an event.
-    bool wait_for_input(bool or_resize);
+    // Waits until an event is there, with `or_resize` a resize is pending,
+    // or `source` (when given) fires.
+    Wakeup wait_for_input(bool or_resize, const WakeSource* source = nullptr);
     // A resize or a continue after a stop, noted and shown at the next present.
     void take_terminal_events();
     // Asks the terminal for mouse reports, or stops them (where it has them).
