@@ -9,16 +9,12 @@
 #include <vector>
 
 #include "cli/deletion_list.h"
+#include "search/packet_search.h"
 
 namespace cli {
 
-// What a --delete-matching pattern is matched against.
-enum class MatchField {
-    from,    // "name #user @node network", as --list shows it
-    to,      // the same for the recipient (empty when there is none)
-    title,   // as the header panel shows it, without colour codes
-    text,    // the text as --show lays it out, row by row
-};
+// What a --delete-matching or --find pattern is matched against.
+using MatchField = search::Field;
 
 // The field's name as --delete-matching takes it: "from", "to", "title", "text".
 std::string_view match_field_name(MatchField field);

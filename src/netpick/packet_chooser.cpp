@@ -102,7 +102,7 @@ std::optional<packet::Failure> open_zipped(const host::NodeEntry& node, const ho
 
 // The node's packets as they are on disk now. An archive that cannot be read
 // any more is named; the packets found before it stay listed.
-void find_packets_again(host::NodeEntry& node, const host::NetworkSettings& settings) {
+void find_packets_again_here(host::NodeEntry& node, const host::NetworkSettings& settings) {
     node.packets.clear();
     node.pending_bytes = 0;
     try {
@@ -167,6 +167,18 @@ std::int16_t read_packets_keeping(host::NodeEntry& node, const host::NetworkSett
 }
 
 }  // namespace
+
+void show_open_failure(const packet::Failure& failure) { show_failure(failure); }
+
+std::optional<packet::Failure> open_zipped_packet(const host::NodeEntry& node, const host::PacketEntry& packet,
+                                                  const host::NetworkSettings& settings,
+                                                  const OpenPacketFn& open_packet) {
+    return open_zipped(node, packet, settings, open_packet);
+}
+
+void find_packets_again(host::NodeEntry& node, const host::NetworkSettings& settings) {
+    find_packets_again_here(node, settings);
+}
 
 void draw_packet_row(const host::NodeEntry& node, std::int16_t column, std::int16_t row, std::int16_t width,
                      std::int16_t index, std::uint8_t attribute) {
