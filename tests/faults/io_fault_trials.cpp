@@ -14,7 +14,13 @@
 //     was made to fail;
 //   - a failure names the reason (the errno's text) and has the documented
 //     status (255 in the program, non-zero for the archivers and nlconf);
-//   - an interrupted or short call is retried: the operation succeeds.
+//   - an interrupted or short call is retried: the operation succeeds;
+//   - with the trash on (the operations named "...-trash", whose matrix holds
+//     the trash's own calls too), the trash, its pending saves settled as the
+//     next run settles them, holds nothing when the packet is the old one and
+//     exactly the dropped record when it is the new one; a save the trash
+//     refused left the packet as it was, in the viewer with a box naming
+//     NETLOUPE_TRASH=off and the deleted marks kept.
 //
 //   io_fault_trials [--short] [--calls] [OPERATION...]
 //
@@ -27,6 +33,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <sqlite3.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -53,6 +60,7 @@
 #include "screen/screen_writer.h"
 #include "support/packet_builder.h"
 #include "support/zip_read.h"
+#include "trash/trash_store.h"
 #include "viewer/extract.h"
 
 extern "C" {
@@ -142,6 +150,8 @@ struct Run {
     bool succeeded = false;
     std::string message;                  // the failure's text, or the program's stderr
     int status = 0;                       // the failure's status, or the program's exit status
+    bool trash_refused = false;           // the viewer came back after a box saying the trash failed
+    bool marks_kept = false;              // and with the deleted marks as they were
 };
 
 void parse_trace(const std::string& trace, Run& run) {
@@ -247,6 +257,19 @@ std::string brief(const std::string& text) {
     return out.size() > 300 ? out.substr(out.size() - 300) : out;
 }
 
+// Whether `message` names the failure `error`: the system's text, or for the
+// trash the words of SQLite, which does not pass the system's reason on (a
+// failed read of its log it takes for a damaged file, a file it could not
+// open for writing for a read-only one).
+bool names_reason(const std::string& message, int error) {
+    if (message.find(std::strerror(error)) != std::string::npos) return true;
+    if (message.find("the trash") == std::string::npos) return false;
+    for (const char* words : {"disk I/O error", "unable to open database file", "database disk image is malformed",
+                              "attempt to write a readonly database"})
+        if (message.find(words) != std::string::npos) return true;
+    return error == ENOSPC && message.find("database or disk is full") != std::string::npos;
+}
+
 // What every judge checks about how the outcome was reported.
 std::string judge_report(const Run& run, const Trial& trial, int failure_status) {
     if (trial.at == 0 || trial.reason() == 0) {
@@ -258,7 +281,7 @@ std::string judge_report(const Run& run, const Trial& trial, int failure_status)
         return "status " + std::to_string(run.status) + " instead of " + std::to_string(failure_status);
     if (failure_status == 0 && run.status == 0) return "a failure with status 0";
     const std::string reason = std::strerror(trial.reason());
-    if (run.message.find(reason) == std::string::npos) return "the message does not say \"" + reason + "\": " + brief(run.message);
+    if (!names_reason(run.message, trial.reason())) return "the message does not say \"" + reason + "\": " + brief(run.message);
     return "";
 }
 
@@ -271,6 +294,86 @@ std::string unexpected_files(const fs::path& dir, const std::set<std::string>& e
     return odd.empty() ? "" : "files left:" + odd;
 }
 
+// ---- the trash -----------------------------------------------------------
+
+// The trash's files: the database and SQLite's log and index beside it.
+void remove_trash(const fs::path& trash) {
+    for (const char* tail : {"", "-wal", "-shm", "-journal"}) fs::remove(trash.string() + tail);
+}
+
+// The ids of the saves still pending in the trash; nothing when it cannot be read.
+std::vector<std::int64_t> pending_saves(const fs::path& trash) {
+    std::vector<std::int64_t> ids;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(trash.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* rows = nullptr;
+        // No table yet: the run failed before the trash was made whole.
+        if (sqlite3_prepare_v2(db, "SELECT id FROM saves WHERE state = 'pending'", -1, &rows, nullptr) == SQLITE_OK)
+            while (sqlite3_step(rows) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(rows, 0));
+        sqlite3_finalize(rows);
+    }
+    sqlite3_close_v2(db);
+    return ids;
+}
+
+// The trash after a run, its pending saves settled against the disk as the
+// next run settles them: nothing when the packet is the old one, exactly the
+// dropped record (as the builder made it), as message 1, when it is the new one.
+std::string judge_trash(const fs::path& trash, bool packet_is_new, const std::string& dropped) {
+    if (!fs::exists(trash)) return packet_is_new ? "the packet was saved without its trash" : "";
+    const std::vector<std::int64_t> pending = pending_saves(trash);
+    trash::TrashStore store;
+    if (const std::optional<packet::Failure> failure = store.open(trash.string()))
+        return "the trash cannot be opened afterwards: " + failure->message;
+    try {
+        for (const std::int64_t id : pending) store.settle(trash::packet_on_disk, id);
+        if (!pending_saves(trash).empty()) return "a save is still pending after settling";
+        const std::vector<trash::TrashedMessage> listed = store.list();
+        if (!packet_is_new) {
+            if (listed.empty()) return "";
+            return "the packet is the old one, but the trash holds " + std::to_string(listed.size()) + " message(s)";
+        }
+        if (listed.size() != 1)
+            return "the packet is the new one, but the trash holds " + std::to_string(listed.size()) + " messages";
+        const std::optional<trash::TrashedMessage> one = store.get(listed[0].id);
+        if (!one || one->message.number != 1 || one->message.record != dropped)
+            return "the trashed record is not the dropped one";
+    } catch (const packet::Failure& failure) {
+        return "the trash cannot be read afterwards: " + failure.message;
+    }
+    return "";
+}
+
+// A trash as an earlier run left it: made, with its tables, no rows.
+void make_trash(const fs::path& trash) {
+    trash::TrashStore store;
+    if (const std::optional<packet::Failure> failure = store.open(trash.string())) {
+        std::fprintf(stderr, "io_fault_trials: %s\n", failure->message.c_str());
+        std::exit(2);
+    }
+}
+
+// The text of the boxes on a screen, their lines joined by blanks, as one
+// line: what a box said, whatever its width.
+std::string boxes_text(const std::string& screen) {
+    std::string text;
+    std::istringstream rows(screen);
+    std::string row;
+    while (std::getline(rows, row)) {
+        std::size_t first = std::string::npos, last = std::string::npos;
+        for (const char* border : {"\u2502", "\u2551"}) {
+            const std::size_t a = row.find(border), b = row.rfind(border);
+            if (a != std::string::npos && b != a) first = a + std::strlen(border), last = b;
+        }
+        if (first == std::string::npos) continue;
+        text += " " + row.substr(first, last - first);
+    }
+    std::string line;
+    for (const char c : text)
+        if (c != ' ' || (!line.empty() && line.back() != ' ')) line += c;
+    return line;
+}
+
 // ---- the save ------------------------------------------------------------
 
 struct SaveFixture {
@@ -280,6 +383,20 @@ struct SaveFixture {
     std::string old_bytes, new_bytes;
     std::string earlier = "an earlier copy";
     int failure_status = 255;   // the status a failure has: the viewer's, or 1 for `netloupe --delete`
+    std::optional<fs::path> trash;   // the trash the save writes to; none: NETLOUPE_TRASH=off
+    bool trash_made_before = false;  // the trash exists before the save, as an earlier run left it
+    std::string dropped;             // the record the save drops, as the builder made it
+};
+
+// NETLOUPE_TRASH for the run of one operation, "off" again afterwards.
+class TrashEnvironment {
+public:
+    explicit TrashEnvironment(const std::optional<fs::path>& trash) {
+        if (trash) ::setenv("NETLOUPE_TRASH", trash->c_str(), 1);
+    }
+    ~TrashEnvironment() { ::setenv("NETLOUPE_TRASH", "off", 1); }
+    TrashEnvironment(const TrashEnvironment&) = delete;
+    TrashEnvironment& operator=(const TrashEnvironment&) = delete;
 };
 
 PacketBuilder three_records() {
@@ -290,30 +407,54 @@ PacketBuilder three_records() {
     return packet;
 }
 
-void fresh_screen() {
-    static std::unique_ptr<platform::HeadlessConsole> console;
-    console = std::make_unique<platform::HeadlessConsole>(80, 25);
+// A console that keeps what the screen showed at each key read.
+class WatchingConsole : public platform::HeadlessConsole {
+public:
+    platform::InputEvent read_event() override {
+        seen += text() + "\n";
+        return HeadlessConsole::read_event();
+    }
+    std::string seen;
+};
+
+// The save question answered Y; should the trash refuse the save, its box
+// closed and the question, asked again, answered N.
+WatchingConsole& fresh_screen() {
+    static std::unique_ptr<WatchingConsole> console;
+    console = std::make_unique<WatchingConsole>();
     platform::set_console(console.get());
     screen::writer = screen::ScreenWriter{};
     screen::screen_init();
     console->add_key('Y');
+    console->add_key(13);
+    console->add_key('N');
+    return *console;
 }
 
 Run run_save(const SaveFixture& f, const Trial& trial) {
-    fresh_screen();
+    WatchingConsole& console = fresh_screen();
+    const TrashEnvironment trash(f.trash);
     Run run;
     const fs::path packet = f.packet_dir / kPacket;
     const fs::path old_cwd = fs::current_path();
     fs::current_path(f.cwd);
     try {
         const auto failure = app::run_packet_session(packet.string(), std::nullopt, [&](packet::OpenPacket& open) {
+            if (open.changed) {
+                // Back after the trash refused the save: the marks as they were.
+                run.trash_refused = true;
+                run.marks_kept = open.index[0].deleted != 0;
+                return;
+            }
             open.index[0].deleted = 1;
             open.changed = true;
             // Armed from here to the session's end: the save and what follows it.
             netloupe_fault_arm(trial.at, trial.error.c_str(), trial.persistent ? 1 : 0);
         });
-        run.succeeded = !failure;
+        run.succeeded = !failure && !run.trash_refused;
         if (failure) run.message = failure->message, run.status = failure->status;
+        // The box's text is the failure; the viewer has no status for it.
+        if (!failure && run.trash_refused) run.message = boxes_text(console.seen), run.status = f.failure_status;
     } catch (const packet::Failure& failure) {
         run.message = failure.message;
         run.status = failure.status;
@@ -352,6 +493,12 @@ std::string judge_save(const SaveFixture& f, const Run& run, const Trial& trial)
     if (std::string odd = unexpected_files(f.cwd, expected, run); !odd.empty()) return odd;
     if (f.packet_dir != f.cwd)
         if (std::string odd = unexpected_files(f.packet_dir, {kPacket}, run); !odd.empty()) return odd;
+    if (run.trash_refused) {
+        if (!run.marks_kept) return "the viewer came back without the deleted marks";
+        if (run.message.find("NETLOUPE_TRASH=off") == std::string::npos || run.message.find("trash") == std::string::npos)
+            return "the box does not say that the trash failed and how to save without it: " + run.message;
+    }
+    if (f.trash) return judge_trash(*f.trash, now == f.new_bytes, f.dropped);
     return "";
 }
 
@@ -362,6 +509,10 @@ Operation save_operation(const std::string& name, std::shared_ptr<SaveFixture> f
                     for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
                 write_file(f->packet_dir / kPacket, f->old_bytes);
                 if (f->earlier_copy) write_file(f->cwd / kCopy, f->earlier);
+                if (f->trash) {
+                    remove_trash(*f->trash);
+                    if (f->trash_made_before) make_trash(*f->trash);
+                }
             },
             [f](const Trial& trial) { return run_save(*f, trial); },
             [f](const Run& run, const Trial& trial) { return judge_save(*f, run, trial); }};
@@ -373,6 +524,7 @@ Operation delete_operation(const std::string& name, std::shared_ptr<SaveFixture>
     f->failure_status = 1;
     Operation op = save_operation(name, f);
     op.run = [f, scratch](const Trial& trial) {
+        const TrashEnvironment trash(f->trash);
         return run_program({kBin + "/netloupe", "--delete", "1", (f->packet_dir / kPacket).string()}, f->cwd, trial,
                            scratch);
     };
@@ -394,16 +546,6 @@ Operation delete_operation(const std::string& name, std::shared_ptr<SaveFixture>
 }
 
 // ---- the extract ---------------------------------------------------------
-
-// A console that keeps what the screen showed at each key read.
-class WatchingConsole : public platform::HeadlessConsole {
-public:
-    platform::InputEvent read_event() override {
-        seen += text() + "\n";
-        return HeadlessConsole::read_event();
-    }
-    std::string seen;
-};
 
 struct ExtractFixture {
     fs::path dir;
@@ -513,10 +655,13 @@ struct ZippedFixture {
     fs::path archive;      // the node's archive
     bool in_pkzip = false; // the failure in PKZIP, not in the session itself
     std::string archive_bytes, old_bytes, new_bytes;
+    std::optional<fs::path> trash;   // the trash the save writes to; none: NETLOUPE_TRASH=off
+    std::string dropped;             // the record the save drops
 };
 
 Run run_zipped_session(const ZippedFixture& f, const Trial& trial) {
-    fresh_screen();
+    WatchingConsole& console = fresh_screen();
+    const TrashEnvironment trash(f.trash);
     Run run;
     const fs::path report = f.cwd.parent_path() / "zipped-report";
     fs::remove(report);
@@ -535,14 +680,20 @@ Run run_zipped_session(const ZippedFixture& f, const Trial& trial) {
     try {
         const auto failure = app::run_packet_session(kPacket, packet::ZipOrigin{f.archive.string()},
                                                      [&](packet::OpenPacket& open) {
+                                                         if (open.changed) {
+                                                             run.trash_refused = true;
+                                                             run.marks_kept = open.index[0].deleted != 0;
+                                                             return;
+                                                         }
                                                          open.index[0].deleted = 1;
                                                          open.changed = true;
                                                          if (!f.in_pkzip)
                                                              netloupe_fault_arm(trial.at, trial.error.c_str(),
                                                                                 trial.persistent ? 1 : 0);
                                                      });
-        run.succeeded = !failure;
+        run.succeeded = !failure && !run.trash_refused;
         if (failure) run.message = failure->message, run.status = failure->status;
+        if (!failure && run.trash_refused) run.message = boxes_text(console.seen), run.status = 255;
     } catch (const packet::Failure& failure) {
         run.message = failure.message;
         run.status = failure.status;
@@ -602,7 +753,12 @@ std::string judge_zipped_session(const ZippedFixture& f, const Run& run, const T
         expected.insert(kCopy);
     }
     if (std::string odd = unexpected_files(f.cwd, expected, run); !odd.empty()) return odd;
-    return unexpected_files(f.archive.parent_path(), {f.archive.filename()}, run);
+    if (std::string odd = unexpected_files(f.archive.parent_path(), {f.archive.filename()}, run); !odd.empty())
+        return odd;
+    if (run.trash_refused && (!run.marks_kept || run.message.find("NETLOUPE_TRASH=off") == std::string::npos))
+        return "the viewer came back without its marks or a box naming NETLOUPE_TRASH=off: " + run.message;
+    if (f.trash) return judge_trash(*f.trash, entry == f.new_bytes, f.dropped);
+    return "";
 }
 
 Operation zipped_operation(const std::string& name, std::shared_ptr<ZippedFixture> f) {
@@ -612,6 +768,7 @@ Operation zipped_operation(const std::string& name, std::shared_ptr<ZippedFixtur
                     for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
                 write_file(f->archive, f->archive_bytes);
                 write_file(f->cwd / kPacket, f->old_bytes);
+                if (f->trash) remove_trash(*f->trash);
             },
             [f](const Trial& trial) { return run_zipped_session(*f, trial); },
             [f](const Run& run, const Trial& trial) { return judge_zipped_session(*f, run, trial); }};
@@ -620,8 +777,8 @@ Operation zipped_operation(const std::string& name, std::shared_ptr<ZippedFixtur
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The matrix is the save's own calls: the trash's file work is tried by
-    // the trash's own tests.
+    // The operations without "trash" in their name save without it, as
+    // before it was made; those with it name their own.
     ::setenv("NETLOUPE_TRASH", "off", 1);
     // The shim must be loaded before the C library's calls are bound.
     const char* preload = std::getenv("LD_PRELOAD");
@@ -822,6 +979,47 @@ int main(int argc, char** argv) {
         f->archive_bytes = archive_old;
         f->old_bytes = old_packet;
         f->new_bytes = new_packet;
+        operations.push_back(zipped_operation(name, f));
+    }
+
+    // With the trash: the same failures, in the save's calls and in the
+    // trash's own; the trash made by the save, or there before. Its pending
+    // rows settled afterwards, it must hold the dropped record exactly when
+    // the packet is the new one.
+    // The trash lies in memory where it can (its syncs cost nothing there,
+    // and the matrix of its calls is long); the failures are the same.
+    const std::string dropped = as_string(packet.record_bytes(0));
+    const fs::path trashes = shm ? shm->path() : root.path();
+    auto with_trash = [&](std::shared_ptr<SaveFixture> f, const std::string& name, bool made_before) {
+        fs::create_directories(trashes / (name + "-trash"));
+        f->trash = trashes / (name + "-trash") / "trash.db";
+        f->trash_made_before = made_before;
+        f->dropped = dropped;
+        return f;
+    };
+    operations.push_back(save_operation(
+        "save-trash", with_trash(save_fixture(root.path() / "save-t", root.path() / "save-t", false), "save", true)));
+    operations.push_back(save_operation(
+        "save-trash-new",
+        with_trash(save_fixture(root.path() / "save-tn", root.path() / "save-tn", false), "save-new", false)));
+    operations.push_back(delete_operation(
+        "delete-trash",
+        with_trash(save_fixture(root.path() / "delete-t", root.path() / "delete-t", false), "delete", true),
+        root.path()));
+    for (const bool in_pkzip : {false, true}) {
+        const std::string name = in_pkzip ? "session-pkzip-trash" : "session-zipped-trash";
+        auto f = std::make_shared<ZippedFixture>();
+        f->cwd = root.path() / name / "work";
+        f->archive = root.path() / name / "net" / kArchive;
+        fs::create_directories(f->cwd);
+        fs::create_directories(f->archive.parent_path());
+        fs::create_directories(trashes / name);
+        f->in_pkzip = in_pkzip;
+        f->archive_bytes = archive_old;
+        f->old_bytes = old_packet;
+        f->new_bytes = new_packet;
+        f->trash = trashes / name / "trash.db";
+        f->dropped = dropped;
         operations.push_back(zipped_operation(name, f));
     }
 
