@@ -3,7 +3,7 @@
 # random moments, then the packet and the archive checked to be exactly the
 # old or the new content with no partial file left (bench/tools/crash_saves.cpp).
 #
-#   bash bench/crash.sh [--trials N] [--size MB] [--seed S] [save|delete|save-across|pkzip|network|delete-zipped|race...]
+#   bash bench/crash.sh [--trials N] [--size MB] [--seed S] [save|delete|save-trash|delete-trash|save-across|pkzip|network|delete-zipped|race...]
 #
 # Defaults: 100 trials of every case, with a packet of 32 MB. BUILD=dir for
 # another build directory.

@@ -23,6 +23,12 @@
 //                 deleted, the packet saved and put back into the node's archive
 //   delete        netloupe --delete 1 of the packet of the save case, without
 //                 a terminal
+//   save-trash, delete-trash
+//                 save and delete with the trash on (a file of its own): after
+//                 each trial `netloupe --trash --json`, which settles what the
+//                 kill left pending, must list nothing when the packet is the
+//                 old one and exactly its first record (--trash --export) when
+//                 it is the new one
 //   delete-zipped netloupe --delete 1 ARCHIVE:ENTRY of the network case's
 //                 zipped packet: unpacked, saved and put back with PKZIP.EXE
 //   race          no kill: two netloupe started in two folders open the same
@@ -435,6 +441,69 @@ bool run_scripted_delete(const fs::path& drive_c, const std::string& argument, c
     return kill_after_ms >= 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// Runs `argv` with NETLOUPE_TRASH=`trash`, its standard output into `out`;
+// whether it ended with status 0.
+bool run_with_trash(const std::vector<std::string>& argv, const fs::path& trash, const fs::path& out) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (fd < 0 || null < 0) ::_exit(126);
+        ::dup2(fd, 1);
+        ::dup2(null, 2);
+        ::setenv("NETLOUPE_TRASH", trash.c_str(), 1);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    if (child < 0) return false;
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The trash after a killed save, as the next run of the program sees it (it
+// settles what the kill left pending first): nothing when the packet is the
+// old one, exactly the dropped record when it is the new one. "" when so.
+std::string judge_trash(const fs::path& trash, const std::string& verdict, const std::string& dropped) {
+    const fs::path listing = trash.parent_path() / "listing";
+    if (!run_with_trash({kBin + "/netloupe", "--trash", "--json"}, trash, listing))
+        return "netloupe --trash --json failed afterwards";
+    std::vector<std::string> ids;
+    const std::string json = read_file(listing);
+    for (std::size_t at = json.find("{\"id\":"); at != std::string::npos; at = json.find("{\"id\":", at + 1))
+        ids.push_back(json.substr(at + 6, json.find(',', at) - at - 6));
+    if (verdict == "old")
+        return ids.empty() ? "" : "the packet is the old one, but the trash holds " + std::to_string(ids.size());
+    if (ids.size() != 1) return "the packet is the new one, but the trash holds " + std::to_string(ids.size());
+    const fs::path exported = trash.parent_path() / "exported";
+    if (!run_with_trash({kBin + "/netloupe", "--trash", "--export", ids[0]}, trash, exported))
+        return "netloupe --trash --export failed afterwards";
+    if (read_file(exported) != dropped) return "the trashed record is not the dropped one";
+    return "";
+}
+
+// A case's judge with the trash's judgement after it.
+std::function<std::string()> judged_with_trash(std::function<std::string()> judge, fs::path trash,
+                                                std::string dropped) {
+    return [judge, trash, dropped]() -> std::string {
+        const std::string verdict = judge();
+        std::string content = verdict;
+        const std::size_t copy = content.find(kCopyLeft);
+        if (copy != std::string::npos) content.erase(copy);
+        if (content != "old" && content != "new") return verdict;
+        const std::string problem = judge_trash(trash, content, dropped);
+        return problem.empty() ? verdict : problem;
+    };
+}
+
+// The trash's files, gone: each trial starts without one.
+void remove_trash(const fs::path& trash) {
+    for (const char* tail : {"", "-wal", "-shm", "-journal"}) fs::remove(trash.string() + tail);
+}
+
 std::string packet_without_first(const PacketBuilder& packet) {
     const Bytes& all = packet.bytes();
     return std::string(all.begin() + packet.records()[1].record_start, all.end());
@@ -453,11 +522,14 @@ int main(int argc, char** argv) {
         else if (arg == "--size" && i + 1 < argc) size_mb = std::atoi(argv[++i]);
         else if (arg == "--seed" && i + 1 < argc) seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
         else if (arg.rfind("--", 0) == 0) {
-            std::fprintf(stderr, "usage: crash_saves [--trials N] [--size MB] [--seed S] [save|delete|save-across|pkzip|network|delete-zipped|race...]\n");
+            std::fprintf(stderr, "usage: crash_saves [--trials N] [--size MB] [--seed S] [save|delete|save-trash|delete-trash|save-across|pkzip|network|delete-zipped|race...]\n");
             return 2;
         } else wanted.push_back(arg);
     }
     std::mt19937 random(seed);
+    // The cases without "-trash" in their name save without it, as before it
+    // was made; the others name their own.
+    ::setenv("NETLOUPE_TRASH", "off", 1);
 
     const char* tmp = std::getenv("TMPDIR");
     const fs::path root = make_scratch(tmp != nullptr ? tmp : "/tmp");
@@ -498,6 +570,36 @@ int main(int argc, char** argv) {
                      [&] { return judge_save(work / kPacketName, work, old_packet, new_packet); },
                      [&] { return fs::exists(work / kCopyName); },
                      [&] { return next_save_clears(pristine / "C", work / kPacketName, work); }});
+    // The same two with the trash on: after each trial the trash, settled by
+    // the next run, holds the first record exactly when the packet lost it.
+    const fs::path trash = root / "trash" / "trash.db";
+    fs::create_directories(trash.parent_path());
+    const std::string first_record = old_packet.substr(0, old_packet.size() - new_packet.size());
+    for (const bool scripted : {false, true}) {
+        Case with = cases[scripted ? 1 : 0];
+        with.name += "-trash";
+        const auto prepare = with.prepare;
+        with.prepare = [prepare, trash] {
+            prepare();
+            remove_trash(trash);
+        };
+        const auto run = with.run;
+        with.run = [run, trash](std::int64_t kill, std::int64_t& ms) {
+            ::setenv("NETLOUPE_TRASH", trash.c_str(), 1);
+            const bool ran = run(kill, ms);
+            ::setenv("NETLOUPE_TRASH", "off", 1);
+            return ran;
+        };
+        with.judge = judged_with_trash(with.judge, trash, first_record);
+        const auto next = with.next_save;
+        with.next_save = [next, trash] {
+            ::setenv("NETLOUPE_TRASH", trash.c_str(), 1);
+            const std::string after = next();
+            ::setenv("NETLOUPE_TRASH", "off", 1);
+            return after;
+        };
+        cases.push_back(with);
+    }
     if (shm_root) {
         const fs::path there = *shm_root / "queue";
         fs::create_directories(there);
