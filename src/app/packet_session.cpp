@@ -162,7 +162,7 @@ std::optional<packet::Failure> run_packet_session(const std::string& path,
             saving.emplace(store.get(), place_of(packet, trash), "viewer");
             {
                 ProgressBox progress = save_progress_box();
-                packet::save_packet(packet, progress, saving->before_replace(packet));
+                packet::save_packet(packet, progress, saving->hooks(packet));
             }
             saved = true;
         } catch (const packet::Failure& failure) {
@@ -181,7 +181,7 @@ std::optional<packet::Failure> run_packet_session(const std::string& path,
         try {
             return_to_archive(packet, saved);
         } catch (const packet::Failure&) {
-            if (saving) saving->not_replaced();
+            if (saving) saving->archive_not_updated();
             throw;
         }
     }

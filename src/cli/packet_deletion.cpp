@@ -237,7 +237,7 @@ Outcome save_without(Deletion& run, packet::OpenPacket& packet, const std::vecto
     if (run.hooks.before_save) run.hooks.before_save(file);
     packet::ProgressReport silent;
     try {
-        packet::save_packet(packet, silent, saving.before_replace(packet));
+        packet::save_packet(packet, silent, saving.hooks(packet));
     } catch (const packet::Failure&) {
         saving.not_replaced();
         throw;
@@ -310,7 +310,7 @@ Outcome delete_zipped(Deletion& run, const PacketSource& source, std::size_t cho
         archive::return_to_archive(origin, name, true, true, archive::run_archiver);
         saving->replaced();
     } catch (const packet::Failure& failure) {
-        saving->not_replaced();
+        saving->archive_not_updated();
         std::string text = failure.message;
         if (platform::file_exists(name) && text.find("changes kept in") == std::string::npos)
             text += ", changes kept in " + name;

@@ -160,7 +160,7 @@ std::int64_t save_with_records(Restore& run, packet::OpenPacket& packet, const T
     if (run.hooks.before_save) run.hooks.before_save(file);
     packet::ProgressReport silent;
     try {
-        packet::save_packet(packet, silent, before_replace, records_of(target));
+        packet::save_packet(packet, silent, {{}, before_replace}, records_of(target));
     } catch (const packet::Failure&) {
         if (restore_id) settle(run, *restore_id);
         throw;

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 #include "packet/failure.h"
 #include "packet/message_record.h"
@@ -119,14 +123,74 @@ std::int64_t last_record_end(OpenPacket& packet, platform::NewFile& copy) {
     return std::min<std::int64_t>(last.text_start + header.text_length, packet.length);
 }
 
+// The size of the copy: every kept record, from its first header byte to
+// where the next starts (the last: to `last_end`), then `appended`.
+std::int64_t copy_size(const OpenPacket& packet, std::int64_t last_end, std::size_t appended) {
+    std::int64_t size = static_cast<std::int64_t>(appended);
+    const std::size_t count = packet.index.size();
+    for (std::size_t i = 0; i < count; ++i)
+        if (!packet.index[i].deleted)
+            size += (i + 1 < count ? packet.index[i + 1].record_start : last_end) - packet.index[i].record_start;
+    return size;
+}
+
+// The work a save does beside its copy, on a thread of its own (or, when no
+// thread can be started, at the join); joined on every way out, what it
+// threw kept for the join.
+class BesideThread {
+public:
+    BesideThread(const BesideCopy& work, std::int64_t new_size) : work_(work), new_size_(new_size) {
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            // Done at the join instead.
+        }
+    }
+    ~BesideThread() {
+        if (thread_.joinable()) thread_.join();
+    }
+    BesideThread(const BesideThread&) = delete;
+    BesideThread& operator=(const BesideThread&) = delete;
+
+    // Waits for the work; what it threw, if anything.
+    std::exception_ptr join() {
+        if (thread_.joinable()) thread_.join();
+        else run();
+        return failure_;
+    }
+
+private:
+    void run() {
+        try {
+            work_(new_size_);
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+    }
+
+    const BesideCopy& work_;
+    std::int64_t new_size_;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
+
 // Writes the kept records, then `appended`, into `new_copy`, a file without a
 // name until it is complete, in the current directory; synced at the end.
-void write_copy(OpenPacket& packet, ProgressReport& progress, platform::NewFile& new_copy,
-                std::string_view appended = {}) {
+// `beside_copy`, when given, runs meanwhile and is done (or has failed: the
+// copy goes, its failure is thrown) when this returns. The copy's size.
+std::int64_t write_copy(OpenPacket& packet, ProgressReport& progress, platform::NewFile& new_copy,
+                        std::string_view appended = {}, const BesideCopy& beside_copy = {}) {
     platform::File& file = packet.file;
     check_copy_name(packet);
     if (!new_copy.create_beside(platform::resolve_path(kPacketCopyName))) cannot_open_copy(std::strerror(errno));
     platform::File& copy = new_copy.file();
+    const std::uint32_t count = packet.message_count();
+    // Known before a byte is copied: the trash's rows, which need it, are
+    // written beside the copy.
+    const std::int64_t last_end = count > 0 && !packet.index.back().deleted ? last_record_end(packet, new_copy) : 0;
+    const std::int64_t new_size = copy_size(packet, last_end, appended.size());
+    std::optional<BesideThread> beside;
+    if (beside_copy) beside.emplace(beside_copy, new_size);
 
     progress.started();
     // Records are copied byte for byte as they stand, from a record's first
@@ -134,7 +198,6 @@ void write_copy(OpenPacket& packet, ProgressReport& progress, platform::NewFile&
     // display is lost; consecutive kept records go in one copy. A record ends
     // where the next one starts; the last one where its text ends, or at the
     // end of the file when the text runs past it.
-    const std::uint32_t count = packet.message_count();
     constexpr std::int64_t kNoRun = -1;
     std::int64_t run_start = kNoRun, run_end = kNoRun;
     auto copy_run = [&] {
@@ -163,7 +226,7 @@ void write_copy(OpenPacket& packet, ProgressReport& progress, platform::NewFile&
             copy_run();
             continue;
         }
-        const std::int64_t end = i + 1 < count ? packet.index[i + 1].record_start : last_record_end(packet, new_copy);
+        const std::int64_t end = i + 1 < count ? packet.index[i + 1].record_start : last_end;
         if (run_end != entry.record_start) {
             copy_run();
             run_start = entry.record_start;
@@ -178,6 +241,13 @@ void write_copy(OpenPacket& packet, ProgressReport& progress, platform::NewFile&
     progress.finished();
     // The copy must be on the disk before it may take the packet's place.
     if (!new_copy.sync()) abandon_copy(packet, new_copy, "write", kPacketCopyName);
+    if (beside) {
+        if (const std::exception_ptr failure = beside->join()) {
+            new_copy.abandon();
+            std::rethrow_exception(failure);
+        }
+    }
+    return new_size;
 }
 
 }  // namespace
@@ -201,16 +271,23 @@ void write_packet_copy(OpenPacket& packet, ProgressReport& progress) {
 // before the replacement), or when the packet may not be replaced (read-only,
 // or a directory the user may not write); in the second case the full copy
 // stays in NETLOUPE.TMP.
-void save_packet(OpenPacket& packet, ProgressReport& progress, const BeforeReplace& before_replace,
+void save_packet(OpenPacket& packet, ProgressReport& progress, const ReplaceHooks& hooks,
                  std::string_view appended) {
+    const BeforeReplace& before_replace = hooks.before_replace;
     const std::string& shown_path = packet.path;
     // A packet opened through a symbolic link is saved into the file it points to.
     const std::string packet_path = platform::link_target_path(packet.file.path());
     platform::DirectoryLock lock;
     lock_for_save(lock, packet_path, shown_path);
     platform::NewFile copy;
-    write_copy(packet, progress, copy, appended);
+    const std::int64_t new_size = write_copy(packet, progress, copy, appended, hooks.beside_copy);
     const std::optional<platform::FileStamp> copy_file = copy.stamp();
+    // What was written beside the copy holds its size: a copy of another
+    // size read a packet that another program changed meanwhile.
+    if (hooks.beside_copy && copy_file && copy_file->size != new_size) {
+        copy.abandon();
+        throw changed_by_another_program(shown_path);
+    }
     // Read back from the page cache only when someone needs it: the copy
     // itself never leaves the kernel.
     std::optional<PacketIdentity> identity;

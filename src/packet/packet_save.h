@@ -27,12 +27,26 @@ Failure changed_by_another_program(const std::string& path);
 // waited for.
 void write_packet_copy(OpenPacket& packet, ProgressReport& progress);
 
+// What a save that drops messages runs beside its copy, on a thread of its
+// own, with the new packet's size (known from the index before the copy is
+// written): the dropped messages go into the trash there, durably before it
+// returns, while the copy is written and synced. The packet file may be read
+// (read_at) meanwhile; nothing else of the save is touched. A
+// packet::Failure it throws ends the save with the packet untouched and the
+// copy removed.
+using BesideCopy = std::function<void(std::int64_t new_size)>;
+
 // What a save calls once the new packet is complete and synced, with its
-// identity, just before it takes the packet's place (when nothing is left
-// that could refuse it but the rename itself): the dropped messages go into
-// the trash there. A packet::Failure it throws ends the save with the packet
+// identity (the copy read back for its CRC-32), just before it takes the
+// packet's place (when nothing is left that could refuse it but the rename
+// itself). A packet::Failure it throws ends the save with the packet
 // untouched and the copy removed.
 using BeforeReplace = std::function<void(const PacketIdentity& new_packet)>;
+
+struct ReplaceHooks {
+    BesideCopy beside_copy;
+    BeforeReplace before_replace;
+};
 
 // Writes the copy and puts it in the packet's place in one rename; the packet
 // file is closed afterwards. Throws packet::Failure, the packet untouched,
@@ -42,7 +56,7 @@ using BeforeReplace = std::function<void(const PacketIdentity& new_packet)>;
 // another directory), is waited for; when it replaced this packet meanwhile,
 // that is a change by another program. `appended` (whole records) goes after
 // the kept records: messages put back from the trash.
-void save_packet(OpenPacket& packet, ProgressReport& progress, const BeforeReplace& before_replace = {},
+void save_packet(OpenPacket& packet, ProgressReport& progress, const ReplaceHooks& hooks = {},
                  std::string_view appended = {});
 
 }  // namespace packet

@@ -79,16 +79,15 @@ DroppedMessage dropped_message(packet::OpenPacket& packet, std::size_t i) {
 SaveToTrash::SaveToTrash(TrashStore* store, PacketPlace place, std::string how)
     : store_(store), place_(std::move(place)), how_(std::move(how)) {}
 
-packet::BeforeReplace SaveToTrash::before_replace(packet::OpenPacket& packet) {
-    return [this, &packet](const packet::PacketIdentity& new_packet) { add(packet, new_packet); };
-}
-
-void SaveToTrash::add(packet::OpenPacket& packet, const packet::PacketIdentity& new_packet) {
+packet::ReplaceHooks SaveToTrash::hooks(packet::OpenPacket& packet) {
     numbers_.clear();
     for (std::size_t i = 0; i < packet.index.size(); ++i)
         if (packet.index[i].deleted) numbers_.push_back(static_cast<std::uint32_t>(i + 1));
-    if (store_ == nullptr || numbers_.empty()) return;
+    if (store_ == nullptr || numbers_.empty()) return {};
+    return {[this, &packet](std::int64_t new_size) { add(packet, new_size); }, {}};
+}
 
+void SaveToTrash::add(packet::OpenPacket& packet, std::int64_t new_size) {
     TrashedSave save;
     save.place = place_;
     save.how = how_;
@@ -96,7 +95,9 @@ void SaveToTrash::add(packet::OpenPacket& packet, const packet::PacketIdentity& 
     const platform::UserIdentity user = platform::current_user();
     save.uid = user.uid;
     save.user = user.login;
-    save.new_packet = new_packet;
+    // A save's packet is told by its size alone (see TrashStore::settle):
+    // no CRC of the new packet is needed, so the rows need not wait for it.
+    save.new_packet = {new_size, 0};
     save.old_size = packet.length;
     save.messages.reserve(numbers_.size());
     for (const std::uint32_t number : numbers_) save.messages.push_back(dropped_message(packet, number - 1));
@@ -118,6 +119,17 @@ void SaveToTrash::replaced() {
 }
 
 void SaveToTrash::not_replaced() {
+    if (!save_id_) return;
+    try {
+        store_->drop(*save_id_);
+    } catch (const packet::Failure&) {
+        // Left pending: the next run finds the old packet and drops them.
+    }
+    save_id_.reset();
+    numbers_.clear();
+}
+
+void SaveToTrash::archive_not_updated() {
     if (!save_id_) return;
     try {
         store_->settle(packet_on_disk, *save_id_);

@@ -295,14 +295,17 @@ std::vector<PendingSave> TrashStore::pending_in(const char* sql, std::optional<s
     return saves;
 }
 
-// The new packet there: done. The old one still there (its size: a save
-// always makes the packet smaller): dropped, the messages are still in it.
-// Neither (the packet gone, or changed since by another program): kept, so
-// that no message is lost.
+// A save's packet is told by its size: a save that drops messages always
+// makes the packet smaller (each record is at least its header), so the old
+// packet and the new one never have the same size, and a save writes the old
+// file never. The new size there: done. The old size there: the save did not
+// replace the packet, dropped (the messages are still in it). Neither (the
+// packet gone, or changed since by another program): kept, so that no
+// message is lost.
 void TrashStore::settle_one(const PendingSave& save, const PacketProbe& probe) {
     bool old_there = false;
     for (const packet::PacketIdentity& found : probe(save.place)) {
-        if (found == save.new_packet) return mark_done(save.id);
+        if (found.size == save.new_packet.size) return mark_done(save.id);
         old_there |= found.size == save.old_size;
     }
     if (old_there) return drop(save.id);

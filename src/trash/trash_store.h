@@ -7,11 +7,12 @@
 // values for the layer above to show.
 //
 // The store. A save's rows are committed (synced) as pending, with the
-// identity of the new packet they belong to, before that packet replaces the
-// old one, and marked done once it is in place (the rename, or PKZIP for a
-// zipped packet). A pending save is settled later against the disk: the new
-// packet there, done; the old one still there, dropped (the messages are
-// still in it). Only done rows are listed and restored. A restore goes the
+// sizes of the old packet and of the new one they belong to, before that
+// packet replaces the old one, and marked done once it is in place (the
+// rename, or PKZIP for a zipped packet). A pending save is settled later
+// against the disk by the packet's size, which a save that drops messages
+// always makes smaller: the new size there, done; the old one still there,
+// dropped (the messages are still in it). Only done rows are listed and restored. A restore goes the
 // same way round: its rows are marked as going back, with the identity of
 // the packet that will hold them, before that packet is replaced, and leave
 // the trash once it is in place; settled later, the new packet there, they
@@ -58,7 +59,7 @@ struct TrashedSave {
     std::int64_t deleted_at = 0;   // seconds since 1970
     std::uint32_t uid = 0;
     std::string user;
-    packet::PacketIdentity new_packet;   // what the packet is once the save put it in place
+    packet::PacketIdentity new_packet;   // the packet's size once the save put it in place (no CRC: 0)
     std::int64_t old_size = 0;           // what it was before
     std::vector<DroppedMessage> messages;
 };

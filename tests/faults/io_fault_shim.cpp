@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -58,6 +59,14 @@ State& state() {
 
 // Not counted while the shim itself works (reading a path, writing the report).
 thread_local bool busy = false;
+
+// A save writes the trash on a second thread beside its copy: the count and
+// the trace are kept under this lock (which call is the Nth then depends on
+// how the two threads meet).
+std::mutex& state_lock() {
+    static std::mutex lock;
+    return lock;
+}
 
 template <class F>
 F real(const char* name) {
@@ -98,6 +107,7 @@ int counted(const char* kind, PathFn path) {
     State& s = state();
     if (!s.armed || busy) return 0;
     busy = true;
+    const std::lock_guard<std::mutex> locked(state_lock());
     ++s.calls;
     const bool fails = s.at > 0 && (s.calls == s.at || (s.persistent && s.calls > s.at));
     std::string where;
@@ -110,9 +120,17 @@ int counted(const char* kind, PathFn path) {
 
 // Records that the failure was done (a short transfer of one byte cannot be).
 void injected(const char* kind, const std::string& path, int error) {
+    const std::lock_guard<std::mutex> locked(state_lock());
     State& s = state();
     if (!s.injected.empty()) return;
     s.injected = std::string(kind) + " " + path + " (" + error_name(error) + ")";
+}
+
+// A removal or cutting back made to fail: what is left of the file is not
+// the program's doing.
+void note_failed_unlink(const std::string& path) {
+    const std::lock_guard<std::mutex> locked(state_lock());
+    state().failed_unlinks += path + "\n";
 }
 
 // Whether `error` is one this kind of call can give; others pass unharmed.
@@ -447,7 +465,7 @@ int unlinkat(int dirfd, const char* path, int flags) {
     const int error = counted("unlink", [&] { return std::string(path); });
     if (error != 0 && gives(error, false, false, false)) {
         injected("unlink", path, error);
-        state().failed_unlinks += std::string(path) + "\n";
+        note_failed_unlink(path);
         errno = error;
         return -1;
     }
@@ -458,7 +476,7 @@ int remove(const char* path) {
     const int error = counted("unlink", [&] { return std::string(path); });
     if (error != 0 && gives(error, false, false, false)) {
         injected("unlink", path, error);
-        state().failed_unlinks += std::string(path) + "\n";
+        note_failed_unlink(path);
         errno = error;
         return -1;
     }
@@ -469,7 +487,7 @@ int ftruncate(int fd, off_t length) {
     const int error = counted("ftruncate", [&] { return fd_path(fd); });
     if (error != 0 && gives(error, false, false, false)) {
         injected("ftruncate", fd_path(fd), error);
-        state().failed_unlinks += fd_path(fd) + "\n";
+        note_failed_unlink(fd_path(fd));
         errno = error;
         return -1;
     }
