@@ -74,6 +74,15 @@ void release_in_background(int old_fd) {
     }
 }
 
+// Whether two directory names are one directory ("." and its full path):
+// its names need one sync, not two.
+bool same_directory(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    struct stat first, second;
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 }  // namespace
 
 bool rename_over(const std::string& from, const std::string& to) {
@@ -94,7 +103,7 @@ bool rename_over(const std::string& from, const std::string& to) {
     // The names are made durable before the old file is let go: freeing its
     // blocks keeps the disk busy for a while, and a sync would wait behind it.
     sync_directory(directory_of(to));
-    if (directory_of(from) != directory_of(to)) sync_directory(directory_of(from));
+    if (!same_directory(directory_of(from), directory_of(to))) sync_directory(directory_of(from));
     if (old_fd >= 0) release_in_background(old_fd);
     return true;
 }
