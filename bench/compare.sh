@@ -365,7 +365,8 @@ delete_figures() {
 }
 
 # The trash's share of a save, the whole process: the viewer's save of one
-# deletion of 10,000 messages against cp + fsync, and --delete-matching
+# deletion of 10,000 messages against cp + fsync (and the same save with
+# --no-trash, for what the trash adds), and --delete-matching
 # taking 10,000 of 100,000 messages against the same with --no-trash.
 trash_figures() {
   local dir=$work/trash
@@ -378,19 +379,24 @@ trash_figures() {
   export VBBS='C:\VBBS' NETLOUPE_DRIVE_C="$dir/demo/C" TERM=xterm-256color LANG=C.UTF-8
   export NETLOUPE_TRASH="$dir/trash.db"
   cd "$packets"
-  local -a r_save r_matching
-  local run start end ours ref
+  local -a r_save r_bare r_matching
+  local run start end ours bare ref
   for ((run = 1; run <= runs; ++run)); do
     cp "$dir/P10K.ORIG" P10K.PKT && sync P10K.PKT
     "$bin/pty_bytes" --until-exit --keys del,esc,y -- "$bin/netloupe" 'C:\WORK\P10K.PKT' >"$dir/ours_save"
     cmp -s P10K.PKT "$dir/P10K.ORIG" && { echo "the save did not happen" >&2; exit 1; }
     ours=$(field "$dir/ours_save" y 1 3)
+    # The same save without the trash: what the trash itself adds.
+    cp "$dir/P10K.ORIG" P10K.PKT && sync P10K.PKT
+    "$bin/pty_bytes" --until-exit --keys del,esc,y -- "$bin/netloupe" --no-trash 'C:\WORK\P10K.PKT' >"$dir/bare_save"
+    bare=$(field "$dir/bare_save" y 1 3)
     rm -f COPY.PKT
     start=$(now_ms); cp "$dir/P10K.ORIG" COPY.PKT && sync COPY.PKT; end=$(now_ms)
     ref=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
     rm -f COPY.PKT
     r_save+=("$(ratio "$ours" "$ref")")
-    local line="run $run: viewer save, trash on, $ours ms / cp+fsync $ref ms,"
+    r_bare+=("$(ratio "$bare" "$ref")")
+    local line="run $run: viewer save, trash on, $ours ms (--no-trash $bare ms) / cp+fsync $ref ms,"
     cp "$dir/P100K.ORIG" P100K.PKT && sync P100K.PKT
     start=$(now_ms); "$bin/netloupe" --delete-matching 'title=0$' P100K.PKT >/dev/null; end=$(now_ms)
     ours=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
@@ -405,6 +411,7 @@ trash_figures() {
   printf '  %-58s %6s x  (<= %s)\n' \
     "viewer save of one of 10,000, trash on / cp + fsync" "$(median "${r_save[@]}")" 1.3 \
     "--delete-matching 10,000 of 100,000, trash / --no-trash" "$(median "${r_matching[@]}")" 2.0
+  printf '  %-58s %6s x\n' "(the viewer's save with --no-trash / cp + fsync)" "$(median "${r_bare[@]}")"
   )
 }
 
