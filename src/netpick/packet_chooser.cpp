@@ -38,14 +38,21 @@ void show_error(std::int16_t height, const std::string& text, std::int16_t width
     screen::restorescreen(region);
 }
 
-// Why a chosen packet could not be opened, in a box as wide as its text needs
-// (cut at the screen's width, so it never runs over the frame).
+// Why a chosen packet could not be opened, in a box as wide as its text needs;
+// a text wider than the screen goes on over the next lines, so that it never
+// runs over the frame and none of it is lost.
 void show_failure(const packet::Failure& failure) {
-    const std::size_t widest = static_cast<std::size_t>(screen::writer.max_column() + 1);
-    std::string message = failure.message;
-    if (message.size() + 3 > widest) message.resize(widest - 3);
-    const auto width = static_cast<std::int16_t>(std::max<std::size_t>(kErrorBoxWidth, message.size() + 3));
-    show_error(4, message + "\r\nPress a key.", width);
+    const std::size_t widest_line = static_cast<std::size_t>(screen::writer.max_column() + 1) - 3;
+    const std::string& message = failure.message;
+    const int most_lines = std::max(screen::writer.max_row() + 1 - 5, 1);   // the frame, the prompt, a row free
+    std::string text;
+    std::int16_t lines = 0;
+    for (std::size_t start = 0; (start == 0 || start < message.size()) && lines < most_lines;
+         start += widest_line, ++lines)
+        text += message.substr(start, widest_line) + "\r\n";
+    const std::size_t longest = std::min(message.size(), widest_line);
+    const auto width = static_cast<std::int16_t>(std::max<std::size_t>(kErrorBoxWidth, longest + 3));
+    show_error(static_cast<std::int16_t>(lines + 3), text + "Press a key.", width);
 }
 
 // Unpacks a zipped packet into the current directory and opens it there. A
@@ -55,18 +62,12 @@ std::optional<packet::Failure> open_zipped(const host::NodeEntry& node, const ho
                                            const host::NetworkSettings& settings, const OpenPacketFn& open_packet) {
     const packet::ZipOrigin origin{host::node_file_path(settings, 'Z', node.node_number), packet.zip_index};
     const std::string name = host::packet_file_name(packet.letter, node.node_number);
-    const auto swapping = [](const std::string& program, const std::vector<std::string>& args) {
-        screen::writer.attribute = screen::kNormalAttribute;
-        screen::screen_putch(kFormFeed);
-        screen::screen_printf("Swapping...\r\n");
-        return archive::spawn_program(program, args);
-    };
     // The screen the unpack clears for "Swapping..." comes back when no viewer
     // follows, so that the list returns over what it stood on.
     screen::SavedRegion under;
     screen::savescreen(under, 0, 0, static_cast<std::int16_t>(screen::writer.max_column() + 1),
                        static_cast<std::int16_t>(screen::writer.max_row() + 1));
-    switch (archive::unpack_packet(origin, name, swapping)) {
+    switch (unpack_swapping(origin, name)) {
         case archive::Unpacked::yes: {
             std::optional<packet::Failure> failure = open_packet(name, origin);
             if (failure) screen::restorescreen(under);
@@ -103,6 +104,16 @@ void find_packets_again(host::NodeEntry& node, const host::NetworkSettings& sett
 }
 
 }  // namespace
+
+archive::Unpacked unpack_swapping(const packet::ZipOrigin& origin, const std::string& name) {
+    const auto swapping = [](const std::string& program, const std::vector<std::string>& args) {
+        screen::writer.attribute = screen::kNormalAttribute;
+        screen::screen_putch(kFormFeed);
+        screen::screen_printf("Swapping...\r\n");
+        return archive::spawn_program(program, args);
+    };
+    return archive::unpack_packet(origin, name, swapping);
+}
 
 void draw_packet_row(const host::NodeEntry& node, std::int16_t column, std::int16_t row, std::int16_t width,
                      std::int16_t index, std::uint8_t attribute) {

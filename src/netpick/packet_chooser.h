@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "archive/zipped_packet.h"
 #include "host/network_settings.h"
 #include "host/node_table.h"
 #include "packet/failure.h"
@@ -20,6 +21,11 @@ namespace netpick {
 // with the failure when the packet could not be opened, nothing changed then.
 using OpenPacketFn =
     std::function<std::optional<packet::Failure>(const std::string& path, const std::optional<packet::ZipOrigin>& zip)>;
+
+// Unpacks the entry `name` of the archive into the current directory with
+// PKUNZIP.EXE, as a chosen zipped packet is: on a cleared screen that says
+// "Swapping...". A file of that name already there is left alone.
+archive::Unpacked unpack_swapping(const packet::ZipOrigin& origin, const std::string& name);
 
 // The list chooser's row callback for the node's packets.
 void draw_packet_row(const host::NodeEntry& node, std::int16_t column, std::int16_t row, std::int16_t width,
