@@ -50,7 +50,7 @@ struct Deletion {
 // The lines of one packet's chosen messages, read from the scanned packet
 // before it is saved (the save closes it).
 std::vector<ListedMessage> listed_messages(packet::OpenPacket& packet, const std::vector<std::uint32_t>& chosen,
-                                           const packet::NetworkTable& networks) {
+                                           const packet::NetworkTable& networks, const platform::GlyphTable& glyphs) {
     std::vector<ListedMessage> messages;
     messages.reserve(chosen.size());
     packet::MessageHeader header;
@@ -58,7 +58,7 @@ std::vector<ListedMessage> listed_messages(packet::OpenPacket& packet, const std
     for (const std::uint32_t i : chosen) {
         packet.file.seek(packet.index[i].record_start);
         packet::read_message_record(packet.file, header, address);
-        messages.push_back(listed_message(i + 1, header, address, networks));
+        messages.push_back(listed_message(i + 1, header, address, networks, glyphs));
     }
     return messages;
 }
@@ -142,7 +142,7 @@ std::optional<std::vector<std::uint32_t>> scan_and_choose(Deletion& run, packet:
 // messages go out once it is saved.
 Outcome save_without(Deletion& run, packet::OpenPacket& packet, const std::vector<std::uint32_t>& chosen,
                      const std::string& file) {
-    const std::vector<ListedMessage> messages = listed_messages(packet, chosen, run.networks);
+    const std::vector<ListedMessage> messages = listed_messages(packet, chosen, run.networks, *run.output.glyphs);
     for (const std::uint32_t i : chosen) packet.index[i].deleted = 1;
     packet.changed = true;
     if (run.hooks.before_save) run.hooks.before_save(file);
@@ -229,7 +229,7 @@ Outcome delete_from(Deletion& run, const PacketSource& source) {
         if (!chosen) return Outcome::failed;
         count = packet.message_count();
         if (run.command.dry_run) {
-            run.lines.messages = listed_messages(packet, *chosen, run.networks);
+            run.lines.messages = listed_messages(packet, *chosen, run.networks, *run.output.glyphs);
             return Outcome::done;
         }
         if (chosen->empty()) {
