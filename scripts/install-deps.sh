@@ -3,6 +3,7 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libzip-dev libpcre2-dev
+          libsqlite3-dev zlib1g-dev   # the trash of deleted messages, its CRC-32
           googletest libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
           groff-base dpkg-dev     # the manual pages' check; the .deb's dependencies
           lintian                 # the .deb checked as Debian checks its packages

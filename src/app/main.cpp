@@ -67,7 +67,8 @@ int run(int argc, char** argv) {
     // The run sequence sees the program's name and its one argument.
     std::vector<const char*> arguments = {argv[0]};
     if (command.argument) arguments.push_back(command.argument->c_str());
-    const app::RunEnd end = app::run_netloupe(static_cast<int>(arguments.size()), arguments.data());
+    const app::RunEnd end =
+        app::run_netloupe(static_cast<int>(arguments.size()), arguments.data(), app::RunOptions{command.no_trash});
     terminal.reset();   // the last screen is shown and the terminal handed back
     platform::set_console(nullptr);
     if (!end.after_screen.empty()) std::fprintf(stderr, "%s\n", end.after_screen.c_str());

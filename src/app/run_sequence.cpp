@@ -53,7 +53,7 @@ text::ScreenBuffer allocate_screen_buffer(const host::HostConfig& config) {
 // An entry of a node's archive named as ARCHIVE:ENTRY, viewed as network
 // mode views a zipped packet: unpacked into the current directory, put back
 // into the archive after a save, and its copy removed.
-void view_archive_entry(const cli::PacketSource& source, const PacketViewer& view) {
+void view_archive_entry(const cli::PacketSource& source, const PacketViewer& view, SessionTrash& trash) {
     const std::string& name = source.entry;
     if (name.find_first_of("/\\") != std::string::npos)
         packet::fail("Can't edit " + source.shown + ": the entry's name has a folder in it");
@@ -68,7 +68,7 @@ void view_archive_entry(const cli::PacketSource& source, const PacketViewer& vie
         case archive::Unpacked::failed:
             packet::fail("PKUNZIP could not unpack " + name);
     }
-    if (const std::optional<packet::Failure> failure = run_packet_session(name, origin, view)) throw *failure;
+    if (const std::optional<packet::Failure> failure = run_packet_session(name, origin, view, trash)) throw *failure;
 }
 
 void run_mode(const char* argument, const host::HostConfig& config, RunState& run, text::ScreenBuffer& buffer) {
@@ -80,11 +80,12 @@ void run_mode(const char* argument, const host::HostConfig& config, RunState& ru
         const std::optional<std::int16_t> network_id = cli::named_network(argument, config.networks);
         if (!network_id) screen::fatal_error(cli::kBadNetworkText, 255);
         run.network_id = *network_id;
+        run.trash.network = config.networks.name_of(*network_id);
         const netpick::NetworkContext network{config.paths.net_dir, run.today};
         // A packet that cannot be opened goes back to the packet list, which names it.
         netpick::run_network_picker(*network_id, network, run.pickers,
-                                    [&view](const std::string& path, const std::optional<packet::ZipOrigin>& zip) {
-                                        return run_packet_session(path, zip, view);
+                                    [&view, &run](const std::string& path, const std::optional<packet::ZipOrigin>& zip) {
+                                        return run_packet_session(path, zip, view, run.trash);
                                     });
     } else {
         // The path is used whole: cutting it would open another file. Only a
@@ -93,8 +94,9 @@ void run_mode(const char* argument, const host::HostConfig& config, RunState& ru
         const cli::PacketSource source = cli::packet_source(argument, problem);
         if (!problem.empty()) packet::fail(problem);
         if (source.in_archive) {
-            view_archive_entry(source, view);
-        } else if (const std::optional<packet::Failure> failure = run_packet_session(argument, std::nullopt, view)) {
+            view_archive_entry(source, view, run.trash);
+        } else if (const std::optional<packet::Failure> failure =
+                       run_packet_session(argument, std::nullopt, view, run.trash)) {
             throw *failure;
         }
     }
@@ -152,8 +154,15 @@ std::string no_host_line() {
            "); a DOS drive x: is the folder in NETLOUPE_DRIVE_x (see netloupe(1))";
 }
 
-RunEnd run_netloupe(int argc, const char* const* argv) {
+std::string trashed_line(std::size_t trashed) {
+    return "netloupe: " + std::to_string(trashed) + (trashed == 1 ? " message" : " messages") +
+           " went to the trash (netloupe --trash lists them)";
+}
+
+RunEnd run_netloupe(int argc, const char* const* argv, const RunOptions& options) {
     RunEnd end;
+    RunState run;
+    run.trash.wanted = !options.no_trash;
     try {
         screen::screen_init();
         if (argc < 2) {
@@ -162,7 +171,6 @@ RunEnd run_netloupe(int argc, const char* const* argv) {
             return end;
         }
         platform::console().set_cursor_shape(platform::CursorShape::hidden);
-        RunState run;
         take_the_clock(run);
         const host::HostConfig config = load_config(end.after_screen);
         text::ScreenBuffer buffer = allocate_screen_buffer(config);
@@ -174,6 +182,8 @@ RunEnd run_netloupe(int argc, const char* const* argv) {
     } catch (const screen::FatalExit& exit) {
         end.status = exit.status;
     }
+    // Also after a fatal end: what earlier saves put there is there.
+    if (run.trash.trashed > 0 && end.after_screen.empty()) end.after_screen = trashed_line(run.trash.trashed);
     return end;
 }
 

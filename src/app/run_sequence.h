@@ -14,8 +14,17 @@ struct RunEnd {
     std::string after_screen;
 };
 
+// What the command line sets for the full-screen program besides its argument.
+struct RunOptions {
+    bool no_trash = false;   // --no-trash: saves keep no deleted message
+};
+
 // Runs the program on the console already set (platform::set_console).
-RunEnd run_netloupe(int argc, const char* const* argv);
+RunEnd run_netloupe(int argc, const char* const* argv, const RunOptions& options = {});
+
+// The line after the screen when the run's saves put `trashed` messages into
+// the trash: how many, and the command that lists them.
+std::string trashed_line(std::size_t trashed);
 
 // The line after the screen when SYSPATHS.CFG cannot be opened: what to set
 // when VBBS is not set, where VBBS led when it is.

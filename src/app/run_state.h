@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "app/packet_session.h"
 #include "netpick/network_picker.h"
 #include "viewer/viewer_context.h"
 
@@ -17,6 +18,7 @@ struct RunState {
     netpick::PickerMemory pickers;   // the node and packet choosers' bars
     viewer::SearchMemory search;     // the search's field and string
     viewer::FindMemory find;         // the find's pattern
+    SessionTrash trash;              // how saves use the trash, and how many messages went there
 };
 
 }  // namespace app

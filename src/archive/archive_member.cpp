@@ -24,6 +24,25 @@ struct EntryCloser {
     void operator()(zip_file_t* entry) const { zip_fclose(entry); }
 };
 
+// The archive held in `bytes` (which must outlive it), read-only.
+std::unique_ptr<zip_t, ArchiveCloser> open_in_memory(const std::string& bytes, std::string& problem) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    if (source == nullptr) {
+        problem = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        return nullptr;
+    }
+    std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open_from_source(source, ZIP_RDONLY, &error));
+    if (!archive) {
+        zip_source_free(source);
+        problem = zip_error_strerror(&error);
+    }
+    zip_error_fini(&error);
+    return archive;
+}
+
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> read_archive_member(const std::string& archive_path, std::int32_t index,
@@ -38,22 +57,8 @@ std::optional<std::vector<std::uint8_t>> read_archive_member(const std::string& 
         return std::nullopt;
     }
 
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(archive_bytes->data(), archive_bytes->size(), 0, &error);
-    if (source == nullptr) {
-        problem = zip_error_strerror(&error);
-        zip_error_fini(&error);
-        return std::nullopt;
-    }
-    std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open_from_source(source, ZIP_RDONLY, &error));
-    if (!archive) {
-        zip_source_free(source);
-        problem = zip_error_strerror(&error);
-        zip_error_fini(&error);
-        return std::nullopt;
-    }
-    zip_error_fini(&error);
+    std::unique_ptr<zip_t, ArchiveCloser> archive = open_in_memory(*archive_bytes, problem);
+    if (!archive) return std::nullopt;
 
     zip_stat_t stat;
     zip_stat_init(&stat);
@@ -118,6 +123,29 @@ std::optional<std::vector<std::int32_t>> archive_entries_named(const std::string
         if (platform::equal_ignoring_case(entry->name, name)) places.push_back(entry->index);
     archive.close();
     return places;
+}
+
+std::vector<packet::PacketIdentity> archive_entry_identities(const std::string& archive_path, const std::string& name,
+                                                             std::string& problem) {
+    const std::optional<std::string> archive_bytes = platform::read_whole_file(archive_path);
+    if (!archive_bytes) {
+        problem = std::strerror(errno);
+        return {};
+    }
+    std::unique_ptr<zip_t, ArchiveCloser> archive = open_in_memory(*archive_bytes, problem);
+    if (!archive) return {};
+    std::vector<packet::PacketIdentity> identities;
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &stat) != 0 || stat.name == nullptr ||
+            !platform::equal_ignoring_case(stat.name, name))
+            continue;
+        if ((stat.valid & ZIP_STAT_SIZE) && (stat.valid & ZIP_STAT_CRC))
+            identities.push_back({static_cast<std::int64_t>(stat.size), stat.crc});
+    }
+    return identities;
 }
 
 }  // namespace archive

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "packet/packet_identity.h"
+
 namespace archive {
 
 // The bytes of the entry at `index` (its place in the archive's central
@@ -27,5 +29,11 @@ bool is_zip_archive(const std::string& archive_path, std::string& problem);
 // cannot be opened.
 std::optional<std::vector<std::int32_t>> archive_entries_named(const std::string& archive_path,
                                                                 const std::string& name, std::string& problem);
+
+// The size and CRC-32 of each entry named `name` (without regard to case), as
+// the archive's central directory gives them; none, with `problem` set, when
+// the archive cannot be read.
+std::vector<packet::PacketIdentity> archive_entry_identities(const std::string& archive_path, const std::string& name,
+                                                             std::string& problem);
 
 }  // namespace archive

@@ -1,8 +1,10 @@
 #include "cli/command_line.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "cli/network_argument.h"
 #include "build_info.h"
@@ -17,37 +19,59 @@ namespace {
 // What an option takes from the argument after it.
 enum class Takes { nothing, message_number, message_list, field_pattern };
 
+// The options that make a request, and the modifiers that go with some of
+// them (named by the options that make those requests).
+constexpr std::size_t kMostPartners = 4;
+
+// The partner that stands for the full-screen form (no request) in a
+// modifier's goes_with.
+constexpr std::string_view kFullScreenPartner = "a packet to view";
+
 struct Option {
     std::string_view name;
-    Request request;                      // the request it makes; view for one that only changes how
-    bool CommandLine::*flag = nullptr;    // the flag it sets
+    Request request;                      // the request it makes; view for a modifier
+    bool CommandLine::*flag = nullptr;    // the flag a modifier sets
     Takes takes = Takes::nothing;
+    bool repeatable = false;              // may be given more than once
+    // A modifier: the options whose requests it goes with.
+    std::array<std::string_view, kMostPartners> goes_with{};
+    // A request: how many packets (or NETWORKID=x) it takes at most (-1: any),
+    // and whether a network is one of them.
+    int most_packets = 0;
+    bool takes_network = false;
 };
 
-// Every option the program knows.
+// Every option the program knows. The full-screen form (no request) takes
+// its packet or network itself and, as always, leaves later arguments unused.
 constexpr Option kOptions[] = {
-    {"--help", Request::help},
-    {"--version", Request::version},
-    {"--list", Request::list},
-    {"--json", Request::view, &CommandLine::json},
-    {"--show", Request::show, nullptr, Takes::message_number},
-    {"--plain", Request::view, &CommandLine::plain},
-    {"--delete", Request::delete_messages, nullptr, Takes::message_list},
-    {"--delete-matching", Request::delete_messages, nullptr, Takes::field_pattern},
-    {"--dry-run", Request::view, &CommandLine::dry_run},
+    {.name = "--help", .request = Request::help},
+    {.name = "--version", .request = Request::version},
+    {.name = "--list", .request = Request::list, .most_packets = 1, .takes_network = true},
+    {.name = "--show", .request = Request::show, .takes = Takes::message_number, .most_packets = 1},
+    {.name = "--delete", .request = Request::delete_messages, .takes = Takes::message_list, .most_packets = 1},
+    {.name = "--delete-matching", .request = Request::delete_messages, .takes = Takes::field_pattern,
+     .repeatable = true, .most_packets = -1, .takes_network = true},
+    {.name = "--json", .request = Request::view, .flag = &CommandLine::json,
+     .goes_with = {"--list", "--delete", "--delete-matching"}},
+    {.name = "--plain", .request = Request::view, .flag = &CommandLine::plain, .goes_with = {"--show"}},
+    {.name = "--dry-run", .request = Request::view, .flag = &CommandLine::dry_run,
+     .goes_with = {"--delete", "--delete-matching"}},
+    {.name = "--no-trash", .request = Request::view, .flag = &CommandLine::no_trash,
+     .goes_with = {"--delete", "--delete-matching", kFullScreenPartner}},
 };
 
 constexpr std::string_view kEndOfOptions = "--";
 
-bool looks_like_option(std::string_view argument) {
-    return argument.size() > kEndOfOptions.size() && argument.substr(0, 2) == kEndOfOptions;
-}
+// "--name" or "-x"; a lone "-" is a name, as it is for most programs.
+bool looks_like_option(std::string_view argument) { return argument.size() > 1 && argument[0] == '-'; }
 
 const Option* find_option(std::string_view name) {
     for (const Option& option : kOptions)
         if (option.name == name) return &option;
     return nullptr;
 }
+
+bool is_deletion(const Option& option) { return option.request == Request::delete_messages; }
 
 // A message number: decimal digits only, 1 to 4294967295.
 std::optional<std::uint32_t> parse_message_number(std::string_view text) {
@@ -81,32 +105,88 @@ std::optional<FieldPattern> parse_field_pattern(std::string_view text, std::stri
                 problem = "--delete-matching " + given + ": the pattern holds a character no packet can hold";
                 return std::nullopt;
             }
-            return FieldPattern{known.field, *pattern};
+            return FieldPattern{known.field, *pattern, {}};
         }
     }
     problem = "--delete-matching takes from=, to=, title= or text= and a pattern, not " + given;
     return std::nullopt;
 }
 
-// What the options given leave wrong for the request they made; empty when
-// nothing is.
-std::string usage_problem(const CommandLine& line) {
-    const bool inspecting = line.request == Request::list || line.request == Request::show;
-    if (inspecting && !line.argument)
-        return std::string(line.request == Request::list ? "--list" : "--show") + " needs a packet";
-    const bool deleting = line.request == Request::delete_messages;
-    if (line.json && line.request != Request::list && !deleting) return "--json goes with --list, --delete or --delete-matching";
-    if (line.request == Request::show && line.argument && is_network_argument(line.argument->c_str()))
-        return "--show takes a packet, not a network";
-    if (line.plain && line.request != Request::show) return "--plain goes with --show";
-    if (line.dry_run && !deleting) return "--dry-run goes with --delete or --delete-matching";
-    if (deleting && line.packets.empty())
-        return line.delete_list ? "--delete needs a packet" : "--delete-matching needs a packet";
-    if (deleting && line.delete_list) {
-        if (!line.patterns.empty()) return "--delete and --delete-matching do not go together";
-        if (line.packets.size() != 1) return "--delete takes one packet";
-        if (is_network_argument(line.packets.front().c_str())) return "--delete takes a packet, not a network";
+// What an option that takes a value is told when the value is missing.
+std::string missing_value(const Option& option) {
+    switch (option.takes) {
+        case Takes::message_number: return std::string(option.name) + " needs a message number";
+        case Takes::message_list: return std::string(option.name) + " needs message numbers";
+        case Takes::field_pattern: return std::string(option.name) + " needs FIELD=PATTERN";
+        case Takes::nothing: break;
     }
+    return {};
+}
+
+// Takes the value `given` of `option` into `line`; a problem when it is none.
+std::string take_value(const Option& option, std::string_view given, CommandLine& line) {
+    std::string problem;
+    switch (option.takes) {
+        case Takes::message_number:
+            if (const auto number = parse_message_number(given)) line.message = *number;
+            else problem = std::string(option.name) + " takes a message number from 1, not \"" + std::string(given) + "\"";
+            break;
+        case Takes::message_list:
+            line.delete_list = parse_message_list(given, problem);
+            line.delete_list_text = std::string(given);
+            break;
+        case Takes::field_pattern:
+            if (auto pattern = parse_field_pattern(given, problem)) {
+                pattern->given = std::string(given);
+                line.patterns.push_back(*pattern);
+            }
+            break;
+        case Takes::nothing:
+            break;
+    }
+    return problem;
+}
+
+// "--a", "--a or --b", "--a, --b or --c".
+std::string names_joined(const std::array<std::string_view, kMostPartners>& names) {
+    std::string joined;
+    std::size_t count = 0;
+    while (count < names.size() && !names[count].empty()) ++count;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) joined += i + 1 == count ? " or " : ", ";
+        joined += names[i];
+    }
+    return joined;
+}
+
+bool goes_with(const Option& modifier, const Option* request) {
+    const std::string_view wanted = request != nullptr ? request->name : kFullScreenPartner;
+    for (std::string_view partner : modifier.goes_with)
+        if (partner == wanted) return true;
+    return false;
+}
+
+// What two requests given together are told.
+std::string two_requests(const Option& first, const Option& second) {
+    if (first.name == second.name) return std::string(first.name) + " is given more than once";
+    if (is_deletion(first) && is_deletion(second)) return "--delete and --delete-matching do not go together";
+    if (is_deletion(first) || is_deletion(second)) return "--delete and --delete-matching go with no other request";
+    return std::string(first.name) + " and " + std::string(second.name) + " do not go together";
+}
+
+// What the packets given leave wrong for the request; empty when nothing is.
+std::string packets_problem(const Option& request, const CommandLine& line) {
+    const std::string name(request.name);
+    if (request.most_packets == 0) {
+        if (!line.packets.empty()) return name + " takes no packet, not \"" + line.packets.front() + "\"";
+        return {};
+    }
+    if (line.packets.empty()) return name + " needs a packet";
+    if (request.most_packets > 0 && line.packets.size() > static_cast<std::size_t>(request.most_packets))
+        return name + " takes one packet, not also \"" + line.packets[request.most_packets] + "\"";
+    if (!request.takes_network)
+        for (const std::string& packet : line.packets)
+            if (is_network_argument(packet.c_str())) return name + " takes a packet, not a network";
     return {};
 }
 
@@ -118,13 +198,17 @@ std::string_view match_field_name(MatchField field) {
     return {};
 }
 
+// Every argument is read before anything is decided, so that nothing a user
+// typed is left unread: an unknown option anywhere, a second request, a
+// modifier that goes with another request or an argument too many refuses
+// the whole line (the first such fault is the one told), and only then does
+// the request run.
 CommandLine read_command_line(int argc, const char* const* argv) {
     CommandLine line;
-    std::string value_problem;
+    const Option* request = nullptr;
+    std::vector<const Option*> modifiers;
+    std::string problem;
     bool options_ended = false;
-    // A deletion goes with no other request: `--delete 3 --list P` is refused,
-    // not taken for either.
-    bool other_request = false, delete_seen = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (!options_ended && argument == kEndOfOptions) {
@@ -138,65 +222,41 @@ CommandLine read_command_line(int argc, const char* const* argv) {
         }
         const Option* option = find_option(argument);
         if (option == nullptr) {
-            if (line.request == Request::view) {
-                line.request = Request::unknown_option;
-                line.unknown = std::string(argument);
-            }
+            if (line.unknown.empty()) line.unknown = std::string(argument);
             continue;
         }
-        if (option->flag != nullptr) line.*(option->flag) = true;
-        if (option->request == Request::delete_messages) delete_seen = true;
-        else if (option->request != Request::view) other_request = true;
-        std::optional<std::uint32_t> number;
         if (option->takes != Takes::nothing) {
             if (i + 1 >= argc) {
-                const char* what = option->takes == Takes::message_number ? " needs a message number"
-                                   : option->takes == Takes::message_list ? " needs message numbers"
-                                                                          : " needs FIELD=PATTERN";
-                value_problem = std::string(option->name) + what;
-            } else {
-                const std::string_view given = argv[++i];
-                switch (option->takes) {
-                    case Takes::message_number:
-                        number = parse_message_number(given);
-                        if (!number)
-                            value_problem = std::string(option->name) + " takes a message number from 1, not \"" +
-                                            std::string(given) + "\"";
-                        break;
-                    case Takes::message_list:
-                        if (line.delete_list) value_problem = "--delete is given more than once";
-                        else line.delete_list = parse_message_list(given, value_problem);
-                        break;
-                    case Takes::field_pattern:
-                        if (const auto pattern = parse_field_pattern(given, value_problem)) line.patterns.push_back(*pattern);
-                        break;
-                    case Takes::nothing:
-                        break;
-                }
+                if (problem.empty()) problem = missing_value(*option);
+            } else if (const std::string value_problem = take_value(*option, argv[++i], line);
+                       problem.empty()) {
+                problem = value_problem;
             }
         }
-        const bool deciding = option->request != Request::view && line.request == Request::view;
-        if (deciding) {
-            line.request = option->request;
-            if (number) line.message = *number;
+        if (option->request == Request::view) {
+            line.*(option->flag) = true;
+            modifiers.push_back(option);
+        } else if (request == nullptr) {
+            request = option;
+        } else if (!(option == request && option->repeatable) && problem.empty()) {
+            problem = two_requests(*request, *option);
         }
-        // A deletion's values all count, whichever of its options came first.
-        if (!value_problem.empty() && (deciding || option->request == Request::delete_messages) &&
-            line.request != Request::bad_usage && line.request != Request::unknown_option) {
-            line.request = Request::bad_usage;
-            line.problem = value_problem;
-        }
-        value_problem.clear();
     }
-    if (delete_seen && other_request && line.request != Request::unknown_option &&
-        line.request != Request::bad_usage) {
+    if (!line.unknown.empty()) {
+        line.request = Request::unknown_option;
+        return line;
+    }
+    if (problem.empty())
+        for (const Option* modifier : modifiers)
+            if (!goes_with(*modifier, request)) {
+                problem = std::string(modifier->name) + " goes with " + names_joined(modifier->goes_with);
+                break;
+            }
+    if (problem.empty() && request != nullptr) problem = packets_problem(*request, line);
+    line.request = request != nullptr ? request->request : Request::view;
+    if (!problem.empty()) {
         line.request = Request::bad_usage;
-        line.problem = "--delete and --delete-matching go with no other request";
-    }
-    if (line.request == Request::view || line.request == Request::list || line.request == Request::show ||
-        line.request == Request::delete_messages) {
-        line.problem = usage_problem(line);
-        if (!line.problem.empty()) line.request = Request::bad_usage;
+        line.problem = problem;
     }
     return line;
 }
@@ -241,10 +301,16 @@ std::string help_text() {
            "                case ignored unless it holds a capital letter)\n"
            "  --dry-run     with --delete or --delete-matching: list what would go, one\n"
            "                --list line per message, and write nothing\n"
+           "  --no-trash    with --delete, --delete-matching or a packet to view: keep\n"
+           "                no copy of the deleted messages in the trash\n"
            "  --help        show this text\n"
            "  --version     show the version\n"
-           "  --            take the next argument as a packet path, even if it starts\n"
-           "                with --\n"
+           "  --            take every later argument as a packet path, even if it\n"
+           "                starts with -\n"
+           "\n"
+           "Every argument is read first: an unknown option anywhere, a second request,\n"
+           "an option that does not go with the request or a packet too many is refused\n"
+           "with one line and status 255, and nothing is read or written.\n"
            "\n"
            "--list and --show write UTF-8, need no terminal and never write the packet;\n"
            "a packet they cannot read gives one line on standard error and status 1.\n"
@@ -256,6 +322,10 @@ std::string help_text() {
            "written); 1 a packet could not be read or written (named on standard error,\n"
            "the others still handled); 2 a packet was changed by another program\n"
            "meanwhile and was not overwritten (1 wins over 2); 255 bad usage.\n"
+           "\n"
+           "Every save that drops messages first keeps them, byte for byte, in the trash\n"
+           "(an SQLite file); when it cannot be written nothing is saved (status 1).\n"
+           "Each such save writes one line to the system log (ident netloupe, user).\n"
            "\n"
            "Environment:\n"
            "  VBBS              the folder of the host's SYSPATHS.CFG (a DOS or Linux\n"
@@ -275,6 +345,12 @@ std::string help_text() {
            "  NO_COLOR          set and not empty: no colours, only bold, underline and\n"
            "                    reverse video (as on terminals without colours)\n"
            "  PATH              searched first for PKZIP.EXE and PKUNZIP.EXE\n"
+           "  NETLOUPE_TRASH    the trash file (by default\n"
+           "                    $XDG_DATA_HOME/netloupe/trash.db, else\n"
+           "                    ~/.local/share/netloupe/trash.db); off: keep none\n"
+           "  NETLOUPE_TRASH_DAYS  days a save keeps trashed messages (90; 0: always)\n"
+           "  NETLOUPE_SYSLOG_SOCKET  a Unix datagram socket for the log lines instead\n"
+           "                    of the system log (for tests)\n"
            "\n"
            "NETLOUPE.CFG (written by nlconf) is read from the host's home folder named in\n"
            "SYSPATHS.CFG, NET.0 and NET.x from its network folder. A packet is saved\n"

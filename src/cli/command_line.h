@@ -26,6 +26,7 @@ std::string_view match_field_name(MatchField field);
 struct FieldPattern {
     MatchField field = MatchField::title;
     std::string pattern;   // in code page 437, as the viewer's find takes it
+    std::string given;     // FIELD=PATTERN as the command line gave it, for the trash and the log
 };
 
 enum class Request {
@@ -57,17 +58,20 @@ struct CommandLine {
     std::optional<std::vector<MessageRange>> delete_list;   // --delete LIST
     std::vector<FieldPattern> patterns;                      // each --delete-matching FIELD=PATTERN
     bool dry_run = false;         // --dry-run: say what would go, change nothing
+    std::string delete_list_text; // the LIST of --delete as given, for the trash and the log
+    bool no_trash = false;        // --no-trash: deleted messages are not kept in the trash
 };
 
-// Arguments that start with "--" are options, up to a lone "--", after which
-// every argument is taken as it stands. The first argument that is not an
-// option is the packet path or NETWORKID=x; later ones are not used, as
-// before. The first option that makes a request decides it; --json and
-// --plain only change how --list and --show write, and are refused with
-// anything else. --show takes the argument after it as its message number.
-// --delete LIST and --delete-matching FIELD=PATTERN (which may be given more
-// than once, but not with --delete) take the argument after them, and go
-// with no other request; --dry-run goes with them.
+// Arguments that start with "-" (other than a lone "-") are options, up to a
+// lone "--", after which every argument is taken as it stands. Every argument
+// is read before anything is decided: one option makes the request (only
+// --delete-matching may be given again), the modifiers (--json, --plain,
+// --dry-run) go with the requests they name, and each request takes as many
+// packets as it says (--delete-matching any, NETWORKID=x where it reads a
+// network). An unknown option anywhere gives unknown_option; any other fault
+// gives bad_usage with the first one in `problem`. Without a request the
+// first argument is the packet path or NETWORKID=x and later ones are not
+// used, as the full-screen program always took them.
 CommandLine read_command_line(int argc, const char* const* argv);
 
 // The usage and the environment the program reads, for --help.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -19,6 +20,8 @@
 #include "packet/message_record.h"
 #include "packet/packet_save.h"
 #include "platform/files/files.h"
+#include "trash/open_trash.h"
+#include "trash/save_to_trash.h"
 
 namespace cli {
 
@@ -45,7 +48,56 @@ struct Deletion {
     std::string pending;       // what goes on standard output next
     bool any_written = false;  // a JSON element has been written
     bool output_ok = true;
+    // The trash, opened at the first save; why it could not be, for every
+    // save after.
+    std::unique_ptr<trash::TrashStore> store;
+    std::optional<packet::Failure> trash_failure;
+    bool trash_opened = false;
+    std::string how;           // "--delete LIST" or "--delete-matching FIELD=PATTERN..."
+    std::string network;       // the network and node of the packet at hand, when named by NETWORKID=x
+    std::string node;
 };
+
+// How the trash and the log name this deletion.
+std::string deletion_how(const CommandLine& command) {
+    if (command.delete_list) return "--delete " + command.delete_list_text;
+    std::string how = "--delete-matching";
+    for (const FieldPattern& pattern : command.patterns) how += " " + pattern.given;
+    return how;
+}
+
+// The trash for a save, opened once; a packet::Failure (status 1) when it
+// cannot be written: the packet is then not saved.
+trash::TrashStore* trash_for_save(Deletion& run) {
+    if (!run.trash_opened) {
+        run.trash_opened = true;
+        try {
+            run.store = trash::open_trash(!run.command.no_trash);
+        } catch (const packet::Failure& failure) {
+            run.trash_failure = failure;
+        }
+    }
+    if (run.trash_failure) {
+        packet::Failure refused = *run.trash_failure;
+        refused.message += ", changes aborted.";
+        throw refused;
+    }
+    return run.store.get();
+}
+
+trash::PacketPlace place_of(const Deletion& run, const PacketSource& source, const std::string& file) {
+    trash::PacketPlace place;
+    place.shown = source.shown;
+    place.packet = platform::absolute_path(file);
+    if (source.in_archive) {
+        place.archive = platform::absolute_path(source.path);
+        place.entry = source.entry;
+        place.entry_index = source.index;
+    }
+    place.network = run.network;
+    place.node = run.node;
+    return place;
+}
 
 // The lines of one packet's chosen messages, read from the scanned packet
 // before it is saved (the save closes it).
@@ -140,14 +192,21 @@ std::optional<std::vector<std::uint32_t>> scan_and_choose(Deletion& run, packet:
 
 // Saves the scanned packet without the chosen messages; the lines of those
 // messages go out once it is saved.
+// The dropped records go into the trash before the packet is replaced; a
+// trash that cannot be written leaves the packet as it was.
 Outcome save_without(Deletion& run, packet::OpenPacket& packet, const std::vector<std::uint32_t>& chosen,
-                     const std::string& file) {
+                     const std::string& file, trash::SaveToTrash& saving) {
     const std::vector<ListedMessage> messages = listed_messages(packet, chosen, run.networks, *run.output.glyphs);
     for (const std::uint32_t i : chosen) packet.index[i].deleted = 1;
     packet.changed = true;
     if (run.hooks.before_save) run.hooks.before_save(file);
     packet::ProgressReport silent;
-    packet::save_packet(packet, silent);
+    try {
+        packet::save_packet(packet, silent, saving.before_replace(packet));
+    } catch (const packet::Failure&) {
+        saving.not_replaced();
+        throw;
+    }
     run.lines.messages = messages;
     add_counts(run.lines, chosen.size(), packet.message_count() - chosen.size());
     return Outcome::done;
@@ -183,6 +242,7 @@ Outcome delete_zipped(Deletion& run, const PacketSource& source, std::size_t cho
     packet.zip = origin;
     const PacketSource copy{source.shown, name, false, {}, -1};
     std::optional<std::vector<std::uint32_t>> chosen;
+    std::optional<trash::SaveToTrash> saving;
     try {
         chosen = scan_and_choose(run, packet, copy);
         if (!chosen) {
@@ -196,7 +256,8 @@ Outcome delete_zipped(Deletion& run, const PacketSource& source, std::size_t cho
             add_counts(run.lines, 0, packet.message_count());
             return Outcome::done;
         }
-        save_without(run, packet, *chosen, name);
+        saving.emplace(trash_for_save(run), place_of(run, source, name), run.how);
+        save_without(run, packet, *chosen, name, *saving);
     } catch (const packet::Failure& failure) {
         // Not saved: the copy is the archive's entry as it was.
         packet.file.close();
@@ -207,11 +268,14 @@ Outcome delete_zipped(Deletion& run, const PacketSource& source, std::size_t cho
     const std::optional<platform::FileStamp> archive_now = platform::file_stamp(source.path);
     if (!archive_before || !archive_now || !archive_now->unchanged_since(*archive_before)) {
         platform::remove_file(name);
+        saving->not_replaced();
         return report(run, packet::changed_by_another_program(source.shown));
     }
     try {
         archive::return_to_archive(origin, name, true, true, archive::run_archiver);
+        saving->replaced();
     } catch (const packet::Failure& failure) {
+        saving->not_replaced();
         std::string text = failure.message;
         if (platform::file_exists(name) && text.find("changes kept in") == std::string::npos)
             text += ", changes kept in " + name;
@@ -238,7 +302,10 @@ Outcome delete_from(Deletion& run, const PacketSource& source) {
         }
         if (!source.in_archive) {
             try {
-                return save_without(run, packet, *chosen, source.path);
+                trash::SaveToTrash saving(trash_for_save(run), place_of(run, source, source.path), run.how);
+                const Outcome outcome = save_without(run, packet, *chosen, source.path, saving);
+                saving.replaced();
+                return outcome;
             } catch (const packet::Failure& failure) {
                 return report(run, failure);
             }
@@ -278,7 +345,8 @@ int run_deletion(const CommandLine& command, const packet::NetworkTable& network
             return report_failure(output, kBadNetworkText, kDeletionBadUsage);
     }
 
-    Deletion run{command, networks, output, hooks, selection, {}, {}, false, true};
+    Deletion run{command, networks, output, hooks, selection, {}, {}, false, true, {}, {}, false,
+                 deletion_how(command), {}, {}};
     bool failed = false, changed = false;
     const auto count = [&](Outcome outcome) {
         failed |= outcome == Outcome::failed;
@@ -287,9 +355,14 @@ int run_deletion(const CommandLine& command, const packet::NetworkTable& network
     };
     for (const std::string& argument : command.packets) {
         if (is_network_argument(argument.c_str())) {
+            const std::optional<std::int16_t> network = named_network(argument.c_str(), networks);
+            run.network = network ? networks.name_of(*network) : "";
             const int status = visit_waiting_packets(argument, networks, output, [&](const WaitingPacket& waiting) {
+                run.node = std::to_string(waiting.columns.node);
                 return count(delete_guarded(run, waiting.source, leading_columns(waiting.columns)));
             });
+            run.network.clear();
+            run.node.clear();
             if (status == kDeletionBadUsage) return status;
             failed |= status != 0;
             continue;

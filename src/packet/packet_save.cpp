@@ -198,7 +198,7 @@ void write_packet_copy(OpenPacket& packet, ProgressReport& progress) {
 // before the replacement), or when the packet may not be replaced (read-only,
 // or a directory the user may not write); in the second case the full copy
 // stays in NETLOUPE.TMP.
-void save_packet(OpenPacket& packet, ProgressReport& progress) {
+void save_packet(OpenPacket& packet, ProgressReport& progress, const BeforeReplace& before_replace) {
     const std::string& shown_path = packet.path;
     // A packet opened through a symbolic link is saved into the file it points to.
     const std::string packet_path = platform::link_target_path(packet.file.path());
@@ -207,6 +207,15 @@ void save_packet(OpenPacket& packet, ProgressReport& progress) {
     platform::NewFile copy;
     write_copy(packet, progress, copy);
     const std::optional<platform::FileStamp> copy_file = copy.stamp();
+    // Read back from the page cache only when someone needs it: the copy
+    // itself never leaves the kernel.
+    std::optional<PacketIdentity> identity;
+    if (before_replace && copy_file) {
+        identity = identity_of_bytes(copy_file->size, [&copy](std::int64_t offset, void* buffer, std::size_t n) {
+            return copy.read_back(offset, buffer, n);
+        });
+        if (!identity) abandon_copy(packet, copy, "read", kPacketCopyName);
+    }
     name_copy(packet, copy);
 
     if (!platform::can_replace(packet_path)) cannot_delete(shown_path);
@@ -220,6 +229,14 @@ void save_packet(OpenPacket& packet, ProgressReport& progress) {
         // The copy may mix old and new content: it is no packet to keep.
         platform::remove_file(kPacketCopyName);
         throw changed_by_another_program(shown_path);
+    }
+    if (before_replace) {
+        try {
+            before_replace(*identity);
+        } catch (const Failure&) {
+            platform::remove_file(kPacketCopyName);
+            throw;
+        }
     }
     packet.file.close();
     if (!platform::replace_file(kPacketCopyName, packet_path)) {

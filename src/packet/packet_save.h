@@ -1,10 +1,12 @@
 // Saving an open packet without the messages marked deleted.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "packet/failure.h"
 #include "packet/open_packet.h"
+#include "packet/packet_identity.h"
 #include "packet/progress.h"
 
 namespace packet {
@@ -24,6 +26,13 @@ Failure changed_by_another_program(const std::string& path);
 // waited for.
 void write_packet_copy(OpenPacket& packet, ProgressReport& progress);
 
+// What a save calls once the new packet is complete and synced, with its
+// identity, just before it takes the packet's place (when nothing is left
+// that could refuse it but the rename itself): the dropped messages go into
+// the trash there. A packet::Failure it throws ends the save with the packet
+// untouched and the copy removed.
+using BeforeReplace = std::function<void(const PacketIdentity& new_packet)>;
+
 // Writes the copy and puts it in the packet's place in one rename; the packet
 // file is closed afterwards. Throws packet::Failure, the packet untouched,
 // when another program changed the packet since it was opened or the packet
@@ -31,6 +40,6 @@ void write_packet_copy(OpenPacket& packet, ProgressReport& progress);
 // replacing a file in the packet's directory (the same packet opened from
 // another directory), is waited for; when it replaced this packet meanwhile,
 // that is a change by another program.
-void save_packet(OpenPacket& packet, ProgressReport& progress);
+void save_packet(OpenPacket& packet, ProgressReport& progress, const BeforeReplace& before_replace = {});
 
 }  // namespace packet

@@ -1,5 +1,5 @@
 // A regular expression (PCRE2) matched against the rows of a message text as
-// the reader sees them (viewer/text_rows.h).
+// the reader sees them (text/text_rows.h).
 //
 // The pattern is typed in code page 437 like all keyboard input; it is
 // handed to PCRE2 as the UTF-8 of the same glyphs, with the rows in UTF-8

@@ -23,7 +23,7 @@ namespace {
 constexpr std::size_t kWindowBytes = 4 * 1024 * 1024;
 // Working alone, the keyboard is looked at between two messages once this
 // much text (a message counting as 256 bytes more) has passed, or the time
-// below; and inside a match that backtracks long (viewer/text_pattern.h).
+// below; and inside a match that backtracks long (text/text_pattern.h).
 constexpr std::size_t kStopCheckBytes = 1024 * 1024;
 constexpr std::size_t kMessageWeight = 256;
 // A longer stretch of the packet is shared out in pieces of this size among

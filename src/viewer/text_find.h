@@ -1,7 +1,7 @@
 // Finding a pattern in the message texts of a packet, forward or backward
 // from a place in the message shown, through the following or earlier
 // messages. Each text is matched as the reader would see it rendered
-// (viewer/text_rows.h); most texts are worked out without rendering them.
+// (text/text_rows.h); most texts are worked out without rendering them.
 #pragma once
 
 #include <cstdint>

@@ -617,6 +617,9 @@ Operation zipped_operation(const std::string& name, std::shared_ptr<ZippedFixtur
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The matrix is the save's own calls: the trash's file work is tried by
+    // the trash's own tests.
+    ::setenv("NETLOUPE_TRASH", "off", 1);
     // The shim must be loaded before the C library's calls are bound.
     const char* preload = std::getenv("LD_PRELOAD");
     if (netloupe_fault_arm == nullptr) {

@@ -76,7 +76,10 @@ TEST(InstalledProgram, ConfiguredByNlconfItOpensAndSavesAPacketOnATerminal) {
     EXPECT_EQ(fs::file_size(drive_c / "VBBS" / "NETLOUPE.CFG"), 166u);
 
     const auto size_before = fs::file_size(packet);
-    std::vector<std::string> env = {"TERM=xterm-256color", "LANG=C.UTF-8"};
+    // The deleted message goes into a trash of the test's own (without HOME
+    // none could be named, and the save would be refused).
+    const fs::path trash = drive_c / "trash" / "trash.db";
+    std::vector<std::string> env = {"TERM=xterm-256color", "LANG=C.UTF-8", "NETLOUPE_TRASH=" + trash.string()};
     env.insert(env.end(), host_env.begin(), host_env.end());
     e2e::VtermTerminal t;
     ASSERT_TRUE(t.run({tree.program("netloupe"), "C:\\WORK\\DEMO.PKT"}, env, (drive_c / "WORK").string()))
@@ -91,6 +94,10 @@ TEST(InstalledProgram, ConfiguredByNlconfItOpensAndSavesAPacketOnATerminal) {
     EXPECT_NE(t.screen_text().find("NETLOUPE"), std::string::npos) << t.screen_text();
     EXPECT_LT(fs::file_size(packet), size_before);
     EXPECT_FALSE(fs::exists(drive_c / "WORK" / "NETLOUPE.TMP"));
+    EXPECT_TRUE(fs::exists(trash));
+    // Under the last screen: how many went to the trash, and how to list them.
+    EXPECT_NE(t.screen_text().find("1 message went to the trash (netloupe --trash lists them)"), std::string::npos)
+        << t.screen_text();
 }
 
 // The runner of an installed program, seen through a probe put beside it:

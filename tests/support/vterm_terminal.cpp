@@ -44,7 +44,8 @@ std::vector<char*> c_strings(const std::vector<std::string>& strings) {
 
 std::vector<std::string> default_environment() {
     std::vector<std::string> env = {"TERM=xterm-256color", "LANG=C.UTF-8"};
-    for (const char* name : {"PATH", "HOME"})
+    // The tests' own trash and log socket (see tests/CMakeLists.txt), never the user's.
+    for (const char* name : {"PATH", "HOME", "NETLOUPE_TRASH", "NETLOUPE_SYSLOG_SOCKET"})
         if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
     return env;
 }

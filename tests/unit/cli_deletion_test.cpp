@@ -148,7 +148,7 @@ TEST(DeletionOptions, UsageThatIsRefusedBeforeAnythingIsRead) {
     const Case cases[] = {
         {{"--delete", "3", "P"}, ""},
         {{"--delete-matching", "title=x", "--delete-matching", "TEXT=y", "--dry-run", "--json", "P", "Q"}, ""},
-        {{"--delete", "3", "P", "Q"}, "--delete takes one packet"},
+        {{"--delete", "3", "P", "Q"}, "--delete takes one packet, not also \"Q\""},
         {{"--delete", "3", "NETWORKID=1"}, "--delete takes a packet, not a network"},
         {{"--delete", "3"}, "--delete needs a packet"},
         {{"--delete-matching", "to=x"}, "--delete-matching needs a packet"},

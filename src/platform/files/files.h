@@ -4,7 +4,10 @@
 // wildcard and DOS paths turned into Linux ones. It never touches the
 // terminal; it shares only platform/system/ with platform/terminal/.
 //
-// Files, DOS paths and directory search.
+// Files, DOS paths and directory search. This header is the interface of the
+// files that have none of their own; each part below names the file that
+// defines it: dos_path.cpp, file.cpp (with memory_file.cpp and file_copy.cpp),
+// file_ops.cpp, replace_file.cpp, dir_search.cpp and wildcard.cpp.
 //
 // Paths from host files and the command line are DOS paths: a backslash is a
 // directory separator, and a drive prefix "X:" stands for the value of the
@@ -23,7 +26,7 @@
 
 namespace platform {
 
-// The Linux path for a DOS path. Components that exist are matched without
+// dos_path.cpp: the Linux path for a DOS path. Components that exist are matched without
 // regard to case; the rest are kept as given (so new files get the given name).
 std::string resolve_path(const std::string& dos_path);
 
@@ -54,13 +57,14 @@ class File;
 // Which side of a copy failed.
 enum class CopyFailure { none, read, write };
 
-// Appends bytes offset .. offset + length - 1 of `from` to what was written
+// file_copy.cpp: appends bytes offset .. offset + length - 1 of `from` to what was written
 // to `to`, byte for byte: inside the kernel where the file systems allow it
 // (copy_file_range), else through reads and writes of about 1 MB. A source
 // that ends sooner is a read failure. On failure errno says why.
 CopyFailure copy_file_bytes(File& from, std::int64_t offset, std::int64_t length, File& to);
 
-// A binary file behind a small stream buffer; closed by its destructor.
+// file.cpp: a binary file behind a small stream buffer; closed by its
+// destructor (open_memory is in memory_file.cpp).
 class File {
 public:
     enum class Mode {
@@ -130,7 +134,8 @@ private:
 int open_for_reading(const std::string& path);
 void close_descriptor(int fd);
 
-// The functions below take DOS paths too and resolve them as above.
+// file_ops.cpp: the functions below take DOS paths too and resolve them as
+// above.
 std::optional<FileStamp> file_stamp(const std::string& path);
 
 // The whole content of the file at `path`, opened as File::open reads it
@@ -159,17 +164,21 @@ bool can_replace(const std::string& path);
 // when that cannot be worked out.
 std::string link_target_path(const std::string& path);
 
+// `path` (a DOS path) as an absolute Linux path, symbolic links followed
+// where it exists, so that it names the same file from any directory.
+std::string absolute_path(const std::string& path);
+
 // The directory that holds `path` (a DOS path): "." for a bare name.
 std::string directory_holding(const std::string& path);
 
-// Puts `from` in place of `to` in one atomic step, durably (the directory is
+// replace_file.cpp: puts `from` in place of `to` in one atomic step, durably (the directory is
 // synced too). When the two lie on different file systems the file is first
 // copied into a temporary file beside `to`, synced, and renamed over it; `from`
 // is removed afterwards. Returns false with errno set on failure; `to` is then
 // untouched.
 bool replace_file(const std::string& from, const std::string& to);
 
-// One directory entry as a DOS directory search gives it.
+// dir_search.cpp: one directory entry as a DOS directory search gives it.
 struct DirEntry {
     std::string name;        // upper case
     std::int64_t size = 0;
@@ -188,7 +197,7 @@ std::vector<DirEntry> find_files(const std::string& directory, const std::string
 // at once.
 std::vector<DirEntry> list_files(const std::string& directory, const std::function<bool(std::string_view)>& wanted);
 
-// DOS-style wildcard match without regard to case: ? is one character, * any
+// wildcard.cpp: a DOS-style wildcard match without regard to case: ? is one character, * any
 // run of characters; a pattern ending in ".*" also matches a name without a
 // dot (so "*.*" matches every name).
 bool wildcard_match(const std::string& pattern, const std::string& name);

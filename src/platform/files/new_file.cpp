@@ -79,12 +79,13 @@ bool NewFile::create_beside(const std::string& path, std::size_t buffer_size) {
     const std::string directory = directory_of(path);
     const std::string shown_name = base_name_of(path);
     // Mode 0666 lets the umask decide, as for any file the user creates.
-    int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    // Open for reading too, so that what was written can be read back.
+    int fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         // No unnamed files on this file system: a private name instead.
         for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
             const std::string candidate = directory + "/" + shown_name + random_suffix();
-            fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd >= 0) private_name_ = candidate;
             else if (errno != EEXIST) break;
         }

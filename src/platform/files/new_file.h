@@ -30,6 +30,9 @@ public:
         synced_ = false;
         return file_;
     }
+    // Reads back what was written, from `offset` on (File::read_at); the
+    // stream must have been flushed (sync() does it).
+    std::size_t read_back(std::int64_t offset, void* buffer, std::size_t n) { return file_.read_at(offset, buffer, n); }
     // Which file it is on the disk, for checking a name that should be it.
     std::optional<FileStamp> stamp() const { return file_.stamp(); }
 
