@@ -1,7 +1,8 @@
 // The packet's hot paths on the benchmarks' packet (100,000 messages, about
 // 234 MB; NETLOUPE_BENCH_MESSAGES sets another count): the scan that builds
 // its index when it is opened, `netloupe --list` (the scan and a line a
-// message, within 1.5 x the scan), and the save with one message deleted
+// message, within 1.5 x the scan), `netloupe --check` (the scan, which finds
+// the damage as it reads), and the save with one message deleted
 // (synced to the disk, in real time). The header search has its own
 // (search_bench.cpp).
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "cli/command_line.h"
+#include "cli/packet_check.h"
 #include "cli/packet_inspector.h"
 #include "bench_packet.h"
 #include "packet/open_packet.h"
@@ -115,6 +117,24 @@ void BM_ListPacket(benchmark::State& state) {
 }
 // Real time: the lines are made on a thread of their own.
 BENCHMARK(BM_ListPacket)->ArgName("json")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// netloupe --check into /dev/null: the scan with its damage check, which
+// must cost no more than BM_ScanPacket (the check is the scan itself).
+void BM_CheckPacket(benchmark::State& state) {
+    const LargePacket& large = LargePacket::get();
+    const std::vector<std::string> packets = {large.path()};
+    packet::NetworkTable networks;
+    networks.names = {"DIRECTmail", "BENCHNET"};
+    std::FILE* null_output = std::fopen("/dev/null", "w");
+    if (null_output == nullptr) std::abort();
+    const cli::InspectorOutput output{null_output, stderr, false, platform::ColourMode::ansi8};
+    for (auto _ : state)
+        if (cli::run_check(packets, false, networks, output) != 0) state.SkipWithError("the check failed");
+    std::fclose(null_output);
+    state.SetBytesProcessed(state.iterations() * large.bytes());
+    state.SetItemsProcessed(state.iterations() * large.messages());
+}
+BENCHMARK(BM_CheckPacket)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Writes NETLOUPE.TMP without the middle message and syncs it, as a save does
 // before the rename; real time, so that the wait for the disk counts.

@@ -19,6 +19,8 @@
 #include "netpick/network_picker.h"
 #include "netpick/packet_chooser.h"
 #include "packet/failure.h"
+#include "packet/open_packet.h"
+#include "packet/packet_damage.h"
 #include "platform/files/files.h"
 #include "platform/system/system.h"
 #include "platform/terminal/console.h"
@@ -71,10 +73,20 @@ void view_archive_entry(const cli::PacketSource& source, const PacketViewer& vie
     if (const std::optional<packet::Failure> failure = run_packet_session(name, origin, view, trash)) throw *failure;
 }
 
-void run_mode(const char* argument, const host::HostConfig& config, RunState& run, text::ScreenBuffer& buffer) {
+// The line after the screen for a damaged packet that was open: the packet
+// and its first defect (the last such packet of the run).
+void note_damage(const packet::OpenPacket& packet, std::string& after_screen) {
+    if (!packet.damage.empty()) after_screen = damaged_packet_line(packet);
+}
+
+void run_mode(const char* argument, const host::HostConfig& config, RunState& run, text::ScreenBuffer& buffer,
+              std::string& after_screen) {
     viewer::ViewerContext context{buffer, config.settings.buffer_lines, config.networks, run.start_time,
                                   run.search, run.find};
-    const PacketViewer view = [&context](packet::OpenPacket& packet) { viewer::view_messages(packet, context); };
+    const PacketViewer view = [&context, &after_screen](packet::OpenPacket& packet) {
+        note_damage(packet, after_screen);
+        viewer::view_messages(packet, context);
+    };
 
     if (cli::is_network_argument(argument)) {
         const std::optional<std::int16_t> network_id = cli::named_network(argument, config.networks);
@@ -144,6 +156,12 @@ std::size_t screen_buffer_cells(std::int16_t buffer_lines) {
     return static_cast<std::size_t>(platform::console().columns()) * static_cast<std::size_t>(buffer_lines);
 }
 
+std::string damaged_packet_line(const packet::OpenPacket& packet) {
+    // A packet unpacked from a node's archive is named as the entry it is.
+    const std::string shown = packet.zip ? packet.zip->archive_path + ":" + packet.path : packet.path;
+    return "netloupe: " + packet::damaged_packet_text(shown, packet.damage);
+}
+
 std::string no_host_line() {
     const std::optional<std::string> vbbs = platform::get_env("VBBS");
     if (!vbbs)
@@ -174,7 +192,7 @@ RunEnd run_netloupe(int argc, const char* const* argv, const RunOptions& options
         take_the_clock(run);
         const host::HostConfig config = load_config(end.after_screen);
         text::ScreenBuffer buffer = allocate_screen_buffer(config);
-        run_mode(argv[1], config, run, buffer);
+        run_mode(argv[1], config, run, buffer, end.after_screen);
         exit_sequence();
         end.status = 0;
     } catch (const packet::Failure& failure) {

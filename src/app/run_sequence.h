@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "packet/open_packet.h"
+
 namespace app {
 
 struct RunEnd {
     int status = 0;   // 0 after a normal end, 255 after the usage text and after every fatal error
     // One line for standard error once the terminal is handed back, empty
-    // when there is none: how to point the program at a host it did not find.
+    // when there is none: how to point the program at a host it did not find,
+    // or the damaged packet that was open.
     std::string after_screen;
 };
 
@@ -25,6 +28,10 @@ RunEnd run_netloupe(int argc, const char* const* argv, const RunOptions& options
 // The line after the screen when the run's saves put `trashed` messages into
 // the trash: how many, and the command that lists them.
 std::string trashed_line(std::size_t trashed);
+
+// The line after the screen when a damaged packet was open: "netloupe: PATH
+// is damaged: message N at byte B: DEFECT (K defects)".
+std::string damaged_packet_line(const packet::OpenPacket& packet);
 
 // The line after the screen when SYSPATHS.CFG cannot be opened: what to set
 // when VBBS is not set, where VBBS led when it is.

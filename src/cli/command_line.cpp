@@ -58,6 +58,8 @@ constexpr Option kOptions[] = {
      .goes_with = {"--delete", "--delete-matching"}},
     {.name = "--no-trash", .request = Request::view, .flag = &CommandLine::no_trash,
      .goes_with = {"--delete", "--delete-matching", kFullScreenPartner}},
+    {.name = "--force", .request = Request::view, .flag = &CommandLine::force,
+     .goes_with = {"--delete", "--delete-matching"}},
 };
 
 constexpr std::string_view kEndOfOptions = "--";
@@ -268,9 +270,9 @@ std::string help_text() {
            "       netloupe NETWORKID=x\n"
            "       netloupe --list [--json] PACKET\n"
            "       netloupe --show N [--plain] PACKET\n"
-           "       netloupe --delete LIST [--dry-run] [--json] PACKET\n"
-           "       netloupe --delete-matching FIELD=PATTERN... [--dry-run] [--json]\n"
-           "                PACKET...\n"
+           "       netloupe --delete LIST [--dry-run] [--force] [--json] PACKET\n"
+           "       netloupe --delete-matching FIELD=PATTERN... [--dry-run] [--force]\n"
+           "                [--json] PACKET...\n"
            "       netloupe --help | --version\n"
            "\n"
            "Views the messages of a VBBS host's mail packets on a text terminal, and\n"
@@ -305,6 +307,8 @@ std::string help_text() {
            "                --list line per message, and write nothing\n"
            "  --no-trash    with --delete, --delete-matching or a packet to view: keep\n"
            "                no copy of the deleted messages in the trash\n"
+           "  --force       with --delete or --delete-matching: rewrite a damaged packet\n"
+           "                too, its damaged records kept byte for byte\n"
            "  --help        show this text\n"
            "  --version     show the version\n"
            "  --            take every later argument as a packet path, even if it\n"
@@ -321,6 +325,12 @@ std::string help_text() {
            "status 1. A zip archive named as a packet is never read as one: \"PATH is\n"
            "a zip archive; name a packet in it as ARCHIVE:ENTRY\" (status 1 for every\n"
            "request, the fatal box and 255 in the viewer).\n"
+           "A damaged packet (a record cut short by the end of the file, strings too\n"
+           "long or without their ends, bytes after the last record) is still listed,\n"
+           "named with its first defect on standard error, status 1 (--show: 1 only\n"
+           "when message N is damaged); in --json a damaged record carries\n"
+           "\"damage\":[{\"offset\":N,\"defect\":\"...\"}]. --delete and --delete-matching\n"
+           "refuse a damaged packet unless --force is given.\n"
            "\n"
            "--delete and --delete-matching print a line per deleted message and one per\n"
            "packet with the counts (--json: one JSON array), and save as the viewer\n"

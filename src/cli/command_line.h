@@ -60,6 +60,7 @@ struct CommandLine {
     bool dry_run = false;         // --dry-run: say what would go, change nothing
     std::string delete_list_text; // the LIST of --delete as given, for the trash and the log
     bool no_trash = false;        // --no-trash: deleted messages are not kept in the trash
+    bool force = false;           // --force: a damaged packet is rewritten too, its damaged records kept as they are
 };
 
 // Arguments that start with "-" (other than a lone "-") are options, up to a

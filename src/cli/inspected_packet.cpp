@@ -39,8 +39,8 @@ PacketSource packet_source(const std::string& argument, std::string& problem) {
     return {argument, archive, true, entry, places->front()};
 }
 
-std::string open_and_scan(packet::OpenPacket& packet, const PacketSource& source, packet::RecordObserver* observer,
-                          bool empty_is_fine) {
+std::string open_and_scan_whatever(packet::OpenPacket& packet, const PacketSource& source,
+                                   packet::RecordObserver* observer) {
     const std::string& shown = source.shown;
     if (source.in_archive) {
         std::string problem;
@@ -59,6 +59,13 @@ std::string open_and_scan(packet::OpenPacket& packet, const PacketSource& source
     packet.length = stamp->size;
     packet::ProgressReport silent;
     if (packet.length > 0) packet::scan_packet(packet, silent, observer);
+    return {};
+}
+
+std::string open_and_scan(packet::OpenPacket& packet, const PacketSource& source, packet::RecordObserver* observer,
+                          bool empty_is_fine) {
+    if (std::string problem = open_and_scan_whatever(packet, source, observer); !problem.empty()) return problem;
+    const std::string& shown = source.shown;
     // 1 to 61 bytes hold no complete record either: no packet emptied by a
     // save, but a damaged one.
     if (packet.message_count() == 0 && !(empty_is_fine && packet.length == 0)) return "No messages in packet " + shown;

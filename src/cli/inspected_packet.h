@@ -36,6 +36,10 @@ PacketSource packet_source(const std::string& argument, std::string& problem);
 // `empty_is_fine`.
 std::string open_and_scan(packet::OpenPacket& packet, const PacketSource& source, packet::RecordObserver* observer,
                           bool empty_is_fine = false);
+// The same, taking what the file holds whatever it is: a file of 1 to 61
+// bytes is no failure here but a damaged packet (its damage says so).
+std::string open_and_scan_whatever(packet::OpenPacket& packet, const PacketSource& source,
+                                   packet::RecordObserver* observer);
 
 // "SHOWN has no message NUMBER (it holds COUNT)": a message number past the
 // packet's end.

@@ -168,6 +168,17 @@ void append_json_object(std::string& out, const ListedMessage& message, std::str
     out += ",\"text_length\":" + std::to_string(message.text_length);
     out += ",\"posted_time\":";
     append_json_string(out, message.posted);
+    if (!message.damage.empty()) {
+        out += ",\"damage\":[";
+        for (std::size_t i = 0; i < message.damage.size(); ++i) {
+            out += i == 0 ? "{\"offset\":" : ",{\"offset\":";
+            out += std::to_string(message.damage[i].offset);
+            out += ",\"defect\":";
+            append_json_string(out, packet::defect_text(message.damage[i].kind));
+            out += '}';
+        }
+        out += ']';
+    }
     out += '}';
 }
 

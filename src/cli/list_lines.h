@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "packet/message_record.h"
+#include "packet/packet_damage.h"
 #include "packet/network_table.h"
 #include "platform/terminal/glyph_table.h"
 
@@ -27,6 +29,7 @@ struct ListedMessage {
     std::string from_stored, to_stored, title_stored, date_text_stored;
     std::uint16_t text_length = 0;
     std::string posted;           // posted_time as ISO 8601 in UTC
+    std::vector<packet::Defect> damage;   // the record's defects; none for a sound one
 };
 
 // A code page 437 text as the screen shows it in one line: each colour code
@@ -56,7 +59,8 @@ void fill_listed_message(ListedMessage& message, std::uint32_t number, const pac
 void append_tab_line(std::string& out, const ListedMessage& message);
 
 // {"number":1,"subtype":1,"from":"...","from_stored":"...",...}, no line
-// break: each text as shown, then as stored. `leading_fields` (JSON members,
+// break: each text as shown, then as stored; a damaged record ends with
+// "damage":[{"offset":N,"defect":"..."}], a sound one carries no such member. `leading_fields` (JSON members,
 // each with its comma) stand first.
 void append_json_object(std::string& out, const ListedMessage& message, std::string_view leading_fields = {});
 

@@ -45,8 +45,15 @@ void ListingWriter::begin_packet(const PacketColumns& columns) {
 
 void ListingWriter::record(std::uint32_t number, const packet::IndexEntry&, const packet::MessageHeader& header,
                            const packet::AddressBlock& address) {
-    filling_.records.push_back({number, header, address});
+    filling_.records.push_back({number, header, address, std::move(next_damage_)});
+    next_damage_.clear();
     if (filling_.records.size() == kBatchRecords) hand_over();
+}
+
+void ListingWriter::defect(const packet::Defect& defect) {
+    // The bytes after the last record belong to no record: the error output
+    // names them with the packet.
+    if (defect.message != 0) next_damage_.push_back(defect);
 }
 
 bool ListingWriter::finish(bool empty_array) {
@@ -111,6 +118,7 @@ void ListingWriter::write_batches() {
 
 void ListingWriter::write_record(const Record& record, const LeadingColumns* leading) {
     fill_listed_message(message_, record.number + 1, record.header, record.address, networks_, *output_.glyphs);
+    message_.damage = record.damage;
     if (json_) {
         pending_ += any_written_ ? ",\n" : "[\n";
         append_json_object(pending_, message_, leading != nullptr ? std::string_view(leading->json) : std::string_view());

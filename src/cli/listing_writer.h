@@ -48,6 +48,8 @@ public:
 
     void record(std::uint32_t number, const packet::IndexEntry&, const packet::MessageHeader& header,
                 const packet::AddressBlock& address) override;
+    // A record's defects go with it into its JSON object.
+    void defect(const packet::Defect& defect) override;
 
     // Writes the rest; false when any write failed. A JSON listing that
     // wrote no object is an empty array only when `empty_array` is set.
@@ -58,6 +60,7 @@ private:
         std::uint32_t number;
         packet::MessageHeader header;
         packet::AddressBlock address;
+        std::vector<packet::Defect> damage;
     };
     struct Batch {
         std::vector<Record> records;
@@ -76,6 +79,7 @@ private:
     const packet::NetworkTable& networks_;
     bool json_;
     Batch filling_;                       // the scan's side
+    std::vector<packet::Defect> next_damage_;   // the defects of the record the scan tells next
     std::deque<LeadingColumns> leading_;   // every packet's, at places that never move
 
     std::mutex mutex_;

@@ -13,6 +13,7 @@
 #include "host/network_settings.h"
 #include "host/node_packets.h"
 #include "packet/failure.h"
+#include "packet/packet_damage.h"
 
 namespace cli {
 
@@ -94,6 +95,8 @@ int list_network(const CommandLine& command, const packet::NetworkTable& network
         try {
             packet::OpenPacket packet;
             problem = open_and_scan(packet, waiting.source, &writer, true);
+            if (problem.empty() && !packet.damage.empty())
+                problem = packet::damaged_packet_text(waiting.source.shown, packet.damage);
         } catch (const packet::Failure& failure) {
             problem = unreadable_text(waiting.source.shown, failure);
         } catch (const std::bad_alloc& no_room) {

@@ -17,6 +17,7 @@
 #include "archive/archivers.h"
 #include "archive/zipped_packet.h"
 #include "packet/failure.h"
+#include "packet/packet_damage.h"
 #include "packet/message_record.h"
 #include "packet/packet_save.h"
 #include "platform/files/files.h"
@@ -36,6 +37,9 @@ struct PacketLines {
     std::vector<ListedMessage> messages;
     bool counted = false;   // the last line with the counts (not in a dry run)
     std::size_t deleted = 0, kept = 0;
+    // A damaged packet rewritten on purpose (--force): how many of the kept
+    // records are damaged, each kept byte for byte.
+    std::optional<std::size_t> damaged_kept;
 };
 
 struct Deletion {
@@ -111,6 +115,7 @@ std::vector<ListedMessage> listed_messages(packet::OpenPacket& packet, const std
         packet.file.seek(packet.index[i].record_start);
         packet::read_message_record(packet.file, header, address);
         messages.push_back(listed_message(i + 1, header, address, networks, glyphs));
+        messages.back().damage = packet.damage.of_message(i);
     }
     return messages;
 }
@@ -127,10 +132,17 @@ void begin_element(Deletion& run) {
     run.any_written = true;
 }
 
-void add_counts(PacketLines& lines, std::size_t deleted, std::size_t kept) {
+// The counts of a packet whose deleted marks are set.
+void add_counts(PacketLines& lines, const packet::OpenPacket& packet) {
     lines.counted = true;
-    lines.deleted = deleted;
-    lines.kept = kept;
+    lines.deleted = 0;
+    std::size_t damaged_kept = 0;
+    for (std::uint32_t i = 0; i < packet.message_count(); ++i) {
+        if (packet.index[i].deleted) ++lines.deleted;
+        else if (packet.damage.message_damaged(i)) ++damaged_kept;
+    }
+    lines.kept = packet.message_count() - lines.deleted;
+    if (!packet.damage.empty()) lines.damaged_kept = damaged_kept;
 }
 
 // How the lines of a packet named on the command line begin: with the packet
@@ -157,9 +169,13 @@ void write_lines(Deletion& run, const LeadingColumns& leading) {
         const std::string deleted = std::to_string(run.lines.deleted), kept = std::to_string(run.lines.kept);
         if (run.command.json) {
             begin_element(run);
-            run.pending += "{" + leading.json + "\"deleted\":" + deleted + ",\"kept\":" + kept + "}";
+            run.pending += "{" + leading.json + "\"deleted\":" + deleted + ",\"kept\":" + kept;
+            if (run.lines.damaged_kept) run.pending += ",\"damaged_kept\":" + std::to_string(*run.lines.damaged_kept);
+            run.pending += "}";
         } else {
-            run.pending += leading.tab + deleted + " deleted\t" + kept + " kept\n";
+            run.pending += leading.tab + deleted + " deleted\t" + kept + " kept";
+            if (run.lines.damaged_kept) run.pending += "\t" + std::to_string(*run.lines.damaged_kept) + " damaged kept";
+            run.pending += "\n";
         }
     }
     write_pending(run);
@@ -185,6 +201,13 @@ std::optional<std::vector<std::uint32_t>> scan_and_choose(Deletion& run, packet:
         report(run, problem);
         return std::nullopt;
     }
+    // A damaged packet (or a file that is no packet at all) is rewritten
+    // only on purpose.
+    if (!packet.damage.empty() && !run.command.force) {
+        report(run, packet::damaged_packet_text(source.shown, packet.damage) +
+                        ", not changed (--force rewrites it, its damaged records kept as they are)");
+        return std::nullopt;
+    }
     std::optional<std::vector<std::uint32_t>> chosen = chooser.chosen(packet, problem);
     if (!chosen) report(run, problem);
     return chosen;
@@ -208,7 +231,7 @@ Outcome save_without(Deletion& run, packet::OpenPacket& packet, const std::vecto
         throw;
     }
     run.lines.messages = messages;
-    add_counts(run.lines, chosen.size(), packet.message_count() - chosen.size());
+    add_counts(run.lines, packet);
     return Outcome::done;
 }
 
@@ -253,7 +276,7 @@ Outcome delete_zipped(Deletion& run, const PacketSource& source, std::size_t cho
         if (chosen->empty()) {
             packet.file.close();
             platform::remove_file(name);
-            add_counts(run.lines, 0, packet.message_count());
+            add_counts(run.lines, packet);
             return Outcome::done;
         }
         saving.emplace(trash_for_save(run), place_of(run, source, name), run.how);
@@ -286,18 +309,16 @@ Outcome delete_zipped(Deletion& run, const PacketSource& source, std::size_t cho
 
 Outcome delete_from(Deletion& run, const PacketSource& source) {
     std::optional<std::vector<std::uint32_t>> chosen;
-    std::uint32_t count = 0;
     {
         packet::OpenPacket packet;
         chosen = scan_and_choose(run, packet, source);
         if (!chosen) return Outcome::failed;
-        count = packet.message_count();
         if (run.command.dry_run) {
             run.lines.messages = listed_messages(packet, *chosen, run.networks, *run.output.glyphs);
             return Outcome::done;
         }
         if (chosen->empty()) {
-            add_counts(run.lines, 0, count);
+            add_counts(run.lines, packet);
             return Outcome::done;
         }
         if (!source.in_archive) {

@@ -13,6 +13,7 @@
 #include "cli/network_argument.h"
 #include "cli/network_listing.h"
 #include "packet/failure.h"
+#include "packet/packet_damage.h"
 #include "packet/open_packet.h"
 #include "platform/files/files.h"
 #include "platform/system/system.h"
@@ -38,7 +39,12 @@ int list_messages(const CommandLine& command, const packet::NetworkTable& networ
     problem = open_and_scan(packet, source, &writer);
     const bool written = writer.finish();
     if (!problem.empty()) return report_failure(output, problem, kBadPacket);
-    return written ? 0 : report_cannot_write(output);
+    if (!written) return report_cannot_write(output);
+    // A damaged record is still listed (it is what the file holds), and the
+    // damage is told.
+    if (!packet.damage.empty())
+        return report_failure(output, packet::damaged_packet_text(source.shown, packet.damage), kBadPacket);
+    return 0;
 }
 
 int show_message(const CommandLine& command, const packet::NetworkTable& networks, const InspectorOutput& output) {
@@ -65,7 +71,11 @@ int show_message(const CommandLine& command, const packet::NetworkTable& network
     const platform::CellTextStyle style{output.terminal && !command.plain, output.colour_mode, output.glyphs};
     if (!write_out(output, printed_message(header, address, text, networks, style)) || std::fflush(output.out) != 0)
         return report_cannot_write(output);
-    return 0;
+    // The damage is told; only the message's own makes the status.
+    if (packet.damage.empty()) return 0;
+    const packet::Defect* own = packet.damage.first_of_message(command.message - 1);
+    report_failure(output, packet::damaged_packet_text(path, packet.damage, own), kBadPacket);
+    return own != nullptr ? kBadPacket : 0;
 }
 
 }  // namespace

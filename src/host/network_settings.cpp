@@ -126,8 +126,10 @@ NetworkSettings load_network_settings(std::int16_t network, const std::string& n
             }
             settings.packet_dir = piece.substr(kKeyLength);
         } else if (has_key(piece, "SERVER=") || has_key(piece, "CLIENT=")) {
-            if (settings.node_numbers.size() < kMaxNodes)
+            if (settings.node_numbers.size() < kMaxNodes) {
                 settings.node_numbers.push_back(parse_node_number(piece.substr(kKeyLength)));
+                settings.node_roles.push_back(has_key(piece, "SERVER=") ? "SERVER" : "CLIENT");
+            }
         }
     }
     file.close();

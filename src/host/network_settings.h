@@ -11,6 +11,7 @@ namespace host {
 struct NetworkSettings {
     std::string packet_dir;                  // DOS path, no trailing backslash
     std::vector<std::uint32_t> node_numbers; // SERVER= and CLIENT= lines in file order
+    std::vector<std::string> node_roles;     // beside each number: "SERVER" or "CLIENT", the line's key
 };
 
 // The path of the file `name` in the network's packet directory.

@@ -58,9 +58,11 @@ NodeTable load_node_table(const NetworkSettings& settings) {
     const NodeFiles files = list_node_files(settings);
     NodeTable table;
     table.reserve(settings.node_numbers.size());
-    for (std::uint32_t number : settings.node_numbers) {
+    for (std::size_t i = 0; i < settings.node_numbers.size(); ++i) {
+        const std::uint32_t number = settings.node_numbers[i];
         NodeEntry node;
         node.node_number = number;
+        if (i < settings.node_roles.size()) node.role = settings.node_roles[i];
         if (const auto it = status.find(number); it != status.end()) {
             node.sent_total = it->second.sent_total;
             node.received_total = it->second.received_total;

@@ -24,6 +24,7 @@ struct PacketEntry {
 
 struct NodeEntry {
     std::uint32_t node_number = 0;
+    std::string role;                  // "SERVER" or "CLIENT", as NET.x names the node
     std::uint64_t pending_bytes = 0;   // sum of the waiting packets' sizes
     std::uint32_t sent_total = 0;      // from STATUS.NET, 0 without a record
     std::uint32_t received_total = 0;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "host/day_number.h"
+#include "host/node_figures.h"
 #include "screen/boxes.h"
 #include "screen/list_chooser.h"
 #include "screen/screen_size.h"
@@ -17,33 +17,17 @@ constexpr std::uint8_t kHeaderAttribute = 0x5E;   // yellow on magenta
 constexpr std::uint8_t kBarAttribute = 0x1F;      // bright white on blue
 constexpr std::int16_t kBoxWidth = 73, kBoxHeight = 13, kListRows = 10;
 
-// A pair of YYMMDD as a decimal conversion reads it: it must begin with a
-// digit; a missing pair gives 0.
-std::int16_t date_pair(const std::string& date, std::size_t at) {
-    auto digit = [&](std::size_t i) { return i < date.size() && date[i] >= '0' && date[i] <= '9'; };
-    if (!digit(at)) return 0;
-    std::int16_t value = static_cast<std::int16_t>(date[at] - '0');
-    if (digit(at + 1)) value = static_cast<std::int16_t>(value * 10 + (date[at + 1] - '0'));
-    return value;
-}
-
 }  // namespace
 
 ContactTexts contact_texts(const std::string& last_date, std::int32_t today) {
-    const std::int16_t yy = date_pair(last_date, 0);
-    std::int16_t month = date_pair(last_date, 2);
-    const std::int16_t day = date_pair(last_date, 4);
-    if (yy == 0) return {};
-    if (month < 1) month = 1;
-    if (month > 12) month = 12;
-    // The stored year has two digits: counted in full years, so that the
-    // count runs on across the turn of a century.
-    const std::int16_t year = host::full_year(yy, host::year_of_day_number(today));
-    std::int32_t days = today - host::day_number(year, month, day);
-    if (days < 0) days = 0;
+    return contact_texts(host::last_contact(last_date, today));
+}
+
+ContactTexts contact_texts(const std::optional<host::LastContact>& contact) {
+    if (!contact) return {};
     char date[32], age[32];
-    std::snprintf(date, sizeof date, "%2d/%02d/%02d", month, day, yy);
-    std::snprintf(age, sizeof age, "(%d days)", days);
+    std::snprintf(date, sizeof date, "%2d/%02d/%02d", contact->month, contact->day, contact->yy);
+    std::snprintf(age, sizeof age, "(%d days)", contact->days);
     return {date, age};
 }
 
@@ -51,12 +35,14 @@ void draw_node_row(const host::NodeTable& table, std::int32_t today, std::int16_
                    std::int16_t width, std::int16_t index, std::uint8_t attribute) {
     if (index < 0 || static_cast<std::size_t>(index) >= table.size()) return;
     const host::NodeEntry& node = table[static_cast<std::size_t>(index)];
-    const ContactTexts contact = contact_texts(node.last_date, today);
+    // The figures --nodes writes, so that both tell the same.
+    const host::NodeFigures figures = host::node_figures(node, today);
+    const ContactTexts contact = contact_texts(figures.contact);
     screen::writer.attribute = attribute;
     char text[160];
     std::snprintf(text, sizeof text, "%-11lu %7luk %9d %8.8s %-11.11s %7luk   %7luk",
-                  static_cast<unsigned long>(node.node_number), static_cast<unsigned long>(node.pending_bytes / 1024),
-                  node.packet_count(), contact.date.c_str(), contact.days.c_str(),
+                  static_cast<unsigned long>(figures.node), static_cast<unsigned long>(figures.bytes / 1024),
+                  static_cast<int>(figures.packets), contact.date.c_str(), contact.days.c_str(),
                   static_cast<unsigned long>(node.sent_total), static_cast<unsigned long>(node.received_total));
     // Cut at the width: a longer row would run over the box's frame.
     screen::screen_printf_at(column, row, "%-*.*s", width, width, text);

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "host/node_figures.h"
 #include "host/node_table.h"
 
 namespace netpick {
@@ -17,6 +19,7 @@ struct ContactTexts {
     std::string days;
 };
 ContactTexts contact_texts(const std::string& last_date, std::int32_t today);
+ContactTexts contact_texts(const std::optional<host::LastContact>& contact);
 
 // The list chooser's row callback for the node table.
 void draw_node_row(const host::NodeTable& table, std::int32_t today, std::int16_t column, std::int16_t row,

@@ -11,6 +11,7 @@
 
 #include "packet/failure.h"
 #include "packet/little_endian.h"
+#include "packet/packet_damage.h"
 #include "platform/files/files.h"
 
 namespace packet {
@@ -29,7 +30,7 @@ constexpr std::size_t kSummaryTextMax = 40;
 // the field always gets its NUL). Returns the bytes the string takes in the
 // file, its NUL included when it has one.
 std::size_t take_string(const std::uint8_t* bytes, std::size_t pos, std::size_t end, char* field,
-                        std::size_t field_size) {
+                        std::size_t field_size, BlockShape* shape) {
     const std::size_t available = pos < end ? end - pos : 0;
     const void* nul = std::memchr(bytes + pos, 0, available);
     const std::size_t length = nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - (bytes + pos))
@@ -37,6 +38,11 @@ std::size_t take_string(const std::uint8_t* bytes, std::size_t pos, std::size_t 
     const std::size_t kept = std::min(length, field_size - 1);
     std::memcpy(field, bytes + pos, kept);
     field[kept] = '\0';
+    if (shape != nullptr) {
+        shape->length[shape->strings] = static_cast<std::uint16_t>(length);
+        shape->ended[shape->strings] = nul != nullptr;
+        ++shape->strings;
+    }
     return nul ? length + 1 : length;
 }
 
@@ -83,19 +89,20 @@ void put_cut(char (&field)[kSummaryTextMax + 1], const std::string& text) {
 }  // namespace
 
 std::size_t parse_address_block(const std::uint8_t* bytes, std::size_t got, std::int32_t subtype,
-                                AddressBlock& address) {
+                                AddressBlock& address, BlockShape* shape) {
     address = AddressBlock{};
+    if (shape != nullptr) *shape = BlockShape{};
     std::size_t n = 0;
     if (subtype == kSubtypeTitleOnly) {
-        n += take_string(bytes, n, got, address.title, sizeof address.title);
-        n += take_string(bytes, n, got, address.from_node, sizeof address.from_node);
+        n += take_string(bytes, n, got, address.title, sizeof address.title, shape);
+        n += take_string(bytes, n, got, address.from_node, sizeof address.from_node, shape);
     } else {
-        n += take_string(bytes, n, got, address.date_text, sizeof address.date_text);
-        n += take_string(bytes, n, got, address.title, sizeof address.title);
-        n += take_string(bytes, n, got, address.from_name, sizeof address.from_name);
-        n += take_string(bytes, n, got, address.from_node, sizeof address.from_node);
-        n += take_string(bytes, n, got, address.to_name, sizeof address.to_name);
-        n += take_string(bytes, n, got, address.to_node, sizeof address.to_node);
+        n += take_string(bytes, n, got, address.date_text, sizeof address.date_text, shape);
+        n += take_string(bytes, n, got, address.title, sizeof address.title, shape);
+        n += take_string(bytes, n, got, address.from_name, sizeof address.from_name, shape);
+        n += take_string(bytes, n, got, address.from_node, sizeof address.from_node, shape);
+        n += take_string(bytes, n, got, address.to_name, sizeof address.to_name, shape);
+        n += take_string(bytes, n, got, address.to_node, sizeof address.to_node, shape);
     }
     return n;
 }

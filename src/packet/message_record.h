@@ -62,8 +62,11 @@ void decode_header(const std::uint8_t* bytes, MessageHeader& header);
 // (at most kAddressBlockMax; fewer at the end of the file). A string ends at
 // its NUL or where the bytes end. Returns the bytes the block takes, so the
 // text starts that far on.
+// `shape`, when given, gets each string's length and whether it ended (what
+// the damage check needs, without a second look at the bytes).
+struct BlockShape;
 std::size_t parse_address_block(const std::uint8_t* bytes, std::size_t got, std::int32_t subtype,
-                                AddressBlock& address);
+                                AddressBlock& address, BlockShape* shape = nullptr);
 void encode_header(const MessageHeader& header, std::uint8_t* bytes);
 
 // 1 when a record was read (the file is then at its text), 0 at the end.

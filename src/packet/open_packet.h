@@ -7,6 +7,7 @@
 #include <string>
 
 #include "packet/message_index.h"
+#include "packet/packet_damage.h"
 #include "platform/files/files.h"
 
 namespace packet {
@@ -20,6 +21,7 @@ struct ZipOrigin {
 struct OpenPacket {
     platform::File file;
     MessageIndex index;             // one entry per message, in packet order
+    PacketDamage damage;            // what the scan found wrong, in file order
     std::int64_t length = 0;        // bytes in the file when it was opened
     platform::FileStamp opened;     // the file as it was opened, to see whether another program changed it
     std::string path;               // as given (a DOS path), for messages

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 
 #include "packet/failure.h"
@@ -57,15 +58,24 @@ private:
     std::size_t held_ = 0;
 };
 
+// The observer hears the defects of message `number` (the last ones found).
+void tell_defects(RecordObserver& observer, const PacketDamage& damage, std::uint32_t number) {
+    auto first = damage.defects.end();
+    while (first != damage.defects.begin() && std::prev(first)->message == number) --first;
+    for (; first != damage.defects.end(); ++first) observer.defect(*first);
+}
+
 }  // namespace
 
 void scan_packet(OpenPacket& packet, ProgressReport& progress, RecordObserver* observer) {
     packet.index.clear();
+    packet.damage = PacketDamage{};
     progress.started();
 
     MessageIndex found;
     MessageHeader header;
     AddressBlock address;
+    BlockShape shape;
     const std::int64_t file_end = packet.file.length();
     BlockReader reader(packet.file, file_end);
     std::int64_t record_start = 0;
@@ -76,11 +86,17 @@ void scan_packet(OpenPacket& packet, ProgressReport& progress, RecordObserver* o
         if (got < kHeaderSize) break;
         decode_header(head, header);
         // The list is stepped over, no further than the end of the file.
-        const std::int64_t block_start = std::min(
-            record_start + static_cast<std::int64_t>(kHeaderSize + header.dist_count * kDistEntrySize), file_end);
+        const std::int64_t list_end =
+            record_start + static_cast<std::int64_t>(kHeaderSize + header.dist_count * kDistEntrySize);
+        const std::int64_t block_start = std::min(list_end, file_end);
         const std::uint8_t* block = reader.bytes(block_start, kAddressBlockMax, got);
         const std::int64_t text_start =
-            block_start + static_cast<std::int64_t>(parse_address_block(block, got, header.subtype, address));
+            block_start + static_cast<std::int64_t>(parse_address_block(block, got, header.subtype, address, &shape));
+        const std::uint32_t number = static_cast<std::uint32_t>(found.size() + 1);
+        if (check_record(packet.damage, header, shape,
+                         {number, record_start, list_end, block_start, got, text_start, file_end}) &&
+            observer != nullptr)
+            tell_defects(*observer, packet.damage, number);
 
         // 64-bit, so that packets past 21 MB do not wrap.
         const std::int64_t percent = packet.length > 0 ? text_start * 100 / packet.length : 0;
@@ -95,6 +111,8 @@ void scan_packet(OpenPacket& packet, ProgressReport& progress, RecordObserver* o
             observer->record(static_cast<std::uint32_t>(found.size() - 1), found.back(), header, address);
         record_start = text_start + header.text_length;
     }
+    check_packet_end(packet.damage, static_cast<std::uint32_t>(found.size()), record_start, file_end);
+    if (observer != nullptr) tell_defects(*observer, packet.damage, 0);
 
     try {
         packet.index.assign(found.begin(), found.end());   // exactly one entry a message

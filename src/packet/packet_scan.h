@@ -5,6 +5,7 @@
 
 #include "packet/message_record.h"
 #include "packet/open_packet.h"
+#include "packet/packet_damage.h"
 #include "packet/progress.h"
 
 namespace packet {
@@ -18,11 +19,15 @@ public:
     // as the reader took them.
     virtual void record(std::uint32_t number, const IndexEntry& entry, const MessageHeader& header,
                         const AddressBlock& address) = 0;
+    // Each defect as the scan finds it: a record's before that record, the
+    // bytes after the last record's once every record was told.
+    virtual void defect(const Defect& /*defect*/) {}
 };
 
-// Reads `packet` from start to end into packet.index (replacing what it held);
-// packet.length must be the file's length. Reports the share of the file read,
-// and each record to `observer` when one is given.
+// Reads `packet` from start to end into packet.index and packet.damage
+// (replacing what they held); packet.length must be the file's length.
+// Reports the share of the file read, and each record to `observer` when one
+// is given. The damage is found in the same pass: no byte is read twice.
 void scan_packet(OpenPacket& packet, ProgressReport& progress, RecordObserver* observer = nullptr);
 
 }  // namespace packet

@@ -56,7 +56,8 @@ void print_address_line(const packet::NetworkTable& networks, const char* label,
                           networks.name_of(network));
 }
 
-std::string status_words(const packet::MessageHeader& header, bool deleted, const std::string& attached_name) {
+std::string status_words(const packet::MessageHeader& header, bool deleted, bool damaged,
+                         const std::string& attached_name) {
     std::string words;
     auto add = [&words](const char* word) {
         words += CC(C) " ";
@@ -68,6 +69,8 @@ std::string status_words(const packet::MessageHeader& header, bool deleted, cons
     if (header.flags & packet::kFlagUpdate) add("Update");
     if (header.flags & packet::kFlagPing) add("Ping");
     if (header.subtype == packet::kSubtypePingResponse) add("Ping Resp");
+    // Last, so that the words of a sound message stand as they always did.
+    if (damaged) add("Damaged");
     return words;
 }
 
@@ -131,7 +134,8 @@ void draw_header_panel(const packet::OpenPacket& packet, const ViewerContext& co
     if (header.to_user != 0 || !to_name.empty())
         print_address_line(context.networks, "To        : ", to_name, header.to_user, text_of(address.to_node), header.to_net);
 
-    const std::string words = status_words(header, entry.deleted != 0, attached_name);
+    const std::string words =
+        status_words(header, entry.deleted != 0, packet.damage.message_damaged(message), attached_name);
     if (header.dist_count != 0) {
         // The rows left above the rule and the text area's five rows, less
         // the Status and File lines still to come.

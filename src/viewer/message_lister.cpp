@@ -82,6 +82,12 @@ void open_frame(ListerFrame& frame) {
                      &frame.region, "Message Lister");
 }
 
+// The deleted mark stays what it always was; damage shows only where no mark is.
+char flag_mark(bool deleted, bool damaged) {
+    if (deleted) return '*';
+    return damaged ? '!' : ' ';
+}
+
 }  // namespace
 
 std::string lister_header_text(ListerOrder sorted_by) {
@@ -99,23 +105,25 @@ std::string lister_header_text(ListerOrder sorted_by) {
     return text;
 }
 
-std::string lister_row_text(const ListerRows& rows, const packet::MessageIndex& index, std::uint32_t message) {
+std::string lister_row_text(const ListerRows& rows, const packet::MessageIndex& index,
+                            const packet::PacketDamage& damage, std::uint32_t message) {
     const packet::ListerRecord& summary = rows.summaries[message];
     char text[256];
     std::snprintf(text, sizeof text, " %-4u %c %5ld %-40.40s %-40.40s %-40.40s %-40.40s", message + 1,
-                  index[message].deleted ? '*' : ' ', static_cast<long>(summary.subtype), summary.from_text,
+                  flag_mark(index[message].deleted != 0, damage.message_damaged(message)), static_cast<long>(summary.subtype), summary.from_text,
                   summary.to_text, summary.title, summary.date_text);
     return text;
 }
 
-void draw_lister_row(const ListerRows& rows, const packet::MessageIndex& index, std::int16_t column,
+void draw_lister_row(const ListerRows& rows, const packet::MessageIndex& index, const packet::PacketDamage& damage,
+                     std::int16_t column,
                      std::int16_t row, std::int16_t width, std::int16_t item, std::uint8_t attribute,
                      std::int16_t shift) {
     std::string text;
     if (item == kHeaderItem)
         text = lister_header_text(rows.sorted_by);
     else if (item >= 0 && static_cast<std::size_t>(item) < rows.order.size())
-        text = lister_row_text(rows, index, rows.order[static_cast<std::size_t>(item)]);
+        text = lister_row_text(rows, index, damage, rows.order[static_cast<std::size_t>(item)]);
     else
         return;
     screen::writer.attribute = attribute;
@@ -154,7 +162,7 @@ void message_lister(packet::OpenPacket& packet, ViewerContext& context, std::uin
     const auto initial = std::find(rows.order.begin(), rows.order.end(), current) - rows.order.begin();
     const screen::DrawWideRow draw = [&](std::int16_t c, std::int16_t r, std::int16_t w, std::int16_t item,
                                          std::uint8_t attribute, std::int16_t shift) {
-        draw_lister_row(rows, packet.index, c, r, w, item, attribute, shift);
+        draw_lister_row(rows, packet.index, packet.damage, c, r, w, item, attribute, shift);
     };
     const screen::ActOnItem act = [&](std::int16_t item, std::int16_t action) {
         lister_key_action(rows, packet, item, action);

@@ -31,13 +31,17 @@ struct ListerRows {
 // The header over the columns, and the row of message `message` (both 177
 // characters while the number fits in 4 columns and the subtype in 5). In
 // another order than the packet's, the header marks the column the rows are
-// sorted by with a ▼ in the blank before its title.
+// sorted by with a ▼ in the blank before its title. The row's flag cell is
+// "*" for a message marked deleted, "!" for a damaged one that is not, else
+// a blank.
 std::string lister_header_text(ListerOrder sorted_by = ListerOrder::packet);
-std::string lister_row_text(const ListerRows& rows, const packet::MessageIndex& index, std::uint32_t message);
+std::string lister_row_text(const ListerRows& rows, const packet::MessageIndex& index,
+                            const packet::PacketDamage& damage, std::uint32_t message);
 
 // The list chooser's row callback: the header for item -1, row `item`
 // otherwise, from character shift x 10 on, cut or filled to `width`.
-void draw_lister_row(const ListerRows& rows, const packet::MessageIndex& index, std::int16_t column,
+void draw_lister_row(const ListerRows& rows, const packet::MessageIndex& index, const packet::PacketDamage& damage,
+                     std::int16_t column,
                      std::int16_t row, std::int16_t width, std::int16_t item, std::uint8_t attribute,
                      std::int16_t shift);
 

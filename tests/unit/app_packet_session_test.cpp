@@ -434,6 +434,34 @@ TEST_F(ProcessPacketTest, EmptyTextAndTextCutShortByTheEndOfTheFile) {
     EXPECT_EQ(read_bytes(kPacket), join({packet.record_bytes(0), packet.record_bytes(2)}));
 }
 
+// Whatever a damaged record holds, the save keeps its bytes exactly when
+// another message goes: nothing of it is dropped or mended.
+TEST_F(ProcessPacketTest, DamagedRecordsAreKeptByteForByte) {
+    const Bytes sound = message_bytes(TestMessage{.title = "goes"});
+    const Bytes full = message_bytes(TestMessage{.distribution = {1, 2, 3}});
+    Bytes unended = message_header_bytes(TestMessage{.text = "", .text_length = 0});
+    unended.insert(unended.end(), 350, 'A');
+    const struct {
+        const char* name;
+        Bytes damaged;
+    } cases[] = {
+        {"text cut short", Bytes(full.begin(), full.end() - 3)},
+        {"address block cut short", Bytes(full.begin(), full.begin() + 62 + 12 + 4)},
+        {"list cut short", Bytes(full.begin(), full.begin() + 62 + 6)},
+        {"strings without their NULs", unended},
+        {"a title too long", message_bytes(TestMessage{.title = std::string(100, 'T')})},
+        {"dist_count above 16383", message_bytes(TestMessage{.distribution = std::vector<std::int32_t>(16400, 5)})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(kPacket, join({sound, c.damaged}));
+        user_flips({0});
+        console->add_key('Y');
+        process(kPacket);
+        EXPECT_EQ(read_bytes(kPacket), c.damaged);
+    }
+}
+
 TEST_F(ProcessPacketTest, PacketInAnotherDirectoryGetsTheCopyFromHere) {
     fs::create_directories("net/queue");
     const PacketBuilder packet = three_records();

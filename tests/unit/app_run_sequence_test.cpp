@@ -175,6 +175,31 @@ TEST_F(RunSequenceTest, LongPacketPathIsUsedWhole) {
     EXPECT_FALSE(screen_has("Can't access"));
 }
 
+// A damaged packet opens and is viewed as any other; once the program has
+// ended, one line names it and its first defect. A sound one leaves none.
+TEST_F(RunSequenceTest, ADamagedPacketIsNamedAfterTheScreen) {
+    HostTree host;
+    const TestMessage cut{.text = "abc", .text_length = 20};
+    PacketBuilder damaged;
+    damaged.add(TestMessage{}).add(cut);
+    write_file(host.dir() / "DAMAGED.PKT", damaged.bytes());
+    PacketBuilder sound;
+    sound.add(TestMessage{});
+    write_file(host.dir() / "SOUND.PKT", sound.bytes());
+
+    console->add_keys({27});
+    EXPECT_EQ(run({"DAMAGED.PKT"}), 0) << console->text();
+    EXPECT_TRUE(screen_has("NETLOUPE version 2.0"));
+    EXPECT_EQ(after_screen, "netloupe: DAMAGED.PKT is damaged: message 2 at byte " +
+                                std::to_string(damaged.records()[1].text_start) +
+                                ": text runs past the end of the file (1 defect)");
+
+    reset_screen(80, 25);
+    console->add_keys({27});
+    EXPECT_EQ(run({"SOUND.PKT"}), 0);
+    EXPECT_EQ(after_screen, "");
+}
+
 TEST_F(RunSequenceTest, FileModeNeedsEveryConfigurationFile) {
     for (const char* missing : {"SYSPATHS.CFG", "NETLOUPE.CFG", "NET.0"}) {
         SCOPED_TRACE(missing);

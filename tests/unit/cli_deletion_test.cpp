@@ -278,6 +278,47 @@ TEST_F(Deletion, TheSavedPacketIsTheKeptRecords) {
     EXPECT_TRUE(directory_listing(work.path()).empty());
 }
 
+// A damaged packet is refused, nothing written, unless --force is given;
+// then its damaged records are kept byte for byte and the counts say so. A
+// file that is no packet at all is refused the same way.
+TEST_F(Deletion, ADamagedPacketIsRewrittenOnlyWithForce) {
+    PacketBuilder packet;
+    packet.add({.title = "goes"}).add({.title = std::string(80, 'L')}).add({.title = "cut", .text_length = 50});
+    write_packet(packet);
+    const auto before = folder_state(queue.path());
+    for (const char* dry : {"--json", "--dry-run"}) {
+        SCOPED_TRACE(dry);
+        const Deleted refused = run_delete({"--delete", "1", dry, packet_path().c_str()});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_NE(refused.errors.find(packet_path() + " is damaged: message 2 at byte"), std::string::npos)
+            << refused.errors;
+        EXPECT_NE(refused.errors.find("(2 defects), not changed"), std::string::npos) << refused.errors;
+        EXPECT_EQ(folder_state(queue.path()), before);
+        EXPECT_TRUE(directory_listing(work.path()).empty());
+    }
+    const Deleted matching = run_delete({"--delete-matching", "title=goes", packet_path().c_str()});
+    EXPECT_EQ(matching.status, 1);
+    EXPECT_EQ(folder_state(queue.path()), before);
+
+    const Deleted forced = run_delete({"--delete", "1", "--force", packet_path().c_str()});
+    EXPECT_EQ(forced.status, 0) << forced.errors;
+    EXPECT_EQ(read_bytes(packet_path()), rebuilt(packet, {1, 2}));
+    EXPECT_NE(forced.out.find(packet_path() + "\t1 deleted\t2 kept\t2 damaged kept\n"), std::string::npos)
+        << forced.out;
+
+    const Deleted json = run_delete({"--delete", "1", "--force", "--json", packet_path().c_str()});
+    EXPECT_EQ(json.status, 0) << json.errors;
+    EXPECT_NE(json.out.find("\"number\":1,"), std::string::npos);
+    EXPECT_NE(json.out.find("\"damage\":[{\"offset\":"), std::string::npos) << json.out;   // the damaged message that went
+    EXPECT_NE(json.out.find("\"deleted\":1,\"kept\":1,\"damaged_kept\":1}"), std::string::npos) << json.out;
+
+    // A text file taken for a packet.
+    write_text(packet_path(), std::string(300, 'R') + "\n");
+    const Deleted readme = run_delete({"--delete", "1", packet_path().c_str()});
+    EXPECT_EQ(readme.status, 1);
+    EXPECT_EQ(fs::file_size(packet_path()), 301u);
+}
+
 TEST_F(Deletion, NumbersPastTheEndWriteNothing) {
     const PacketBuilder packet = six_messages();
     write_packet(packet);

@@ -2,6 +2,8 @@
 // lines they write for hostile names and texts, and their failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -348,12 +350,72 @@ TEST_F(InspectorRun, TextRunningPastTheEndIsShownAsFarAsItGoes) {
     PacketBuilder builder;
     builder.add({.title = "Cut", .to_name = "", .text = "Hello world\r\n", .text_length = 400});
     const std::string path = packet_path(builder);
+    // Listed and shown as far as it goes, and named as damaged (status 1).
+    const std::string damage = "netloupe: " + path + " is damaged: message 1 at byte " +
+                               std::to_string(builder.records()[0].text_start) +
+                               ": text runs past the end of the file (1 defect)\n";
     const Inspection list = inspect({"--list", path.c_str()}, two_networks());
-    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.status, 1);
     EXPECT_NE(list.out.find("\t400\t"), std::string::npos) << "the length as the header says";
+    EXPECT_EQ(list.errors, damage);
     const Inspection show = inspect({"--show", "1", path.c_str()}, two_networks());
-    EXPECT_EQ(show.status, 0);
+    EXPECT_EQ(show.status, 1);
     EXPECT_EQ(show.out, "Title     : Cut\nFrom      : SENDER @1 DIRECTmail\nHello world\n");
+    EXPECT_EQ(show.errors, damage);
+}
+
+// Damaged records are listed as the file holds them, in the usual columns;
+// their JSON objects carry their defects, sound ones carry none; one line on
+// the error output names the packet's first defect and the count.
+TEST_F(InspectorRun, DamagedRecordsAreListedAndTold) {
+    PacketBuilder builder;
+    builder.add({.title = "Sound"}).add({.title = std::string(70, 'L')}).add({.title = "Cut", .text_length = 90});
+    const std::string path = packet_path(builder);
+    const std::int64_t long_title = builder.records()[1].record_start + 62 + 22;   // after the date text
+    const std::string told = "netloupe: " + path + " is damaged: message 2 at byte " + std::to_string(long_title) +
+                             ": title longer than 64 characters (2 defects)\n";
+
+    const Inspection list = inspect({"--list", path.c_str()}, two_networks());
+    EXPECT_EQ(list.status, 1);
+    EXPECT_EQ(list.errors, told);
+    std::size_t lines = 0;   // the usual eight columns, no more
+    for (std::size_t at = 0, end; (end = list.out.find('\n', at)) != std::string::npos; at = end + 1, ++lines)
+        EXPECT_EQ(std::count(list.out.begin() + static_cast<std::ptrdiff_t>(at),
+                             list.out.begin() + static_cast<std::ptrdiff_t>(end), '\t'), 7);
+    EXPECT_EQ(lines, 3u);
+
+    const Inspection json = inspect({"--list", "--json", path.c_str()}, two_networks());
+    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(json.errors, told);
+    const std::size_t first = json.out.find("\"number\":1,"), second = json.out.find("\"number\":2,"),
+                      third = json.out.find("\"number\":3,");
+    EXPECT_EQ(json.out.substr(first, second - first).find("damage"), std::string::npos);
+    EXPECT_NE(json.out.substr(second, third - second)
+                  .find(",\"damage\":[{\"offset\":" + std::to_string(long_title) +
+                        ",\"defect\":\"title longer than 64 characters\"}]}"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.substr(third).find("\"defect\":\"text runs past the end of the file\"}]}"), std::string::npos);
+
+    // --show: 1 only for the damaged message itself; told either way.
+    const Inspection show_sound = inspect({"--show", "1", path.c_str()}, two_networks());
+    EXPECT_EQ(show_sound.status, 0);
+    EXPECT_EQ(show_sound.errors, told);
+    const Inspection show_cut = inspect({"--show", "3", path.c_str()}, two_networks());
+    EXPECT_EQ(show_cut.status, 1);
+    EXPECT_NE(show_cut.errors.find("is damaged: message 3 at byte " +
+                                   std::to_string(builder.records()[2].text_start) + ": text runs past"),
+              std::string::npos)
+        << show_cut.errors;
+
+    // Bytes after the last record belong to no record: only the line tells them.
+    PacketBuilder tail;
+    tail.add({}).add_raw(Bytes(5, 0));
+    const std::string tail_path = packet_path(tail);
+    const Inspection tail_json = inspect({"--list", "--json", tail_path.c_str()}, two_networks());
+    EXPECT_EQ(tail_json.status, 1);
+    EXPECT_EQ(tail_json.out.find("damage"), std::string::npos);
+    EXPECT_NE(tail_json.errors.find("after the last message at byte"), std::string::npos);
 }
 
 TEST_F(InspectorRun, ABadPacketOrMessageIsOneLineAndStatusOne) {

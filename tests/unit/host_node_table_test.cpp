@@ -35,7 +35,7 @@ std::vector<std::string> describe(const host::NodeEntry& node) {
 class NodeTableTest : public PacketTest {
 protected:
     host::NetworkSettings settings(std::vector<std::uint32_t> nodes) {
-        return {net.path().string(), std::move(nodes)};
+        return {net.path().string(), std::move(nodes), {}};
     }
     // The packets found for one node.
     host::NodeEntry packets_of(std::uint32_t number) {

@@ -224,6 +224,28 @@ TEST_F(HeaderPanel, SingleStatusWordWithoutFileLine) {
     EXPECT_EQ(rows(7)[6], "");
 }
 
+// A damaged message says so last among its status words; its neighbours
+// keep the panel as it always was.
+TEST_F(HeaderPanel, DamagedMessageCarriesTheWordLast) {
+    open.damage.defects = {{2, 170, packet::DefectKind::title_too_long}};
+    EXPECT_EQ(draw(1), 6);
+    EXPECT_EQ(rows(7)[5], "Status    :  Damaged");
+    EXPECT_EQ(console->attr_at(13, 5), 0x4F);
+    EXPECT_EQ(console->attr_at(21, 5), 0x07);
+
+    for (const std::uint32_t sound : {0u, 2u}) {
+        reset_screen(80, 25);
+        EXPECT_EQ(draw(sound), 5) << sound;
+        EXPECT_EQ(rows(7)[5], "") << sound;
+    }
+
+    reset_screen(80, 25);
+    open.index[1].deleted = 1;
+    header.flags = packet::kFlagPing;
+    draw(1);
+    EXPECT_EQ(rows(7)[5], "Status    :  Deleted   Ping   Damaged");
+}
+
 struct PercentCase {
     std::int64_t text_start;
     std::uint16_t text_length;

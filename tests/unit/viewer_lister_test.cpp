@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "packet/packet_scan.h"
+#include "packet/progress.h"
 #include "screen/keyboard.h"
 #include "support/viewer_command_test.h"
 #include "viewer/message_lister.h"
@@ -199,6 +201,30 @@ TEST_F(Lister, DelTogglesTheMarkInTheRowAndTheIndex) {
     watch_rows(1, 3, rows);
     run(0, {key::esc});
     EXPECT_EQ(rows[1].substr(0, 14), " 1    *     1 ");
+}
+
+// A damaged message not marked deleted shows "!" in the flag cell; the
+// deleted mark stands over it, and goes back to "!" when taken off.
+TEST_F(Lister, DamagedMessagesShowTheirMarkUnderTheDeletedOne) {
+    PacketBuilder builder;
+    builder.add({.title = "Sound"});
+    builder.add({.title = std::string(65, 'L')});
+    builder.add({.title = "Cut", .text = "abc", .text_length = 9});
+    open_packet(builder);
+    ::packet::ProgressReport silent;
+    ::packet::scan_packet(packet, silent);
+    ASSERT_EQ(packet.damage.defects.size(), 2u);
+
+    std::vector<std::string> seen;
+    keyboard->before_key = [&] {
+        const std::size_t left = keyboard->keys_left();
+        if (left != 5 && left != 3 && left != 1) return;
+        for (int r = 2; r <= 4; ++r) seen.push_back(chars(1, r, 7));
+    };
+    run(0, {key::down, key::del, key::del, key::esc});
+    EXPECT_EQ(seen, (std::vector<std::string>{" 1     ", " 2    !", " 3    !",    //
+                                               " 1     ", " 2    *", " 3    !",    //
+                                               " 1     ", " 2    !", " 3    !"}));
 }
 
 // A colour code in a title is a character here, not a colour.
@@ -415,7 +441,7 @@ TEST(ListerRowText, WideNumbersPushTheLaterColumnsRight) {
     rows.summaries[9999].subtype = 1234567;
     std::string("FROM").copy(rows.summaries[9999].from_text, 40);
     packet::MessageIndex index(10000);
-    const std::string text = viewer::lister_row_text(rows, index, 9999);
+    const std::string text = viewer::lister_row_text(rows, index, packet::PacketDamage{}, 9999);
     EXPECT_EQ(text.substr(0, 21), " 10000   1234567 FROM");
     EXPECT_EQ(text.size(), 177u + 1 + 2);
 }
