@@ -29,6 +29,15 @@
 #     STATUS.NET and NET.1; choosing a zipped packet of 23 MB to its first
 #     viewer screen against unzip -o of that entry; peak memory at 30,000
 #     nodes. ONLY=hub runs this part alone.
+#   - netloupe --find with nothing matching: over the 100,000 messages against
+#     grep -c -E of the file, and over every waiting packet of the 3,000-node
+#     hub (NETWORKID=1) against grep -r -c of its packet folder plus one
+#     unzip -p of its archives into grep -c. ONLY=find runs this part alone;
+#     TASKSET_CPUS=0 (or 0,1) pins both to those processors;
+#   - netloupe --check of the 100,000 messages against --list of them into
+#     /dev/null, and --check NETWORKID=1 and --nodes NETWORKID=1 of the
+#     3,000-node hub against cat of every packet of its folder plus unzip -p
+#     of every archive. ONLY=check runs this part alone;
 #   - Esc to "Find stopped." during a find of (a+)+Q, which backtracks long
 #     on every row of a packet of 3,000 messages of 30 rows, against a goal
 #     of 100 ms (Esc alone is told from a key's escape sequence after 50 ms).
@@ -230,6 +239,89 @@ hub_figures() {
   echo "Peak memory at 30,000 nodes: $peak_kb KB; goal < 2 x $one_kb + 30 x 1024 = $((2 * one_kb + 30 * 1024)) KB"
 }
 
+# What the read-only requests read: the 100,000-message packet in folder $1
+# and the 3,000-node hub (made once), with VBBS naming the hub and the page
+# cache warm.
+read_only_setup() {
+  mkdir -p "$1"
+  [[ -f $1/P100K.PKT ]] || "$bin/make_bench_packet" 100000 "$1/P100K.PKT"
+  if [[ ! -d $work/hub3000 ]]; then
+    "$bin/make_demo_tree" "$work/hub3000" >/dev/null
+    "$bin/make_hub" "$work/hub3000" 3000
+  fi
+  export VBBS='C:\VBBS' NETLOUPE_DRIVE_C=$work/hub3000/C
+  cat "$1/P100K.PKT" "$work/hub3000/C/VBBS/NET/HUB"/* >/dev/null
+}
+
+# The read-only --find, the whole process, against grep over the same bytes.
+find_figures() {
+  local dir=$work/find pin=()
+  [[ -n ${TASKSET_CPUS:-} ]] && pin=(taskset -c "$TASKSET_CPUS")
+  read_only_setup "$dir"
+  local net=$work/hub3000/C/VBBS/NET/HUB
+  local -a r_packet r_hub
+  local run start end ours ref
+  for ((run = 1; run <= runs; ++run)); do
+    start=$(now_ms); "${pin[@]}" "$bin/netloupe" --find 'no such text anywhere' "$dir/P100K.PKT" >/dev/null || true; end=$(now_ms)
+    ours=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    start=$(now_ms); "${pin[@]}" grep -c -E 'no such text anywhere' "$dir/P100K.PKT" >/dev/null || true; end=$(now_ms)
+    ref=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    r_packet+=("$(ratio "$ours" "$ref")")
+    local line="run $run: --find over 100,000 messages $ours ms / grep -c -E $ref ms,"
+    start=$(now_ms); "${pin[@]}" "$bin/netloupe" --find 'no such text anywhere' NETWORKID=1 >/dev/null || true; end=$(now_ms)
+    ours=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    start=$(now_ms)
+    "${pin[@]}" grep -r -c 'no such text anywhere' "$net" >/dev/null || true
+    for archive in "$net"/Z*; do "${pin[@]}" unzip -p "$archive"; done | "${pin[@]}" grep -c 'no such text anywhere' >/dev/null || true
+    end=$(now_ms)
+    ref=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    r_hub+=("$(ratio "$ours" "$ref")")
+    echo "$line --find NETWORKID=1 over the 3,000-node hub $ours ms / grep -r -c + unzip -p | grep -c $ref ms"
+  done
+  echo
+  echo "--find, medians of the pairwise ratios over $runs runs (goal in brackets):"
+  printf '  %-58s %6s x  (<= %s)\n' \
+    "--find over 100,000 messages / grep -c -E" "$(median "${r_packet[@]}")" 1.0 \
+    "--find over the 3,000-node hub / grep -r -c + unzip -p" "$(median "${r_hub[@]}")" 1.0
+}
+
+# The packet check and the node report, the whole process, against reading
+# the same bytes.
+check_figures() {
+  local dir=$work/check
+  read_only_setup "$dir"
+  local net=$work/hub3000/C/VBBS/NET/HUB
+  local -a r_packet r_network r_nodes
+  local run start end ours ref reading
+  for ((run = 1; run <= runs; ++run)); do
+    start=$(now_ms); "$bin/netloupe" --check "$dir/P100K.PKT" >/dev/null; end=$(now_ms)
+    ours=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    start=$(now_ms); "$bin/netloupe" --list "$dir/P100K.PKT" >/dev/null; end=$(now_ms)
+    ref=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    r_packet+=("$(ratio "$ours" "$ref")")
+    local line="run $run: --check of 100,000 messages $ours ms / --list $ref ms,"
+    start=$(now_ms)
+    cat "$net"/[P-R]* >/dev/null
+    for archive in "$net"/Z*; do unzip -p "$archive" >/dev/null; done
+    end=$(now_ms)
+    reading=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    start=$(now_ms); "$bin/netloupe" --check NETWORKID=1 >/dev/null; end=$(now_ms)
+    ours=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    r_network+=("$(ratio "$ours" "$reading")")
+    line+=" --check NETWORKID=1 $ours ms"
+    start=$(now_ms); "$bin/netloupe" --nodes NETWORKID=1 >/dev/null; end=$(now_ms)
+    ours=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    r_nodes+=("$(ratio "$ours" "$reading")")
+    echo "$line, --nodes NETWORKID=1 $ours ms / cat + unzip -p $reading ms"
+  done
+  echo
+  echo "--check and --nodes, medians of the pairwise ratios over $runs runs (goal in brackets):"
+  printf '  %-58s %6s x  (<= %s)\n' \
+    "--check of 100,000 messages / --list" "$(median "${r_packet[@]}")" 1.0 \
+    "--check NETWORKID=1, 3,000 nodes / cat + unzip -p" "$(median "${r_network[@]}")" 1.0 \
+    "--nodes NETWORKID=1, 3,000 nodes / cat + unzip -p" "$(median "${r_nodes[@]}")" 1.0
+}
+
 # The scripted deletion, the whole process from start to exit.
 delete_figures() {
   local dir=$work/delete
@@ -269,3 +361,5 @@ delete_figures() {
 if [[ $only == all || $only == packet ]]; then packet_figures; fi
 if [[ $only == all || $only == delete ]]; then delete_figures; fi
 if [[ $only == all || $only == hub ]]; then hub_figures; fi
+if [[ $only == all || $only == find ]]; then find_figures; fi
+if [[ $only == all || $only == check ]]; then check_figures; fi

@@ -10,6 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD:-build}
-cmake -S . -B "$build" -G Ninja >/dev/null
+# The benchmarks are on: an install's build folder leaves them out.
+cmake -S . -B "$build" -G Ninja -DNETLOUPE_BENCH=ON >/dev/null
 cmake --build "$build" --target netloupe pkzip pkunzip make_demo_tree crash_saves >/dev/null
 "$build/bin/crash_saves" "$@"

@@ -86,7 +86,7 @@ void find_in_the_last_message(benchmark::State& state, const viewer::StopCheck& 
     const text::TextRows shown;
     for (auto _ : state) {
         const viewer::FindOutcome outcome =
-            viewer::find_forward(open.packet, open.buffer, kColumns, pattern, shown, {0, 0, 0}, stop);
+            viewer::find_forward(open.packet, open.buffer, kColumns, text::ControlLines::shown, pattern, shown, {0, 0, 0}, stop);
         if (outcome.kind != viewer::FindOutcome::Kind::found || outcome.hit.message != kMessages - 1) std::abort();
     }
     state.SetBytesProcessed(state.iterations() * open.packet.length);
@@ -107,7 +107,7 @@ void BM_FindBackwardThroughEverything(benchmark::State& state) {
     if (!pattern.compile(kPattern)) std::abort();
     const text::TextRows shown;
     for (auto _ : state) {
-        const viewer::FindOutcome outcome = viewer::find_backward(open.packet, open.buffer, kColumns, pattern, shown,
+        const viewer::FindOutcome outcome = viewer::find_backward(open.packet, open.buffer, kColumns, text::ControlLines::shown, pattern, shown,
                                                                   {kMessages - 1, 0, 0}, nullptr);
         if (outcome.kind != viewer::FindOutcome::Kind::not_found) std::abort();
     }
@@ -157,7 +157,7 @@ void esc_during_find(benchmark::State& state, const char* pattern_text, int mess
     double worst_ms = 0;
     for (auto _ : state) {
         const Clock::time_point esc = Clock::now() + std::chrono::milliseconds(200);
-        const viewer::FindOutcome outcome = viewer::find_forward(open.packet, open.buffer, kColumns, pattern, shown,
+        const viewer::FindOutcome outcome = viewer::find_forward(open.packet, open.buffer, kColumns, text::ControlLines::shown, pattern, shown,
                                                                  {0, 0, 0}, [&] { return Clock::now() >= esc; });
         const std::chrono::duration<double> after_esc = Clock::now() - esc;
         if (outcome.kind != viewer::FindOutcome::Kind::stopped) std::abort();

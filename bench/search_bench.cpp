@@ -84,7 +84,8 @@ struct OpenHuge {
     packet::NetworkTable networks;
     viewer::SearchMemory search;
     viewer::FindMemory find;
-    viewer::ViewerContext context{buffer, 100, networks, 0, search, find};
+    viewer::DisplayMemory display;
+    viewer::ViewerContext context{buffer, 100, networks, 0, search, find, display};
 };
 
 // The least a search has to do: each record's header read once.

@@ -1,8 +1,8 @@
 // The key decoder over any bytes a terminal could send: it always ends with
 // nothing pending once the timeout has passed, it gives a well-formed PC key
-// stream (a zero byte is always followed by a scan code, and every mouse scan
-// code has its event), and bytes that arrive in pieces decode as when they
-// arrive at once, mouse events and all.
+// stream (a zero byte is always followed by its scan code, never by a mouse
+// event), every mouse event is in the one queue among the keys, and bytes that
+// arrive in pieces decode as when they arrive at once, mouse events and all.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,28 +21,26 @@ void teach(platform::KeyDecoder& decoder) {
     decoder.add_sequence("\x1b[[A", std::string("\0;", 2));
 }
 
-// The bytes out, with the events of the mouse scan codes among them checked
-// off and kept.
-std::vector<std::uint8_t> drain(platform::KeyDecoder& decoder, std::vector<platform::MouseEvent>& events) {
-    std::vector<std::uint8_t> out;
-    while (decoder.has_bytes()) {
-        out.push_back(decoder.pop_byte());
-        if (out.back() != 0) continue;
-        FUZZ_CHECK(decoder.has_bytes());
-        out.push_back(decoder.pop_byte());
-        if (out.back() != platform::kMouseScanCode) continue;
-        platform::MouseEvent event;
-        FUZZ_CHECK(decoder.take_mouse_event(event));
-        FUZZ_CHECK(event.column >= 0 && event.row >= 0);
-        events.push_back(event);
+// Everything the decoder has produced, keys and mouse events in their order.
+std::vector<platform::InputEvent> drain(platform::KeyDecoder& decoder) {
+    std::vector<platform::InputEvent> out;
+    while (decoder.has_events()) {
+        out.push_back(decoder.pop_event());
+        if (out.back().mouse) FUZZ_CHECK(out.back().mouse->column >= 0 && out.back().mouse->row >= 0);
     }
-    FUZZ_CHECK(decoder.mouse_events_queued() == 0);
     return out;
 }
 
-void check_key_stream(const std::vector<std::uint8_t>& keys) {
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        if (keys[i] == 0) FUZZ_CHECK(++i < keys.size());
+void check_key_stream(const std::vector<platform::InputEvent>& events) {
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (events[i].mouse) {
+            FUZZ_CHECK(events[i].byte == 0);
+            continue;
+        }
+        if (events[i].byte != 0) continue;
+        FUZZ_CHECK(++i < events.size());
+        FUZZ_CHECK(!events[i].mouse);
+    }
 }
 
 // A run of sequence bytes longer than the decoder waits for is cut off at
@@ -78,23 +76,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::KeyDecoder timed;
     teach(timed);
     std::int64_t now = 1000;
-    std::vector<std::uint8_t> timed_keys;
-    std::vector<platform::MouseEvent> timed_events;
+    std::vector<platform::InputEvent> timed_events;
     for (std::size_t k = 0; k < chunks.size(); ++k) {
         now += pauses[k];
         timed.expire(now);
         timed.feed(chunks[k], now);
         const int wait = timed.ms_until_expiry(now);
         FUZZ_CHECK(wait >= -1 && wait <= platform::KeyDecoder::kEscapeTimeoutMs);
-        const std::vector<std::uint8_t> got = drain(timed, timed_events);
-        timed_keys.insert(timed_keys.end(), got.begin(), got.end());
+        const std::vector<platform::InputEvent> got = drain(timed);
+        timed_events.insert(timed_events.end(), got.begin(), got.end());
     }
     now += platform::KeyDecoder::kEscapeTimeoutMs;
     timed.expire(now);
     FUZZ_CHECK(timed.ms_until_expiry(now) == -1);
-    const std::vector<std::uint8_t> rest = drain(timed, timed_events);
-    timed_keys.insert(timed_keys.end(), rest.begin(), rest.end());
-    check_key_stream(timed_keys);
+    const std::vector<platform::InputEvent> rest = drain(timed);
+    timed_events.insert(timed_events.end(), rest.begin(), rest.end());
+    check_key_stream(timed_events);
 
     if (has_runaway_sequence(all)) return 0;
     // The same bytes in the same pieces without pauses, and all at once.
@@ -105,10 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pieces.expire(platform::KeyDecoder::kEscapeTimeoutMs);
     whole.feed(all, 0);
     whole.expire(platform::KeyDecoder::kEscapeTimeoutMs);
-    std::vector<platform::MouseEvent> piece_events, whole_events;
-    const std::vector<std::uint8_t> piece_keys = drain(pieces, piece_events);
-    FUZZ_CHECK(piece_keys == drain(whole, whole_events));
-    FUZZ_CHECK(piece_events == whole_events);
-    check_key_stream(piece_keys);
+    const std::vector<platform::InputEvent> piece_events = drain(pieces);
+    FUZZ_CHECK(piece_events == drain(whole));
+    check_key_stream(piece_events);
     return 0;
 }

@@ -263,6 +263,18 @@ void zip_seeds(SeedWriter& seeds, const fs::path& scratch) {
                                     true));
     seeds.add("zip_entries", Bytes{0} + bytes_of("PK\x05\x06" + std::string(18, '\0')));
     seeds.add("packet_scan", bytes_of("PK\x05\x06" + std::string(18, '\0')));
+
+    // A node's archive named where a packet is expected: the packet readers
+    // must take its local headers, deflated data and directory for records
+    // and stay within the bytes.
+    for (bool compress : {true, false}) {
+        const Bytes archive =
+            zip_bytes(scratch, {{"A0000000.001", packet_text}, {"B0000000.001", packet_text}}, compress);
+        seeds.add("packet_scan", archive);
+        seeds.add("packet_summary", archive);
+    }
+    seeds.add("packet_scan", zip_bytes(scratch, {}, true));
+    seeds.add("packet_summary", zip_bytes(scratch, {}, true));
 }
 
 }  // namespace

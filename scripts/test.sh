@@ -31,11 +31,18 @@ build_and_test() {
     echo "== ctest $dir" && ctest --test-dir "$dir" --no-tests=error --output-on-failure -j "$jobs"
 }
 
-normal_build() { build_and_test build -DCMAKE_BUILD_TYPE=RelWithDebInfo; }
+# Every option is given, so that a build folder configured otherwise before
+# (the install steps leave the tests and benchmarks out of `build`) builds
+# and runs every stage all the same.
+normal_build() {
+  build_and_test build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DNETLOUPE_TESTS=ON -DNETLOUPE_BENCH=ON -DNETLOUPE_SANITIZE=OFF -DNETLOUPE_FUZZ=OFF
+}
 
 sanitizer_build() {
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DNETLOUPE_SANITIZE=ON -DNETLOUPE_BENCH=OFF
+    build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug \
+    -DNETLOUPE_TESTS=ON -DNETLOUPE_BENCH=OFF -DNETLOUPE_SANITIZE=ON -DNETLOUPE_FUZZ=OFF
 }
 
 # Every benchmark once on a small packet, so that they keep building and running.

@@ -1,8 +1,10 @@
 // PKZIP.EXE -u [-#index] archive file: freshens or adds the one file in the
 // archive, as the DOS PKZIP's -u option did for NETLOUPE; with -#index it
-// freshens the entry at that place in the archive, which tells apart two
-// entries of the same name. Status 0 when the archive was changed, 12 when
-// the file was not newer than its entry, 1 on failure.
+// replaces the entry at that place in the archive whatever the times, which
+// tells apart two entries of the same name. Status 0 when the archive was
+// changed, 12 when the file was not newer than its entry, 1 on failure.
+#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -10,7 +12,30 @@
 #include "ziptool/report.h"
 #include "ziptool/update_entry.h"
 
+namespace {
+
+constexpr char kHelp[] =
+    "usage: PKZIP.EXE -u [-#index] archive file\n"
+    "Puts file into archive under its name without any folder, every other entry\n"
+    "left byte for byte; the archive is replaced in one step once the new one is\n"
+    "on the disk, and made when there is none.\n"
+    "  -u        replace the entry of the file's name (found without regard to\n"
+    "            case) only when the file is newer than the entry (zip times\n"
+    "            have a 2-second step), or add the file when there is none\n"
+    "  -#index   replace the entry at that place in the archive's directory\n"
+    "            (counted from 0) whatever the times, keeping its stored name;\n"
+    "            nothing is added, and an entry that holds the file's bytes\n"
+    "            already is left as it is\n"
+    "Status: 0 the archive was changed, 12 the file was not newer than its entry,\n"
+    "1 a failure (told in one line).\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
     const std::string option = argc > 1 ? argv[1] : "";
     std::optional<zip_uint64_t> index;
     int first = 2;

@@ -6,9 +6,15 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/network_names.h"
+#include "cli/node_report.h"
+#include "cli/packet_check.h"
 #include "cli/packet_deletion.h"
+#include "cli/packet_find.h"
 #include "cli/packet_inspector.h"
 #include "app/run_sequence.h"
+#include "host/day_number.h"
+#include "platform/system/system.h"
 #include "platform/terminal/standard_output.h"
 #include "platform/terminal/terminal_console.h"
 
@@ -29,6 +35,8 @@ int run(int argc, char** argv) {
         return print(cli::help_text());
     case cli::Request::version:
         return print(cli::version_text());
+    case cli::Request::networks:
+        return cli::print_networks(cli::InspectorOutput{});
     case cli::Request::unknown_option:
         std::fprintf(stderr, "netloupe: unknown option %s (netloupe --help lists the options)\n",
                      command.unknown.c_str());
@@ -45,6 +53,14 @@ int run(int argc, char** argv) {
         output.glyphs = &terminal.glyphs;
         return cli::run_inspector(command, cli::inspector_networks(), output);
     }
+    case cli::Request::check:
+        return cli::run_check(command.packets, command.json, cli::inspector_networks(), cli::InspectorOutput{});
+    case cli::Request::nodes: {
+        cli::NodesRequest request{*command.argument, command.json, command.stale_days};
+        request.now = platform::now_seconds();
+        request.today = host::local_day_number(request.now);
+        return cli::run_nodes(request, cli::inspector_networks(), cli::InspectorOutput{});
+    }
     case cli::Request::delete_messages: {
         // No terminal is taken: the deletion runs with no console at all. Its
         // lines on a terminal are written in the terminal's character set.
@@ -53,6 +69,8 @@ int run(int argc, char** argv) {
         output.glyphs = &terminal.glyphs;
         return cli::run_deletion(command, cli::inspector_networks(), output);
     }
+    case cli::Request::find:
+        return cli::find_in_packets(cli::find_parameters(command), cli::inspector_networks(), cli::InspectorOutput{});
     case cli::Request::view:
         break;
     }
@@ -60,6 +78,11 @@ int run(int argc, char** argv) {
     std::string error;
     auto terminal = platform::TerminalConsole::open(error);
     if (!terminal) {
+        // Without an argument the usage comes first, as on a terminal.
+        if (!command.argument) {
+            std::fputs(app::usage_lines().c_str(), stdout);
+            std::fflush(stdout);
+        }
         std::fprintf(stderr, "netloupe: %s\n", error.c_str());
         return 255;
     }

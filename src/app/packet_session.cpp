@@ -106,10 +106,11 @@ void open_and_scan(packet::OpenPacket& packet, const std::string& path) {
 // Puts the unpacked packet back into its archive when messages were marked
 // (on a cleared screen), then removes the unpacked copy.
 void return_to_archive(const packet::OpenPacket& packet, bool saved) {
-    const auto on_clear_screen = [](const std::string& program, const std::vector<std::string>& args) {
+    const auto on_clear_screen = [](const std::string& program, const std::vector<std::string>& args,
+                                    std::string* reason) {
         screen::writer.attribute = screen::kNormalAttribute;
         screen::screen_putch(kFormFeed);
-        return archive::spawn_program(program, args);
+        return archive::spawn_program(program, args, reason);
     };
     archive::return_to_archive(*packet.zip, packet.path, packet.changed, saved, on_clear_screen);
 }

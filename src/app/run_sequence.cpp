@@ -22,6 +22,7 @@
 #include "packet/open_packet.h"
 #include "packet/packet_damage.h"
 #include "platform/files/files.h"
+#include "platform/files/folder_watch.h"
 #include "platform/system/system.h"
 #include "platform/terminal/console.h"
 #include "screen/fatal_error.h"
@@ -37,11 +38,8 @@ constexpr const char* kUsage =
     "NETLOUPE NETWORKID=x (to pick a packet in network x to view)\r\n";
 
 void take_the_clock(RunState& run) {
-    const platform::LocalDate date = platform::local_date(platform::now_seconds());
-    // With the full year, so that day counts go on across the turn of a century.
-    run.today = host::day_number(static_cast<std::int16_t>(date.year), static_cast<std::int16_t>(date.month),
-                                    static_cast<std::int16_t>(date.day));
     run.start_time = platform::now_seconds();
+    run.today = host::local_day_number(run.start_time);
 }
 
 text::ScreenBuffer allocate_screen_buffer(const host::HostConfig& config) {
@@ -59,8 +57,9 @@ void view_archive_entry(const cli::PacketSource& source, const PacketViewer& vie
     const std::string& name = source.entry;
     if (name.find_first_of("/\\") != std::string::npos)
         packet::fail("Can't edit " + source.shown + ": the entry's name has a folder in it");
-    const packet::ZipOrigin origin{source.path, source.index};
-    switch (netpick::unpack_swapping(origin, name)) {
+    packet::ZipOrigin origin{source.path, source.index};
+    std::string reason;
+    switch (netpick::unpack_swapping(origin, name, reason)) {
         case archive::Unpacked::yes:
             break;
         case archive::Unpacked::name_taken:
@@ -68,7 +67,7 @@ void view_archive_entry(const cli::PacketSource& source, const PacketViewer& vie
         case archive::Unpacked::not_started:
             packet::fail(std::string("Error running PKUNZIP (") + std::strerror(errno) + ")");
         case archive::Unpacked::failed:
-            packet::fail("PKUNZIP could not unpack " + name);
+            packet::fail("PKUNZIP could not unpack " + name + (reason.empty() ? "" : " (" + reason + ")"));
     }
     if (const std::optional<packet::Failure> failure = run_packet_session(name, origin, view, trash)) throw *failure;
 }
@@ -82,7 +81,7 @@ void note_damage(const packet::OpenPacket& packet, std::string& after_screen) {
 void run_mode(const char* argument, const host::HostConfig& config, RunState& run, text::ScreenBuffer& buffer,
               std::string& after_screen) {
     viewer::ViewerContext context{buffer, config.settings.buffer_lines, config.networks, run.start_time,
-                                  run.search, run.find};
+                                  run.search, run.find, run.display};
     const PacketViewer view = [&context, &after_screen](packet::OpenPacket& packet) {
         note_damage(packet, after_screen);
         viewer::view_messages(packet, context);
@@ -90,10 +89,14 @@ void run_mode(const char* argument, const host::HostConfig& config, RunState& ru
 
     if (cli::is_network_argument(argument)) {
         const std::optional<std::int16_t> network_id = cli::named_network(argument, config.networks);
-        if (!network_id) screen::fatal_error(cli::kBadNetworkText, 255);
+        if (!network_id) {
+            after_screen = bad_network_line(argument, config.networks);
+            screen::fatal_error(cli::kBadNetworkText, 255);
+        }
         run.network_id = *network_id;
         run.trash.network = config.networks.name_of(*network_id);
-        const netpick::NetworkContext network{config.paths.net_dir, run.today};
+        const netpick::NetworkContext network{config.paths.net_dir, run.today,
+                                              platform::watch_mode_from_environment()};
         // A packet that cannot be opened goes back to the packet list, which names it.
         netpick::run_network_picker(*network_id, network, run.pickers,
                                     [&view, &run](const std::string& path, const std::optional<packet::ZipOrigin>& zip) {
@@ -130,7 +133,7 @@ host::HostConfig load_config(std::string& after_screen) {
     try {
         host::load_host_paths(config);
     } catch (const packet::Failure&) {
-        after_screen = no_host_line();
+        after_screen = host::no_host_line();
         throw;
     }
     host::load_settings(config);
@@ -162,14 +165,21 @@ std::string damaged_packet_line(const packet::OpenPacket& packet) {
     return "netloupe: " + packet::damaged_packet_text(shown, packet.damage);
 }
 
-std::string no_host_line() {
-    const std::optional<std::string> vbbs = platform::get_env("VBBS");
-    if (!vbbs)
-        return "netloupe: no SYSPATHS.CFG here and VBBS is not set: set VBBS to the host's folder, "
-               "e.g. VBBS='C:\\VBBS' NETLOUPE_DRIVE_C=/srv/vbbs (see netloupe(1))";
-    return "netloupe: VBBS=" + *vbbs + " names no host with a SYSPATHS.CFG (" +
-           platform::resolve_path(host::sys_paths_path(host::vbbs_prefix())) +
-           "); a DOS drive x: is the folder in NETLOUPE_DRIVE_x (see netloupe(1))";
+std::string usage_lines() {
+    std::string lines;
+    for (const char* c = kUsage; *c; ++c)
+        if (*c != '\r') lines += *c;
+    return lines;
+}
+
+std::string bad_network_line(const char* argument, const packet::NetworkTable& networks) {
+    std::string line = "netloupe: " + std::string(argument) + " names no network of this host; ";
+    if (networks.network_count() == 0) return line + "NET.0 names none";
+    line += "its networks:";
+    for (std::int32_t network = 1; network <= networks.network_count(); ++network)
+        line += (network == 1 ? " NETWORKID=" : ", NETWORKID=") + std::to_string(network) + " (" +
+                networks.name_of(network) + ")";
+    return line;
 }
 
 std::string trashed_line(std::size_t trashed) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "packet/open_packet.h"
+#include "packet/network_table.h"
 
 namespace app {
 
@@ -33,9 +34,13 @@ std::string trashed_line(std::size_t trashed);
 // is damaged: message N at byte B: DEFECT (K defects)".
 std::string damaged_packet_line(const packet::OpenPacket& packet);
 
-// The line after the screen when SYSPATHS.CFG cannot be opened: what to set
-// when VBBS is not set, where VBBS led when it is.
-std::string no_host_line();
+// The usage text the screen shows without an argument, as lines for a file
+// or pipe (line feeds alone).
+std::string usage_lines();
+
+// The line after the screen for a NETWORKID= argument naming no network of
+// the host: the argument as given and the networks the host has.
+std::string bad_network_line(const char* argument, const packet::NetworkTable& networks);
 
 // The cells of the screen buffer the viewer renders messages into:
 // `buffer_lines` rows as wide as the console, computed in full (not bound to

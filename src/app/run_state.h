@@ -18,6 +18,7 @@ struct RunState {
     netpick::PickerMemory pickers;   // the node and packet choosers' bars
     viewer::SearchMemory search;     // the search's field and string
     viewer::FindMemory find;         // the find's pattern
+    viewer::DisplayMemory display;   // the control lines shown or hidden (K)
     SessionTrash trash;              // how saves use the trash, and how many messages went there
 };
 

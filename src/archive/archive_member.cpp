@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "archive/zip_entries.h"
 #include "platform/files/files.h"
 #include "platform/system/ascii_case.h"
+#include "platform/system/system.h"
 
 namespace archive {
 
@@ -24,8 +26,11 @@ struct EntryCloser {
     void operator()(zip_file_t* entry) const { zip_fclose(entry); }
 };
 
+std::string size_text(std::uint64_t bytes) { return std::to_string(bytes) + " bytes"; }
+
 // The archive held in `bytes` (which must outlive it), read-only.
 std::unique_ptr<zip_t, ArchiveCloser> open_in_memory(const std::string& bytes, std::string& problem) {
+    count_central_directory_read();
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
@@ -45,24 +50,63 @@ std::unique_ptr<zip_t, ArchiveCloser> open_in_memory(const std::string& bytes, s
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> read_archive_member(const std::string& archive_path, std::int32_t index,
-                                                              const std::string& name, std::string& problem) {
-    const std::optional<std::string> archive_bytes = platform::read_whole_file(archive_path);
-    if (!archive_bytes) {
+std::uint64_t largest_entry_in_memory(std::uint64_t free) { return std::min(free / 2, kLargestMember); }
+
+ArchiveReader::~ArchiveReader() { close(); }
+
+void ArchiveReader::close() {
+    if (archive_ != nullptr) zip_discard(archive_);
+    archive_ = nullptr;
+    path_.clear();
+    bytes_.clear();
+}
+
+bool ArchiveReader::open(const std::string& archive_path, std::string& problem) {
+    close();
+    platform::FileStamp stamp;
+    std::optional<std::string> bytes = platform::read_whole_file(archive_path, &stamp);
+    if (!bytes) {
         problem = std::strerror(errno);
-        return std::nullopt;
+        return false;
     }
+    bytes_ = std::move(*bytes);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes_.data(), bytes_.size(), 0, &error);
+    if (source == nullptr) {
+        problem = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        return false;
+    }
+    count_central_directory_read();
+    archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (archive_ == nullptr) {
+        zip_source_free(source);
+        problem = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        bytes_.clear();
+        return false;
+    }
+    zip_error_fini(&error);
+    path_ = archive_path;
+    stamp_ = stamp;
+    return true;
+}
+
+std::optional<std::vector<std::uint8_t>> ArchiveReader::read(const std::string& archive_path, std::int32_t index,
+                                                             const std::string& name, std::string& problem) {
+    // The archive read before, while it is still what is on the disk.
+    const std::optional<platform::FileStamp> now = platform::file_stamp(archive_path);
+    const bool reusable = archive_ != nullptr && path_ == archive_path && now && now->unchanged_since(stamp_);
+    if (!reusable && !open(archive_path, problem)) return std::nullopt;
     if (index < 0) {
         problem = "not listed in the archive's directory";
         return std::nullopt;
     }
 
-    std::unique_ptr<zip_t, ArchiveCloser> archive = open_in_memory(*archive_bytes, problem);
-    if (!archive) return std::nullopt;
-
     zip_stat_t stat;
     zip_stat_init(&stat);
-    if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(index), 0, &stat) != 0 || stat.name == nullptr ||
+    if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) != 0 || stat.name == nullptr ||
         !platform::equal_ignoring_case(stat.name, name)) {
         problem = "no such entry";
         return std::nullopt;
@@ -71,9 +115,15 @@ std::optional<std::vector<std::uint8_t>> read_archive_member(const std::string& 
         problem = "entry too large";
         return std::nullopt;
     }
-    std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(index), 0));
+    const std::uint64_t largest = largest_entry_ ? *largest_entry_ : largest_entry_in_memory(platform::free_memory());
+    if (stat.size > largest) {
+        problem = "the entry's " + size_text(stat.size) + " are more than the free memory allows (" +
+                  size_text(largest) + ")";
+        return std::nullopt;
+    }
+    std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0));
     if (!entry) {
-        problem = zip_strerror(archive.get());
+        problem = zip_strerror(archive_);
         return std::nullopt;
     }
     // No more than the archive says the entry holds, and all of that.
@@ -98,6 +148,12 @@ std::optional<std::vector<std::uint8_t>> read_archive_member(const std::string& 
     }
     bytes.resize(got);
     return bytes;
+}
+
+std::optional<std::vector<std::uint8_t>> read_archive_member(const std::string& archive_path, std::int32_t index,
+                                                              const std::string& name, std::string& problem) {
+    ArchiveReader reader;
+    return reader.read(archive_path, index, name, problem);
 }
 
 bool is_zip_archive(const std::string& archive_path, std::string& problem) {

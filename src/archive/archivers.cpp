@@ -18,15 +18,15 @@ std::vector<std::string> program_directories() {
     return directories;
 }
 
-int run_archiver(const std::string& program, const std::vector<std::string>& args) {
-    return platform::run_program(program, program_directories(), args);
+int run_archiver(const std::string& program, const std::vector<std::string>& args, std::string* reason) {
+    return platform::run_program(program, program_directories(), args, reason);
 }
 
-int spawn_program(const std::string& program, const std::vector<std::string>& args) {
+int spawn_program(const std::string& program, const std::vector<std::string>& args, std::string* reason) {
     platform::Console& console = platform::console();
     console.present();
     console.suspend_for_child();
-    const int result = run_archiver(program, args);
+    const int result = run_archiver(program, args, reason);
     const int run_error = errno;
     console.resume_after_child();
     errno = run_error;

@@ -33,6 +33,13 @@ struct CentralEntry {
     std::uint32_t size = 0;
 };
 
+// How many times any archive's central directory has been read in this
+// process (by a ZipArchive or an ArchiveReader): the benchmarks and tests see
+// from it that a listing reads each archive's directory a fixed number of
+// times, however many entries it has. The readers count each read they make.
+std::uint64_t central_directory_reads();
+void count_central_directory_read();
+
 class ZipArchive {
 public:
     // `path` is a DOS path; opened read-only, shared with other programs.
@@ -51,6 +58,8 @@ public:
 private:
     bool read_at(std::int64_t offset, std::uint8_t* buffer, std::size_t n);
     void read_central_directory();
+    static void read_zip64_fields(const std::uint8_t* extra, std::size_t length, std::uint64_t& size,
+                                  std::uint64_t& compressed, std::uint64_t& offset);
     const CentralEntry* central_entry(std::int64_t header_offset) const;
     std::optional<std::int64_t> next_header_after(std::int64_t header_offset) const;
 

@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -17,11 +18,14 @@ namespace cli {
 namespace {
 
 // What an option takes from the argument after it.
-enum class Takes { nothing, message_number, message_list, field_pattern };
+enum class Takes { nothing, message_number, message_list, field_pattern, days, pattern, field_name };
+
+// A hundred years: more days than any mail waits.
+constexpr std::uint32_t kMostDays = 36500;
 
 // The options that make a request, and the modifiers that go with some of
 // them (named by the options that make those requests).
-constexpr std::size_t kMostPartners = 4;
+constexpr std::size_t kMostPartners = 8;
 
 // The partner that stands for the full-screen form (no request) in a
 // modifier's goes_with.
@@ -39,6 +43,7 @@ struct Option {
     // and whether a network is one of them.
     int most_packets = 0;
     bool takes_network = false;
+    bool network_only = false;            // a network and nothing else
 };
 
 // Every option the program knows. The full-screen form (no request) takes
@@ -46,14 +51,23 @@ struct Option {
 constexpr Option kOptions[] = {
     {.name = "--help", .request = Request::help},
     {.name = "--version", .request = Request::version},
+    {.name = "--networks", .request = Request::networks},
     {.name = "--list", .request = Request::list, .most_packets = 1, .takes_network = true},
     {.name = "--show", .request = Request::show, .takes = Takes::message_number, .most_packets = 1},
     {.name = "--delete", .request = Request::delete_messages, .takes = Takes::message_list, .most_packets = 1},
     {.name = "--delete-matching", .request = Request::delete_messages, .takes = Takes::field_pattern,
      .repeatable = true, .most_packets = -1, .takes_network = true},
+    {.name = "--check", .request = Request::check, .most_packets = -1, .takes_network = true},
+    {.name = "--nodes", .request = Request::nodes, .most_packets = 1, .takes_network = true, .network_only = true},
+    {.name = "--find", .request = Request::find, .takes = Takes::pattern, .most_packets = -1, .takes_network = true},
     {.name = "--json", .request = Request::view, .flag = &CommandLine::json,
-     .goes_with = {"--list", "--delete", "--delete-matching"}},
+     .goes_with = {"--list", "--delete", "--delete-matching", "--find", "--check", "--nodes"}},
+    {.name = "--stale", .request = Request::view, .takes = Takes::days, .goes_with = {"--nodes"}},
+    {.name = "--field", .request = Request::view, .takes = Takes::field_name, .goes_with = {"--find"}},
+    {.name = "-c", .request = Request::view, .flag = &CommandLine::count_only, .goes_with = {"--find"}},
+    {.name = "-l", .request = Request::view, .flag = &CommandLine::files_only, .goes_with = {"--find"}},
     {.name = "--plain", .request = Request::view, .flag = &CommandLine::plain, .goes_with = {"--show"}},
+    {.name = "--hide-control", .request = Request::view, .flag = &CommandLine::hide_control, .goes_with = {"--show"}},
     {.name = "--dry-run", .request = Request::view, .flag = &CommandLine::dry_run,
      .goes_with = {"--delete", "--delete-matching"}},
     {.name = "--no-trash", .request = Request::view, .flag = &CommandLine::no_trash,
@@ -88,6 +102,12 @@ constexpr struct {
 } kMatchFields[] = {
     {"from", MatchField::from}, {"to", MatchField::to}, {"title", MatchField::title}, {"text", MatchField::text}};
 
+std::optional<MatchField> parse_field_name(std::string_view name) {
+    for (const auto& known : kMatchFields)
+        if (platform::equal_ignoring_case(name, known.name)) return known.field;
+    return std::nullopt;
+}
+
 // FIELD=PATTERN; nothing, with `problem` set, for an unknown field, an empty
 // pattern (which would match every message) or one that is not UTF-8 of
 // characters code page 437 has.
@@ -120,6 +140,9 @@ std::string missing_value(const Option& option) {
         case Takes::message_number: return std::string(option.name) + " needs a message number";
         case Takes::message_list: return std::string(option.name) + " needs message numbers";
         case Takes::field_pattern: return std::string(option.name) + " needs FIELD=PATTERN";
+        case Takes::days: return std::string(option.name) + " needs a number of days";
+        case Takes::pattern: return std::string(option.name) + " needs a pattern";
+        case Takes::field_name: return std::string(option.name) + " needs from, to, title or text";
         case Takes::nothing: break;
     }
     return {};
@@ -141,6 +164,32 @@ std::string take_value(const Option& option, std::string_view given, CommandLine
             if (auto pattern = parse_field_pattern(given, problem)) {
                 pattern->given = std::string(given);
                 line.patterns.push_back(*pattern);
+            }
+            break;
+        case Takes::days:
+            if (const auto days = read_message_number(given); days && *days <= kMostDays)
+                line.stale_days = static_cast<std::int32_t>(*days);
+            else
+                problem = std::string(option.name) + " takes a number of days from 0 to " + std::to_string(kMostDays) +
+                          ", not \"" + std::string(given) + "\"";
+            break;
+        case Takes::pattern:
+            // An empty pattern would match every line.
+            if (given.empty()) {
+                problem = std::string(option.name) + " needs a pattern";
+            } else if (const std::optional<std::string> pattern = platform::utf8_text_to_cp437(given)) {
+                line.find_pattern = *pattern;
+            } else {
+                problem = std::string(option.name) + " \"" + std::string(given) +
+                          "\": the pattern holds a character no packet can hold";
+            }
+            break;
+        case Takes::field_name:
+            if (const auto field = parse_field_name(given)) {
+                if (std::find(line.find_fields.begin(), line.find_fields.end(), *field) == line.find_fields.end())
+                    line.find_fields.push_back(*field);
+            } else {
+                problem = std::string(option.name) + " takes from, to, title or text, not \"" + std::string(given) + "\"";
             }
             break;
         case Takes::nothing:
@@ -186,6 +235,8 @@ std::string packets_problem(const Option& request, const CommandLine& line) {
     if (line.packets.empty()) return name + " needs a packet";
     if (request.most_packets > 0 && line.packets.size() > static_cast<std::size_t>(request.most_packets))
         return name + " takes one packet, not also \"" + line.packets[request.most_packets] + "\"";
+    if (request.network_only && !is_network_argument(line.packets.front().c_str()))
+        return name + " takes a network (NETWORKID=x), not \"" + line.packets.front() + "\"";
     if (!request.takes_network)
         for (const std::string& packet : line.packets)
             if (is_network_argument(packet.c_str())) return name + " takes a packet, not a network";
@@ -236,7 +287,7 @@ CommandLine read_command_line(int argc, const char* const* argv) {
             }
         }
         if (option->request == Request::view) {
-            line.*(option->flag) = true;
+            if (option->flag != nullptr) line.*(option->flag) = true;
             modifiers.push_back(option);
         } else if (request == nullptr) {
             request = option;
@@ -255,6 +306,7 @@ CommandLine read_command_line(int argc, const char* const* argv) {
                 break;
             }
     if (problem.empty() && request != nullptr) problem = packets_problem(*request, line);
+    if (problem.empty() && line.count_only && line.files_only) problem = "-c and -l do not go together";
     line.request = request != nullptr ? request->request : Request::view;
     if (!problem.empty()) {
         line.request = Request::bad_usage;
@@ -269,10 +321,14 @@ std::string help_text() {
     return "Usage: netloupe PACKET\n"
            "       netloupe NETWORKID=x\n"
            "       netloupe --list [--json] PACKET\n"
-           "       netloupe --show N [--plain] PACKET\n"
+           "       netloupe --show N [--plain] [--hide-control] PACKET\n"
            "       netloupe --delete LIST [--dry-run] [--force] [--json] PACKET\n"
            "       netloupe --delete-matching FIELD=PATTERN... [--dry-run] [--force]\n"
            "                [--json] PACKET...\n"
+           "       netloupe --networks\n"
+           "       netloupe --check [--json] PACKET...\n"
+           "       netloupe --nodes NETWORKID=x [--stale DAYS] [--json]\n"
+           "       netloupe --find PATTERN [--field F]... [-c | -l] [--json] PACKET...\n"
            "       netloupe --help | --version\n"
            "\n"
            "Views the messages of a VBBS host's mail packets on a text terminal, and\n"
@@ -287,10 +343,14 @@ std::string help_text() {
            "  --list        one line per message on standard output, tab-separated:\n"
            "                number, subtype, from, to, title, date text, text length,\n"
            "                posting time (ISO 8601, UTC)\n"
-           "  --json        with --list: one JSON array of the same\n"
+           "  --json        with --list, --find, --check or --nodes: one JSON array of\n"
+           "                the same\n"
            "  --show N      message N: its header lines and its text, in colour on a\n"
            "                terminal\n"
            "  --plain       with --show: no colours, also on a terminal\n"
+           "  --hide-control  with --show: without the text's control lines (a line\n"
+           "                that begins with byte 4 and a digit), as the viewer's K\n"
+           "                hides them\n"
            "  --delete LIST  save PACKET without the messages LIST names: numbers and\n"
            "                ranges as the viewer counts them (3, 7-9, 2,5,10-12); a number\n"
            "                past the packet's end is an error and nothing is written\n"
@@ -305,10 +365,36 @@ std::string help_text() {
            "                case ignored unless it holds a capital letter)\n"
            "  --dry-run     with --delete or --delete-matching: list what would go, one\n"
            "                --list line per message, and write nothing\n"
+           "  --find PATTERN\n"
+           "                the lines of each PACKET (a file, ARCHIVE:ENTRY or NETWORKID=x)\n"
+           "                that PATTERN (as --delete-matching takes it) matches, one\n"
+           "                tab-separated line each: the packet (for a network: node,\n"
+           "                packet, archive), the message number, the field and the\n"
+           "                line; never writes. Status: 0 a line matched, 1 none did, 2 a\n"
+           "                packet could not be read (the others still searched)\n"
+           "  --field F     with --find: search field F only (from, to, title or text;\n"
+           "                may be given again); all four without it\n"
+           "  -c            with --find: one line per packet with its count of lines\n"
+           "  -l            with --find: only the packets with a matching line\n"
            "  --no-trash    with --delete, --delete-matching or a packet to view: keep\n"
            "                no copy of the deleted messages in the trash\n"
            "  --force       with --delete or --delete-matching: rewrite a damaged packet\n"
            "                too, its damaged records kept byte for byte\n"
+           "  --check       for each PACKET (a file, ARCHIVE:ENTRY or NETWORKID=x): node,\n"
+           "                packet and archive entry, then \"ok\" and its message count,\n"
+           "                or one line per defect: message (0 after the last record),\n"
+           "                byte offset and what is wrong. Status 0 every packet sound,\n"
+           "                1 one damaged or unreadable\n"
+           "  --nodes NETWORKID=x\n"
+           "                one line per node of the network: node, role, last contact\n"
+           "                (YYYY-MM-DD) and days since, waiting packets, their bytes and\n"
+           "                messages, the oldest waiting message's posting time (UTC) and\n"
+           "                the damaged packets. Status 0\n"
+           "  --stale DAYS  with --nodes: only the nodes with waiting mail and no contact,\n"
+           "                or a last contact or oldest message more than DAYS days old;\n"
+           "                status 1 when any is listed, 0 when none is\n"
+           "  --networks    the host's networks, one line each: number, tab, name (from\n"
+           "                NET.0; the bash completion offers them after NETWORKID=)\n"
            "  --help        show this text\n"
            "  --version     show the version\n"
            "  --            take every later argument as a packet path, even if it\n"
@@ -337,8 +423,10 @@ std::string help_text() {
            "does; a zipped packet is unpacked into the current directory and put back\n"
            "with PKZIP. Status: 0 every packet handled (nothing matched: nothing\n"
            "written); 1 a packet could not be read or written (named on standard error,\n"
-           "the others still handled); 2 a packet was changed by another program\n"
-           "meanwhile and was not overwritten (1 wins over 2); 255 bad usage.\n"
+           "the others still handled, except after a packet whose changes stay in\n"
+           "NETLOUPE.TMP: the run stops there), or these lines could not be written\n"
+           "(the deletions are saved all the same); 2 a packet was changed by another\n"
+           "program meanwhile and was not overwritten (1 wins over 2); 255 bad usage.\n"
            "\n"
            "Every save that drops messages first keeps them, byte for byte, in the trash\n"
            "(an SQLite file); when it cannot be written nothing is saved (status 1).\n"
@@ -356,7 +444,9 @@ std::string help_text() {
            "  LANG              a UTF-8 locale (LC_ALL and LC_CTYPE count too) shows the\n"
            "                    frames and glyphs; other locales get their own character\n"
            "                    set's letters and signs, and ASCII frames\n"
-           "  COLORTERM         truecolor or 24bit: the DOS colours as the VGA's own\n"
+           "  COLORTERM         truecolor or 24bit: the DOS colours as the VGA's own;\n"
+           "                    without it, a terminal of 256 colours gets the nearest\n"
+           "                    of its fixed colours (16-255), others their own 16\n"
            "  NETLOUPE_PALETTE  vga: the VGA's colours anyway; terminal: the terminal's\n"
            "                    own 16 colours\n"
            "  NO_COLOR          set and not empty: no colours, only bold, underline and\n"
@@ -368,6 +458,12 @@ std::string help_text() {
            "  NETLOUPE_TRASH_DAYS  days a save keeps trashed messages (90; 0: always)\n"
            "  NETLOUPE_SYSLOG_SOCKET  a Unix datagram socket for the log lines instead\n"
            "                    of the system log (for tests)\n"
+           "  NETLOUPE_MOUSE    0: the mouse stays the terminal's (no mouse reports)\n"
+           "  NETLOUPE_WATCH    0: the node and packet lists show what was read when\n"
+           "                    they opened; poll: they look at their folders once a\n"
+           "                    second instead of watching them with inotify\n"
+           "  TZ                the time zone of message ages and of the days since a\n"
+           "                    node's last contact\n"
            "\n"
            "NETLOUPE.CFG (written by nlconf) is read from the host's home folder named in\n"
            "SYSPATHS.CFG, NET.0 and NET.x from its network folder. A packet is saved\n"

@@ -33,9 +33,13 @@ enum class Request {
     view,            // the run sequence on the terminal, with `argument`
     help,            // help_text() on standard output, status 0
     version,         // version_text() on standard output, status 0
+    networks,        // the host's networks, "N\tNAME" a line (print_networks)
     list,            // one line (or, with --json, one JSON object) per message of the packet `argument`
     show,            // message `message` of the packet `argument`, header lines and text
     delete_messages, // the messages `delete_list` names, or those `patterns` match, taken out of `packets`
+    check,           // whether each of `packets` is sound, and every defect (run_check)
+    nodes,           // every node of the network `argument` and its waiting mail (run_nodes)
+    find,            // the lines of `packets` that `find_pattern` matches in `find_fields`; never writes
     unknown_option,  // one line on standard error, status 255
     bad_usage,       // `problem` on standard error, status 255
 };
@@ -51,6 +55,7 @@ struct CommandLine {
     std::string problem;
     bool json = false;            // --json: the list as one JSON array
     bool plain = false;           // --plain: the message without colours also on a terminal
+    bool hide_control = false;    // --hide-control: the message without its control lines
     std::uint32_t message = 0;    // the N of --show N, from 1
     // Every argument that is not an option, in order: the packets of
     // --delete-matching.
@@ -58,8 +63,13 @@ struct CommandLine {
     std::optional<std::vector<MessageRange>> delete_list;   // --delete LIST
     std::vector<FieldPattern> patterns;                      // each --delete-matching FIELD=PATTERN
     bool dry_run = false;         // --dry-run: say what would go, change nothing
+    std::string find_pattern;             // --find PATTERN, in code page 437
+    std::vector<MatchField> find_fields;  // each --field F; none: all four
+    bool count_only = false;      // -c: one line per packet with its count
+    bool files_only = false;      // -l: the packets with a match
     std::string delete_list_text; // the LIST of --delete as given, for the trash and the log
     bool no_trash = false;        // --no-trash: deleted messages are not kept in the trash
+    std::optional<std::int32_t> stale_days;   // --stale DAYS: only the nodes whose mail waits that long
     bool force = false;           // --force: a damaged packet is rewritten too, its damaged records kept as they are
 };
 
@@ -67,7 +77,7 @@ struct CommandLine {
 // lone "--", after which every argument is taken as it stands. Every argument
 // is read before anything is decided: one option makes the request (only
 // --delete-matching may be given again), the modifiers (--json, --plain,
-// --dry-run) go with the requests they name, and each request takes as many
+// --hide-control, --dry-run) go with the requests they name, and each request takes as many
 // packets as it says (--delete-matching any, NETWORKID=x where it reads a
 // network). An unknown option anywhere gives unknown_option; any other fault
 // gives bad_usage with the first one in `problem`. Without a request the

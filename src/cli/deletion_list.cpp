@@ -1,49 +1,24 @@
 #include "cli/deletion_list.h"
 
-#include <algorithm>
-
 namespace cli {
 
-std::optional<std::uint32_t> read_message_number(std::string_view text) {
-    if (text.empty() || text.size() > 10) return std::nullopt;
-    std::uint64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    if (value > UINT32_MAX) return std::nullopt;
-    return static_cast<std::uint32_t>(value);
-}
-
 std::optional<std::vector<MessageRange>> parse_message_list(std::string_view text, std::string& problem) {
-    const std::string given = "\"" + std::string(text) + "\"";
-    const auto refuse = [&](const std::string& why) -> std::optional<std::vector<MessageRange>> {
-        problem = "--delete takes message numbers and ranges such as 3, 7-9 or 2,5,10-12, not " + given + why;
-        return std::nullopt;
-    };
-    std::vector<MessageRange> ranges;
-    std::size_t at = 0;
-    for (;;) {
-        const std::size_t comma = text.find(',', at);
-        const std::string_view item = text.substr(at, comma == text.npos ? text.npos : comma - at);
-        const std::size_t dash = item.find('-');
-        const std::optional<std::uint32_t> first = read_message_number(item.substr(0, dash));
-        const std::optional<std::uint32_t> last = dash == item.npos ? first : read_message_number(item.substr(dash + 1));
-        if (!first || !last) return refuse("");
-        if (*first == 0 || *last == 0) return refuse(" (messages count from 1)");
-        if (*last < *first) return refuse(" (a range runs from the lower number)");
-        ranges.push_back({*first, *last});
-        if (comma == text.npos) break;
-        at = comma + 1;
+    packet::MessageListFault fault = packet::MessageListFault::none;
+    std::optional<std::vector<MessageRange>> ranges = packet::parse_message_list(text, fault);
+    if (ranges) {
+        problem.clear();
+        return ranges;
     }
-    problem.clear();
-    return ranges;
-}
-
-std::uint32_t highest_message(const std::vector<MessageRange>& ranges) {
-    std::uint32_t highest = 0;
-    for (const MessageRange& range : ranges) highest = std::max(highest, range.last);
-    return highest;
+    const char* why = "";
+    switch (fault) {
+        case packet::MessageListFault::zero: why = " (messages count from 1)"; break;
+        case packet::MessageListFault::backwards: why = " (a range runs from the lower number)"; break;
+        case packet::MessageListFault::not_a_list:
+        case packet::MessageListFault::none: break;
+    }
+    problem = "--delete takes message numbers and ranges such as 3, 7-9 or 2,5,10-12, not \"" + std::string(text) +
+              "\"" + why;
+    return std::nullopt;
 }
 
 }  // namespace cli

@@ -40,12 +40,13 @@ PacketSource packet_source(const std::string& argument, std::string& problem) {
 }
 
 std::string open_and_scan_whatever(packet::OpenPacket& packet, const PacketSource& source,
-                                   packet::RecordObserver* observer) {
+                                   packet::RecordObserver* observer, archive::ArchiveReader* archive) {
     const std::string& shown = source.shown;
     if (source.in_archive) {
         std::string problem;
+        archive::ArchiveReader own;
         const std::optional<std::vector<std::uint8_t>> bytes =
-            archive::read_archive_member(source.path, source.index, source.entry, problem);
+            (archive != nullptr ? *archive : own).read(source.path, source.index, source.entry, problem);
         if (!bytes) return "Can't read " + shown + " (" + problem + ")";
         if (!packet.file.open_memory(shown, *bytes)) return "Can't read " + shown + " (" + std::strerror(errno) + ")";
     } else if (!packet.file.open(source.path, platform::File::Mode::read)) {
@@ -63,8 +64,9 @@ std::string open_and_scan_whatever(packet::OpenPacket& packet, const PacketSourc
 }
 
 std::string open_and_scan(packet::OpenPacket& packet, const PacketSource& source, packet::RecordObserver* observer,
-                          bool empty_is_fine) {
-    if (std::string problem = open_and_scan_whatever(packet, source, observer); !problem.empty()) return problem;
+                          bool empty_is_fine, archive::ArchiveReader* archive) {
+    if (std::string problem = open_and_scan_whatever(packet, source, observer, archive); !problem.empty())
+        return problem;
     const std::string& shown = source.shown;
     // 1 to 61 bytes hold no complete record either: no packet emptied by a
     // save, but a damaged one.

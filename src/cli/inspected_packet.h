@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "archive/archive_member.h"
 #include "packet/failure.h"
 #include "packet/open_packet.h"
 #include "packet/packet_scan.h"
@@ -34,12 +35,15 @@ PacketSource packet_source(const std::string& argument, std::string& problem);
 // with no whole record is "No messages in packet ...", unless it is empty (no
 // byte at all, as a save leaves a packet without messages) and
 // `empty_is_fine`.
+// An entry of an archive is read through `archive` when one is given, which
+// keeps the archive read between the entries of one archive; else through a
+// reader of its own.
 std::string open_and_scan(packet::OpenPacket& packet, const PacketSource& source, packet::RecordObserver* observer,
-                          bool empty_is_fine = false);
+                          bool empty_is_fine = false, archive::ArchiveReader* archive = nullptr);
 // The same, taking what the file holds whatever it is: a file of 1 to 61
 // bytes is no failure here but a damaged packet (its damage says so).
 std::string open_and_scan_whatever(packet::OpenPacket& packet, const PacketSource& source,
-                                   packet::RecordObserver* observer);
+                                   packet::RecordObserver* observer, archive::ArchiveReader* archive = nullptr);
 
 // "SHOWN has no message NUMBER (it holds COUNT)": a message number past the
 // packet's end.

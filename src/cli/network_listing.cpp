@@ -1,11 +1,14 @@
 #include "cli/network_listing.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <new>
 #include <optional>
 #include <set>
 #include <string>
 
 #include "host/config.h"
+#include "cli/host_paths.h"
 #include "cli/inspected_packet.h"
 #include "cli/listing_writer.h"
 #include "cli/network_argument.h"
@@ -36,18 +39,18 @@ PacketSource waiting_packet(const host::NetworkSettings& settings, std::uint32_t
 }  // namespace
 
 int visit_waiting_packets(const std::string& argument, const packet::NetworkTable& networks,
-                          const InspectorOutput& output, const std::function<bool(const WaitingPacket&)>& visit) {
+                          const InspectorOutput& output, const std::function<Visited(const WaitingPacket&)>& visit) {
     const std::optional<std::int16_t> network_id = named_network(argument.c_str(), networks);
     if (!network_id) return report_failure(output, kBadNetworkText, kBadNetwork);
 
-    host::HostPaths paths;
-    const std::string sys_paths = host::sys_paths_path(host::vbbs_prefix());
-    if (!host::read_host_paths(sys_paths, paths)) return report_failure(output, "Can't open " + sys_paths, kUnreadable);
+    const std::optional<host::HostPaths> paths = read_host_paths_or_tell(output);
+    if (!paths) return kUnreadable;
     host::NetworkSettings settings;
     host::NodeFiles files;
+    host::NodeNames not_regular;
     try {
-        settings = host::load_network_settings(*network_id, paths.net_dir);
-        files = host::list_node_files(settings);
+        settings = host::load_network_settings(*network_id, paths->net_dir);
+        files = host::list_node_files(settings, &not_regular);
     } catch (const packet::Failure& failure) {
         return report_failure(output, failure.message, kUnreadable);
     }
@@ -59,14 +62,22 @@ int visit_waiting_packets(const std::string& argument, const packet::NetworkTabl
         host::NodeEntry node;
         node.node_number = node_number;
         try {
-            host::add_node_packets(settings, node, files);
+            host::add_node_packets(settings, node, files, SIZE_MAX);   // every packet, not the list's 32,767
         } catch (const packet::Failure& failure) {
             // The node's archive: the loose packets found before it are still listed.
             report_failure(output, failure.message, kUnreadable);
             status = kUnreadable;
         }
         // A file named as the node's archive that is none gives no packets:
-        // the mail it may hold is named, not passed over in silence.
+        // the mail it may hold is named, not passed over in silence; so is
+        // a directory, a FIFO or a device of that name.
+        if (const auto it = not_regular.find(node_number); it != not_regular.end())
+            for (const std::string& name : it->second) {
+                if (name[0] != 'Z') continue;
+                report_failure(output, "Can't read " + host::packet_dir_file(settings, name) + " (not a regular file)",
+                               kUnreadable);
+                status = kUnreadable;
+            }
         if (const auto it = files.find(node_number); it != files.end())
             for (const platform::DirEntry& file : it->second) {
                 if (file.name[0] != 'Z') continue;
@@ -81,7 +92,9 @@ int visit_waiting_packets(const std::string& argument, const packet::NetworkTabl
                 waiting_packet(settings, node_number, waiting),
                 {node_number, host::packet_file_name(waiting.letter, node_number),
                  waiting.in_zip ? host::packet_file_name('Z', node_number) : std::string()}};
-            if (!visit(packet)) status = kUnreadable;
+            const Visited visited = visit(packet);
+            if (visited != Visited::read) status = kUnreadable;
+            if (visited == Visited::stop) return status;
         }
     }
     return status;
@@ -89,12 +102,13 @@ int visit_waiting_packets(const std::string& argument, const packet::NetworkTabl
 
 int list_network(const CommandLine& command, const packet::NetworkTable& networks, const InspectorOutput& output) {
     ListingWriter writer(output, networks, command.json);
+    archive::ArchiveReader archive;   // each node's archive read once for all its packets
     const int status = visit_waiting_packets(*command.argument, networks, output, [&](const WaitingPacket& waiting) {
         writer.begin_packet(waiting.columns);
         std::string problem;
         try {
             packet::OpenPacket packet;
-            problem = open_and_scan(packet, waiting.source, &writer, true);
+            problem = open_and_scan(packet, waiting.source, &writer, true, &archive);
             if (problem.empty() && !packet.damage.empty())
                 problem = packet::damaged_packet_text(waiting.source.shown, packet.damage);
         } catch (const packet::Failure& failure) {
@@ -102,9 +116,9 @@ int list_network(const CommandLine& command, const packet::NetworkTable& network
         } catch (const std::bad_alloc& no_room) {
             problem = unreadable_text(waiting.source.shown, no_room);
         }
-        if (problem.empty()) return true;
+        if (problem.empty()) return Visited::read;
         report_failure(output, problem, kUnreadable);
-        return false;
+        return Visited::failed;
     });
     if (status == kBadNetwork) return status;
     if (!writer.finish(true)) return report_cannot_write(output);

@@ -22,15 +22,19 @@ struct WaitingPacket {
     PacketColumns columns;
 };
 
+// What became of a packet visited: read, failed (the status is 1 then), or
+// failed so that no further packet may be visited.
+enum class Visited { read, failed, stop };
+
 // Calls `visit` for every packet waiting for any node of network
 // NETWORKID=x, loose and zipped, in the order of NET.x and of each node's
 // packet list (a node NET.x names twice once). Returns 0, 1 when the
 // network's files or a node's archive could not be read (named on the error
 // output; the packets found are still visited), or 255 for a network the
-// host does not have. `visit` returns false to mark its packet as one that
-// failed (1 then too).
+// host does not have. `visit` says what became of its packet; after `stop`
+// no further packet is visited (1 then too).
 int visit_waiting_packets(const std::string& argument, const packet::NetworkTable& networks,
-                          const InspectorOutput& output, const std::function<bool(const WaitingPacket&)>& visit);
+                          const InspectorOutput& output, const std::function<Visited(const WaitingPacket&)>& visit);
 
 // 0 when every packet was read, 1 when any could not be (each named on one
 // line of the error output, the listing going on), 255 for a network the

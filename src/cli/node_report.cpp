@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "cli/host_paths.h"
 #include "cli/list_lines.h"
 #include "cli/network_argument.h"
 #include "host/config.h"
@@ -67,13 +68,12 @@ int run_nodes(const NodesRequest& request, const packet::NetworkTable& networks,
     const std::optional<std::int16_t> network_id = named_network(request.network.c_str(), networks);
     if (!network_id) return report_failure(output, kBadNetworkText, kBadUsage);
 
-    host::HostPaths paths;
-    const std::string sys_paths = host::sys_paths_path(host::vbbs_prefix());
-    if (!host::read_host_paths(sys_paths, paths)) return report_failure(output, "Can't open " + sys_paths, kListedOrUnread);
+    const std::optional<host::HostPaths> paths = read_host_paths_or_tell(output);
+    if (!paths) return kListedOrUnread;
     host::NetworkSettings settings;
     host::NodeTable table;
     try {
-        settings = host::load_network_settings(*network_id, paths.net_dir);
+        settings = host::load_network_settings(*network_id, paths->net_dir);
         table = host::load_node_table(settings);
     } catch (const packet::Failure& failure) {
         return report_failure(output, failure.message, kListedOrUnread);

@@ -94,11 +94,11 @@ private:
 
 // Checks one packet: false when it is damaged or cannot be read.
 bool check_one(CheckWriter& writer, const PacketSource& source, const CheckedColumns& columns,
-               const InspectorOutput& output) {
+               const InspectorOutput& output, archive::ArchiveReader* archive = nullptr) {
     packet::OpenPacket packet;
     std::string problem;
     try {
-        problem = open_and_scan_whatever(packet, source, nullptr);
+        problem = open_and_scan_whatever(packet, source, nullptr, archive);
     } catch (const packet::Failure& failure) {
         problem = unreadable_text(source.shown, failure);
     } catch (const std::bad_alloc& no_room) {
@@ -122,12 +122,13 @@ int run_check(const std::vector<std::string>& packets, bool json, const packet::
             return report_failure(output, kBadNetworkText, kBadUsage);
 
     CheckWriter writer(output, json);
+    archive::ArchiveReader archive;   // each node's archive read once for all its packets
     bool all_sound = true;
     for (const std::string& argument : packets) {
         if (is_network_argument(argument.c_str())) {
             const int status = visit_waiting_packets(argument, networks, output, [&](const WaitingPacket& waiting) {
                 const CheckedColumns columns{waiting.columns.node, waiting.columns.packet, waiting.columns.archive};
-                return check_one(writer, waiting.source, columns, output);
+                return check_one(writer, waiting.source, columns, output, &archive) ? Visited::read : Visited::failed;
             });
             if (status == kBadUsage) return status;
             all_sound &= status == 0;

@@ -28,8 +28,9 @@ namespace cli {
 
 namespace {
 
-// What became of one packet.
-enum class Outcome { done, failed, changed };
+// What became of one packet. `kept`: it failed with its changes left in
+// NETLOUPE.TMP, which the next packet's save would overwrite.
+enum class Outcome { done, failed, changed, kept };
 
 // What a packet's lines tell, written once the packet is done with (nothing
 // of a packet that failed).
@@ -60,6 +61,12 @@ struct Deletion {
     std::string how;           // "--delete LIST" or "--delete-matching FIELD=PATTERN..."
     std::string network;       // the network and node of the packet at hand, when named by NETWORKID=x
     std::string node;
+    int output_error = 0;      // errno of the write that failed
+    // A node's archive read once while its packets are chosen from (read
+    // again once PKZIP has changed it).
+    archive::ArchiveReader archive;
+    std::string kept_in_copy;   // the packet whose changes NETLOUPE.TMP holds
+    bool stop_told = false;     // the packet it stopped before has been named
 };
 
 // How the trash and the log name this deletion.
@@ -121,9 +128,11 @@ std::vector<ListedMessage> listed_messages(packet::OpenPacket& packet, const std
 }
 
 void write_pending(Deletion& run) {
-    if (run.output_ok && !run.pending.empty())
+    if (run.output_ok && !run.pending.empty()) {
         run.output_ok = std::fwrite(run.pending.data(), 1, run.pending.size(), run.output.out) == run.pending.size() &&
                         std::fflush(run.output.out) == 0;
+        if (!run.output_ok) run.output_error = errno;
+    }
     run.pending.clear();
 }
 
@@ -187,8 +196,11 @@ Outcome report(const Deletion& run, const std::string& text, Outcome outcome = O
 }
 
 Outcome report(const Deletion& run, const packet::Failure& failure) {
-    return report(run, failure.message,
-                  failure.kind == packet::FailureKind::packet_changed ? Outcome::changed : Outcome::failed);
+    switch (failure.kind) {
+        case packet::FailureKind::packet_changed: return report(run, failure.message, Outcome::changed);
+        case packet::FailureKind::copy_kept: return report(run, failure.message, Outcome::kept);
+        default: return report(run, failure.message);
+    }
 }
 
 // Opens and scans the packet, choosing as it reads. Nothing, with the
@@ -196,7 +208,7 @@ Outcome report(const Deletion& run, const packet::Failure& failure) {
 std::optional<std::vector<std::uint32_t>> scan_and_choose(Deletion& run, packet::OpenPacket& packet,
                                                           const PacketSource& source) {
     MessageChooser chooser(run.selection, run.networks);
-    std::string problem = open_and_scan(packet, source, &chooser, true);
+    std::string problem = open_and_scan(packet, source, &chooser, true, &run.archive);
     if (!problem.empty()) {
         report(run, problem);
         return std::nullopt;
@@ -245,9 +257,9 @@ Outcome delete_zipped(Deletion& run, const PacketSource& source, std::size_t cho
     const std::string& name = source.entry;
     if (name.find_first_of("/\\") != std::string::npos)
         return report(run, "Can't edit " + source.shown + ": the entry's name has a folder in it");
-    const packet::ZipOrigin origin{source.path, source.index};
-    const std::optional<platform::FileStamp> archive_before = platform::file_stamp(source.path);
-    switch (archive::unpack_packet(origin, name, archive::run_archiver)) {
+    packet::ZipOrigin origin{source.path, source.index};
+    std::string reason;
+    switch (archive::unpack_packet(origin, name, archive::run_archiver, reason)) {
         case archive::Unpacked::yes:
             break;
         case archive::Unpacked::name_taken:
@@ -256,7 +268,7 @@ Outcome delete_zipped(Deletion& run, const PacketSource& source, std::size_t cho
         case archive::Unpacked::not_started:
             return report(run, std::string("Error running PKUNZIP (") + std::strerror(errno) + ")");
         case archive::Unpacked::failed:
-            return report(run, "PKUNZIP could not unpack " + name);
+            return report(run, "PKUNZIP could not unpack " + name + (reason.empty() ? "" : " (" + reason + ")"));
     }
 
     // From here the unpacked copy is ours: it goes unless it is the only one
@@ -289,7 +301,7 @@ Outcome delete_zipped(Deletion& run, const PacketSource& source, std::size_t cho
     }
 
     const std::optional<platform::FileStamp> archive_now = platform::file_stamp(source.path);
-    if (!archive_before || !archive_now || !archive_now->unchanged_since(*archive_before)) {
+    if (!origin.archive_stamp || !archive_now || !archive_now->unchanged_since(*origin.archive_stamp)) {
         platform::remove_file(name);
         saving->not_replaced();
         return report(run, packet::changed_by_another_program(source.shown));
@@ -349,7 +361,19 @@ Outcome delete_guarded(Deletion& run, const PacketSource& source, const LeadingC
     }
     if (outcome != Outcome::done) run.lines = PacketLines{};
     write_lines(run, leading);
+    if (outcome == Outcome::kept) run.kept_in_copy = source.shown;
     return outcome;
+}
+
+// Once a packet's changes are kept in NETLOUPE.TMP, no other packet is
+// saved: its save would put another packet there. The next one is named.
+bool stopped_before(Deletion& run, const std::string& next) {
+    if (run.kept_in_copy.empty()) return false;
+    if (!run.stop_told)
+        report(run, "Stopped before " + next + ": NETLOUPE.TMP holds the changes of " + run.kept_in_copy +
+                        ", which another save would overwrite");
+    run.stop_told = true;
+    return true;
 }
 
 }  // namespace
@@ -370,15 +394,17 @@ int run_deletion(const CommandLine& command, const packet::NetworkTable& network
                  deletion_how(command), {}, {}};
     bool failed = false, changed = false;
     const auto count = [&](Outcome outcome) {
-        failed |= outcome == Outcome::failed;
+        failed |= outcome == Outcome::failed || outcome == Outcome::kept;
         changed |= outcome == Outcome::changed;
-        return outcome != Outcome::failed;
+        return outcome == Outcome::done || outcome == Outcome::changed ? Visited::read : Visited::failed;
     };
     for (const std::string& argument : command.packets) {
+        if (stopped_before(run, argument)) break;
         if (is_network_argument(argument.c_str())) {
             const std::optional<std::int16_t> network = named_network(argument.c_str(), networks);
             run.network = network ? networks.name_of(*network) : "";
             const int status = visit_waiting_packets(argument, networks, output, [&](const WaitingPacket& waiting) {
+                if (stopped_before(run, waiting.source.shown)) return Visited::stop;
                 run.node = std::to_string(waiting.columns.node);
                 return count(delete_guarded(run, waiting.source, leading_columns(waiting.columns)));
             });
@@ -397,7 +423,13 @@ int run_deletion(const CommandLine& command, const packet::NetworkTable& network
     }
     if (command.json) run.pending += run.any_written ? "\n]\n" : "[]\n";
     write_pending(run);
-    if (!run.output_ok) return report_cannot_write(output);
+    // The deletions stand whether or not their report could be written: the
+    // status says that something failed, the line what it was.
+    if (!run.output_ok)
+        return report_failure(output,
+                              "can't write the report (" + std::string(std::strerror(run.output_error)) + ")" +
+                                  (command.dry_run ? "; nothing was changed" : "; the deletions were saved all the same"),
+                              kDeletionFailed);
     if (failed) return kDeletionFailed;
     return changed ? kDeletionChanged : kDeletionDone;
 }

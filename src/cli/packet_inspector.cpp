@@ -69,7 +69,9 @@ int show_message(const CommandLine& command, const packet::NetworkTable& network
     text.resize(packet.file.read(text.data(), text.size()));   // as much as the file still holds
 
     const platform::CellTextStyle style{output.terminal && !command.plain, output.colour_mode, output.glyphs};
-    if (!write_out(output, printed_message(header, address, text, networks, style)) || std::fflush(output.out) != 0)
+    if (!write_out(output, printed_message(header, address, text, networks, style,
+                                                 command.hide_control ? text::ControlLines::hidden
+                                                                      : text::ControlLines::shown)) || std::fflush(output.out) != 0)
         return report_cannot_write(output);
     // The damage is told; only the message's own makes the status.
     if (packet.damage.empty()) return 0;

@@ -14,15 +14,18 @@
 #include "packet/message_record.h"
 #include "packet/network_table.h"
 #include "platform/terminal/cell_text.h"
+#include "text/control_lines.h"
 
 namespace cli {
 
 // The text is laid out for the screen messages are written for.
 constexpr int kPrintColumns = 80;
 
-// Each line ends with a line break (LF).
+// Each line ends with a line break (LF). The text is laid out with or
+// without its control lines as `control` says.
 std::string printed_message(const packet::MessageHeader& header, const packet::AddressBlock& address,
                             std::span<const std::uint8_t> text, const packet::NetworkTable& networks,
-                            const platform::CellTextStyle& style);
+                            const platform::CellTextStyle& style,
+                            text::ControlLines control = text::ControlLines::shown);
 
 }  // namespace cli

@@ -134,4 +134,14 @@ std::uint8_t decode_name_byte(std::uint8_t stored) {
     return static_cast<std::uint8_t>((stored - 22) ^ 0x93);
 }
 
+std::string no_host_line() {
+    const std::optional<std::string> vbbs = platform::get_env("VBBS");
+    if (!vbbs)
+        return "netloupe: no SYSPATHS.CFG here and VBBS is not set: set VBBS to the host's folder, "
+               "e.g. VBBS='C:\\VBBS' NETLOUPE_DRIVE_C=/srv/vbbs (see netloupe(1))";
+    return "netloupe: VBBS=" + *vbbs + " names no host with a SYSPATHS.CFG (" +
+           platform::resolve_path(sys_paths_path(vbbs_prefix())) +
+           "); a DOS drive x: is the folder in NETLOUPE_DRIVE_x (see netloupe(1))";
+}
+
 }  // namespace host

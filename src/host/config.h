@@ -69,6 +69,9 @@ std::string vbbs_prefix();
 std::string sys_paths_path(const std::string& prefix);
 // Reads SYSPATHS.CFG at `path` into `out`; false when it cannot be opened.
 bool read_host_paths(const std::string& path, HostPaths& out);
+// The line for standard error when SYSPATHS.CFG cannot be opened: what to
+// set when VBBS is not set, where VBBS led when it is.
+std::string no_host_line();
 // NETLOUPE.CFG in `home_dir` (the DOS path as built).
 std::string settings_path(const std::string& home_dir);
 enum class SettingsFileState { readable, missing, wrong_size, unreadable };

@@ -1,6 +1,14 @@
 #include "host/day_number.h"
 
+#include "platform/system/system.h"
+
 namespace host {
+
+std::int32_t local_day_number(std::int64_t seconds) {
+    const platform::LocalDate date = platform::local_date(seconds);
+    return day_number(static_cast<std::int16_t>(date.year), static_cast<std::int16_t>(date.month),
+                      static_cast<std::int16_t>(date.day));
+}
 
 std::int32_t day_number(std::int16_t year, std::int16_t month, std::int16_t day) {
     // Days before the month as if February had 30 days, then corrected below.

@@ -25,8 +25,8 @@ std::string node_digits(std::uint32_t node_number) {
 
 bool is_skipped_letter(char letter) { return letter == 'X' || letter == 'Y'; }
 
-void add_packet(NodeEntry& node, const PacketEntry& packet) {
-    if (node.packets.size() >= kMaxPackets) return;
+void add_packet(NodeEntry& node, const PacketEntry& packet, std::size_t most) {
+    if (node.packets.size() >= most) return;
     node.packets.push_back(packet);
     node.pending_bytes += packet.size;
 }
@@ -46,13 +46,13 @@ bool is_node_packet(const std::string& stored, const std::string& digits) {
     return rest == digits;
 }
 
-void walk_archive(const std::string& zip_path, const std::string& digits, NodeEntry& node) {
+void walk_archive(const std::string& zip_path, const std::string& digits, NodeEntry& node, std::size_t most) {
     archive::ZipArchive archive;
     if (!archive.open(zip_path))
         packet::fail("Can't access " + zip_path);
     while (const std::optional<archive::ZipEntry> entry = archive.read_zip_entry()) {
         if (!is_node_packet(entry->name, digits)) continue;
-        add_packet(node, {true, entry->name[0], entry->size, entry->dos_time, entry->dos_date, entry->index});
+        add_packet(node, {true, entry->name[0], entry->size, entry->dos_time, entry->dos_date, entry->index}, most);
     }
     archive.close();
 }
@@ -85,16 +85,18 @@ std::optional<std::uint32_t> named_node(std::string_view name) {
     return static_cast<std::uint32_t>(number);
 }
 
-void add_packets(const NetworkSettings& settings, NodeEntry& node, const std::vector<platform::DirEntry>& files) {
+void add_packets(const NetworkSettings& settings, NodeEntry& node, const std::vector<platform::DirEntry>& files,
+                 std::size_t most = kMaxPackets) {
     const std::string digits = node_digits(node.node_number);
     for (const platform::DirEntry& found : files) {
         const char letter = found.name[0];
         if (is_skipped_letter(letter)) continue;
         if (letter == 'Z') {
-            walk_archive(packet_dir_file(settings, found.name), digits, node);
+            walk_archive(packet_dir_file(settings, found.name), digits, node, most);
             continue;
         }
-        add_packet(node, {false, letter, static_cast<std::uint64_t>(found.size), found.dos_time, found.dos_date});
+        add_packet(node, {false, letter, static_cast<std::uint64_t>(found.size), found.dos_time, found.dos_date},
+                   most);
     }
 }
 
@@ -104,22 +106,29 @@ void find_node_packets(const NetworkSettings& settings, NodeEntry& node) {
     add_packets(settings, node, platform::find_files(settings.packet_dir, packet_file_name('?', node.node_number)));
 }
 
-NodeFiles list_node_files(const NetworkSettings& settings) {
+NodeFiles list_node_files(const NetworkSettings& settings, NodeNames* not_regular) {
     NodeFiles files;
-    for (platform::DirEntry& found : platform::list_files(settings.packet_dir, [](std::string_view name) {
-             return named_node(name).has_value();
-         })) {
+    std::vector<std::string> others;
+    for (platform::DirEntry& found : platform::list_files(
+             settings.packet_dir, [](std::string_view name) { return named_node(name).has_value(); },
+             not_regular != nullptr ? &others : nullptr)) {
         const std::uint32_t node = *named_node(found.name);
         files[node].push_back(std::move(found));
     }
+    for (std::string& name : others) {
+        const std::uint32_t node = *named_node(name);
+        (*not_regular)[node].push_back(std::move(name));
+    }
+    if (not_regular != nullptr)
+        for (auto& [node, names] : *not_regular) std::sort(names.begin(), names.end());
     for (auto& [node, list] : files)
         std::sort(list.begin(), list.end(),
                   [](const platform::DirEntry& a, const platform::DirEntry& b) { return a.name < b.name; });
     return files;
 }
 
-void add_node_packets(const NetworkSettings& settings, NodeEntry& node, const NodeFiles& files) {
-    if (const auto it = files.find(node.node_number); it != files.end()) add_packets(settings, node, it->second);
+void add_node_packets(const NetworkSettings& settings, NodeEntry& node, const NodeFiles& files, std::size_t most) {
+    if (const auto it = files.find(node.node_number); it != files.end()) add_packets(settings, node, it->second, most);
 }
 
 }  // namespace host

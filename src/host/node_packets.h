@@ -33,9 +33,16 @@ void find_node_packets(const NetworkSettings& settings, NodeEntry& node);
 // its files, sorted by name, as find_node_packets would find them. A network
 // of thousands of nodes is then read in one listing, not one per node.
 using NodeFiles = std::unordered_map<std::uint32_t, std::vector<platform::DirEntry>>;
-NodeFiles list_node_files(const NetworkSettings& settings);
+// The names of what is no regular file (a directory, a FIFO, a device) go
+// into `not_regular`, a node's number to them, when it is given: the node
+// list passes them over, a script is told.
+using NodeNames = std::unordered_map<std::uint32_t, std::vector<std::string>>;
+NodeFiles list_node_files(const NetworkSettings& settings, NodeNames* not_regular = nullptr);
 
-// find_node_packets over the node's files of such a listing.
-void add_node_packets(const NetworkSettings& settings, NodeEntry& node, const NodeFiles& files);
+// find_node_packets over the node's files of such a listing, keeping at most
+// `most` packets (the command line, which counts in more than 16 bits, takes
+// every one).
+void add_node_packets(const NetworkSettings& settings, NodeEntry& node, const NodeFiles& files,
+                      std::size_t most = kMaxPackets);
 
 }  // namespace host

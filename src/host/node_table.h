@@ -1,5 +1,6 @@
 // The nodes of one network with their status and their waiting packets, as
-// found once when network mode starts.
+// found when network mode starts, and again whenever the folders they come
+// from change while a list shows them.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,8 @@ struct PacketEntry {
     // number them (-1: unknown, or a loose packet): two entries of one name
     // are told apart by it.
     std::int32_t zip_index = -1;
+
+    bool operator==(const PacketEntry&) const = default;
 };
 
 struct NodeEntry {
@@ -30,6 +33,9 @@ struct NodeEntry {
     std::uint32_t received_total = 0;
     std::string last_date;             // YYMMDD as stored, empty without a record
     std::vector<PacketEntry> packets;  // in the order found
+    // Its packets changed while the lists were followed, since it was last
+    // chosen: its row is marked until it is chosen again.
+    bool mail_changed = false;
 
     std::int16_t packet_count() const { return static_cast<std::int16_t>(packets.size()); }
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "netpick/packet_chooser.h"
+#include "platform/files/folder_watch.h"
 
 namespace netpick {
 
@@ -19,6 +20,9 @@ struct PickerMemory {
 struct NetworkContext {
     std::string net_dir;          // the host's network directory (NET.x lives there)
     std::int32_t today = 0;       // day_number of the local date at start-up, full year
+    // Whether the lists follow the packet folder and NET.x while they are
+    // shown (NETLOUPE_WATCH at start-up); off, they show what was read.
+    platform::WatchMode watch = platform::WatchMode::off;
 };
 
 // Runs the node chooser of network `network`; returns when the user leaves it.

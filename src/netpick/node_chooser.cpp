@@ -1,5 +1,6 @@
 #include "netpick/node_chooser.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "host/node_figures.h"
@@ -16,6 +17,7 @@ constexpr std::uint8_t kBoxAttribute = 0x5F;      // bright white on magenta
 constexpr std::uint8_t kHeaderAttribute = 0x5E;   // yellow on magenta
 constexpr std::uint8_t kBarAttribute = 0x1F;      // bright white on blue
 constexpr std::int16_t kBoxWidth = 73, kBoxHeight = 13, kListRows = 10;
+constexpr std::uint8_t kChangedForeground = 0x0E;   // yellow: the number of a node whose mail changed
 
 }  // namespace
 
@@ -46,14 +48,53 @@ void draw_node_row(const host::NodeTable& table, std::int32_t today, std::int16_
                   static_cast<unsigned long>(node.sent_total), static_cast<unsigned long>(node.received_total));
     // Cut at the width: a longer row would run over the box's frame.
     screen::screen_printf_at(column, row, "%-*.*s", width, width, text);
+    if (node.mail_changed) {
+        screen::writer.attribute = static_cast<std::uint8_t>((attribute & 0xF0) | kChangedForeground);
+        screen::screen_printf_at(column, row, "%lu", static_cast<unsigned long>(node.node_number));
+        screen::writer.attribute = attribute;
+    }
 }
 
-NodeChoice choose_node(const host::NodeTable& table, std::int32_t today, std::int16_t initial) {
+std::int16_t row_of_node(const host::NodeTable& table, std::optional<std::uint32_t> node, std::int16_t index) {
+    if (node)
+        for (std::size_t i = 0; i < table.size(); ++i)
+            if (table[i].node_number == *node) return static_cast<std::int16_t>(i);
+    if (table.empty()) return 0;
+    return static_cast<std::int16_t>(
+        std::clamp<std::size_t>(static_cast<std::size_t>(std::max<std::int16_t>(index, 0)), 0, table.size() - 1));
+}
+
+namespace {
+
+// Reads the table again through `live`, the bar staying on its node.
+std::int16_t read_again(const host::NodeTable& table, LiveList& live, std::int16_t selected) {
+    std::optional<std::uint32_t> on;
+    if (selected >= 0 && static_cast<std::size_t>(selected) < table.size())
+        on = table[static_cast<std::size_t>(selected)].node_number;
+    live.read_again();
+    live.watch.read(live.view);
+    return row_of_node(table, on, selected);
+}
+
+}  // namespace
+
+NodeChoice choose_node(const host::NodeTable& table, std::int32_t today, std::int16_t initial, LiveList* live) {
     screen::ChooserHandBack hand_back;
-    hand_back.caller_takes = [](screen::KeyCode key) {
+    hand_back.caller_takes = [live](screen::KeyCode key) {
+        if (key == screen::key::wake) return live != nullptr && live->watch.due(live->view);
         return key == screen::key::resize || key == screen::key::ctrl_l;
     };
+    if (live && live->watch.on())
+        hand_back.wake_source = [live] { return live->watch.wake_source(live->view); };
     for (;;) {
+        // What changed while the list was not shown (a packet viewed, a box
+        // above it) is shown now.
+        if (live && live->watch.on() && live->watch.behind(live->view)) {
+            if (hand_back.resume)
+                hand_back.resume->selected = read_again(table, *live, hand_back.resume->selected);
+            else
+                initial = read_again(table, *live, initial);
+        }
         screen::SavedRegion region;
         std::int16_t column = -1, row = -1;
         screen::open_box(column, row, kBoxWidth, kBoxHeight, kBoxAttribute, &region, "Choose a node");
@@ -69,9 +110,13 @@ NodeChoice choose_node(const host::NodeTable& table, std::int32_t today, std::in
         screen::restorescreen(region);
         if (chosen != screen::kChooserHandedBack) return {chosen};
         if (hand_back.key == screen::key::ctrl_l) return {hand_back.place.selected, true};
+        hand_back.resume = hand_back.place;
+        if (hand_back.key == screen::key::wake) {
+            hand_back.resume->selected = read_again(table, *live, hand_back.place.selected);
+            continue;
+        }
         // A new size: the box again in the middle, the bar where it was.
         if (screen::take_new_size()) return {-1};
-        hand_back.resume = hand_back.place;
     }
 }
 

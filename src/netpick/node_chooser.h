@@ -8,6 +8,7 @@
 
 #include "host/node_figures.h"
 #include "host/node_table.h"
+#include "netpick/queue_watch.h"
 
 namespace netpick {
 
@@ -21,7 +22,8 @@ struct ContactTexts {
 ContactTexts contact_texts(const std::string& last_date, std::int32_t today);
 ContactTexts contact_texts(const std::optional<host::LastContact>& contact);
 
-// The list chooser's row callback for the node table.
+// The list chooser's row callback for the node table. A node whose mail
+// changed (mail_changed) has its number in yellow: the row's text is the same.
 void draw_node_row(const host::NodeTable& table, std::int32_t today, std::int16_t column, std::int16_t row,
                    std::int16_t width, std::int16_t index, std::uint8_t attribute);
 
@@ -32,8 +34,14 @@ struct NodeChoice {
     bool read_again = false;
 };
 
+// Where the bar goes in a table read again: on the node `node`, else as near
+// its old place `index` as the table allows.
+std::int16_t row_of_node(const host::NodeTable& table, std::optional<std::uint32_t> node, std::int16_t index);
+
 // Shows the list with the bar on `initial`. An empty table gives an empty
-// list that only Esc (or Ctrl-L) leaves.
-NodeChoice choose_node(const host::NodeTable& table, std::int32_t today, std::int16_t initial);
+// list that only Esc (or Ctrl-L) leaves. With `live`, the table is read
+// again (through it) when its folders changed, at every showing and while
+// the list waits for a key; the bar stays on its node.
+NodeChoice choose_node(const host::NodeTable& table, std::int32_t today, std::int16_t initial, LiveList* live = nullptr);
 
 }  // namespace netpick

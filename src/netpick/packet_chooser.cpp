@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "archive/archivers.h"
 #include "host/node_packets.h"
@@ -38,36 +39,41 @@ void show_error(std::int16_t height, const std::string& text, std::int16_t width
     screen::restorescreen(region);
 }
 
-// Why a chosen packet could not be opened, in a box as wide as its text needs;
-// a text wider than the screen goes on over the next lines, so that it never
-// runs over the frame and none of it is lost.
-void show_failure(const packet::Failure& failure) {
-    const std::size_t widest_line = static_cast<std::size_t>(screen::writer.max_column() + 1) - 3;
-    const std::string& message = failure.message;
-    const int most_lines = std::max(screen::writer.max_row() + 1 - 5, 1);   // the frame, the prompt, a row free
+// Lines in a red box as wide as the widest needs, closed after a key; a line
+// wider than the screen goes on over the next rows, so that none runs over
+// the frame and none of it is lost.
+void show_lines(const std::vector<std::string>& lines) {
+    const std::size_t widest = static_cast<std::size_t>(screen::writer.max_column() + 1) - 3;
+    const int most_rows = std::max(screen::writer.max_row() + 1 - 4, 1);   // the frame and a row free
+    std::size_t width = kErrorBoxWidth;
     std::string text;
-    std::int16_t lines = 0;
-    for (std::size_t start = 0; (start == 0 || start < message.size()) && lines < most_lines;
-         start += widest_line, ++lines)
-        text += message.substr(start, widest_line) + "\r\n";
-    const std::size_t longest = std::min(message.size(), widest_line);
-    const auto width = static_cast<std::int16_t>(std::max<std::size_t>(kErrorBoxWidth, longest + 3));
-    show_error(static_cast<std::int16_t>(lines + 3), text + "Press a key.", width);
+    int rows = 0;
+    for (const std::string& line : lines)
+        for (std::size_t start = 0; (start == 0 || start < line.size()) && rows < most_rows; start += widest, ++rows) {
+            const std::string part = line.substr(start, widest);
+            width = std::max(width, part.size() + 3);
+            text += (text.empty() ? "" : "\r\n") + part;
+        }
+    show_error(static_cast<std::int16_t>(rows + 2), text, static_cast<std::int16_t>(width));
 }
+
+// Why a chosen packet could not be opened.
+void show_failure(const packet::Failure& failure) { show_lines({failure.message, "Press a key."}); }
 
 // Unpacks a zipped packet into the current directory and opens it there. A
 // file of that name already there is never touched, and is never taken for
 // the unpacked copy.
 std::optional<packet::Failure> open_zipped(const host::NodeEntry& node, const host::PacketEntry& packet,
                                            const host::NetworkSettings& settings, const OpenPacketFn& open_packet) {
-    const packet::ZipOrigin origin{host::node_file_path(settings, 'Z', node.node_number), packet.zip_index};
+    packet::ZipOrigin origin{host::node_file_path(settings, 'Z', node.node_number), packet.zip_index};
     const std::string name = host::packet_file_name(packet.letter, node.node_number);
     // The screen the unpack clears for "Swapping..." comes back when no viewer
     // follows, so that the list returns over what it stood on.
     screen::SavedRegion under;
     screen::savescreen(under, 0, 0, static_cast<std::int16_t>(screen::writer.max_column() + 1),
                        static_cast<std::int16_t>(screen::writer.max_row() + 1));
-    switch (unpack_swapping(origin, name)) {
+    std::string reason;
+    switch (unpack_swapping(origin, name, reason)) {
         case archive::Unpacked::yes: {
             std::optional<packet::Failure> failure = open_packet(name, origin);
             if (failure) screen::restorescreen(under);
@@ -85,7 +91,8 @@ std::optional<packet::Failure> open_zipped(const host::NodeEntry& node, const ho
         }
         case archive::Unpacked::failed:
             screen::restorescreen(under);
-            show_error(4, "PKUNZIP could not unpack " + name + "\r\nPress a key.");
+            if (reason.empty()) show_error(4, "PKUNZIP could not unpack " + name + "\r\nPress a key.");
+            else show_lines({"PKUNZIP could not unpack " + name, reason, "Press a key."});
             return std::nullopt;
     }
     return std::nullopt;
@@ -103,16 +110,70 @@ void find_packets_again(host::NodeEntry& node, const host::NetworkSettings& sett
     }
 }
 
+// The size in the row's 7 cells: the bytes when they fit, else kilobytes,
+// megabytes and so on (1024 each, rounded up) with the unit's letter, so
+// that a large packet never pushes its row past the box.
+std::string size_cells(std::uint64_t size) {
+    constexpr std::uint64_t kFitsAsIs = 9999999, kFitsWithUnit = 999999;
+    char text[16];
+    if (size <= kFitsAsIs) {
+        std::snprintf(text, sizeof text, "%7llu", static_cast<unsigned long long>(size));
+        return text;
+    }
+    std::uint64_t scaled = size;
+    const char* unit = "kMGTP";
+    do {
+        scaled = scaled / 1024 + (scaled % 1024 != 0 ? 1 : 0);
+    } while (scaled > kFitsWithUnit && unit[1] != '\0' && ++unit);
+    std::snprintf(text, sizeof text, "%6llu%c", static_cast<unsigned long long>(scaled), *unit);
+    return text;
+}
+
+// The node's packets found again as its folder changed while the list was
+// shown. A packet that cannot be read just now (an archive being written)
+// leaves the list as it is, without a box over it: the writer's next change
+// reads it again.
+void read_packets_quietly(host::NodeEntry& node, const host::NetworkSettings& settings) {
+    host::NodeEntry found = node;
+    found.packets.clear();
+    found.pending_bytes = 0;
+    try {
+        host::find_node_packets(settings, found);
+    } catch (const packet::Failure&) {
+        return;
+    }
+    node = std::move(found);
+}
+
+// The row of the packet `was` in the node's packets found again: the same
+// name, else as near the old row as the list allows.
+std::int16_t row_of_packet(const host::NodeEntry& node, const std::optional<host::PacketEntry>& was, std::int16_t index) {
+    if (was)
+        for (std::size_t i = 0; i < node.packets.size(); ++i)
+            if (node.packets[i].letter == was->letter && node.packets[i].in_zip == was->in_zip)
+                return static_cast<std::int16_t>(i);
+    return static_cast<std::int16_t>(std::clamp<int>(index, 0, std::max(0, node.packet_count() - 1)));
+}
+
+std::int16_t read_packets_keeping(host::NodeEntry& node, const host::NetworkSettings& settings, LiveList& live,
+                                  std::int16_t selected) {
+    std::optional<host::PacketEntry> was;
+    if (selected >= 0 && selected < node.packet_count()) was = node.packets[static_cast<std::size_t>(selected)];
+    read_packets_quietly(node, settings);
+    live.watch.read(live.view);
+    return row_of_packet(node, was, selected);
+}
+
 }  // namespace
 
-archive::Unpacked unpack_swapping(const packet::ZipOrigin& origin, const std::string& name) {
-    const auto swapping = [](const std::string& program, const std::vector<std::string>& args) {
+archive::Unpacked unpack_swapping(packet::ZipOrigin& origin, const std::string& name, std::string& reason) {
+    const auto swapping = [](const std::string& program, const std::vector<std::string>& args, std::string* why) {
         screen::writer.attribute = screen::kNormalAttribute;
         screen::screen_putch(kFormFeed);
         screen::screen_printf("Swapping...\r\n");
-        return archive::spawn_program(program, args);
+        return archive::spawn_program(program, args, why);
     };
-    return archive::unpack_packet(origin, name, swapping);
+    return archive::unpack_packet(origin, name, swapping, reason);
 }
 
 void draw_packet_row(const host::NodeEntry& node, std::int16_t column, std::int16_t row, std::int16_t width,
@@ -124,9 +185,10 @@ void draw_packet_row(const host::NodeEntry& node, std::int16_t column, std::int1
     int hour = packet.dos_time >> 11;
     const int minute = (packet.dos_time >> 5) & 0x3F;
     const int second = (packet.dos_time & 0x1F) * 2;
+    // Noon to 12:59 is afternoon: "12:30:00p", while midnight's hour is "12:30:00a".
     const char* suffix = "a";
-    if (hour > 12) {
-        hour -= 12;
+    if (hour >= 12) {
+        if (hour > 12) hour -= 12;
         suffix = "p";
     } else if (hour == 0) {
         hour = 12;
@@ -136,18 +198,34 @@ void draw_packet_row(const host::NodeEntry& node, std::int16_t column, std::int1
     const int day = packet.dos_date & 0x1F;
 
     char text[96];
-    std::snprintf(text, sizeof text, "  %c   %12.12s  %7lu %2d-%02d-%02d%4d:%02d:%02d%s", packet.in_zip ? '*' : ' ',
-                  host::packet_file_name(packet.letter, node.node_number).c_str(), static_cast<unsigned long>(packet.size),
+    std::snprintf(text, sizeof text, "  %c   %12.12s  %7s %2d-%02d-%02d%4d:%02d:%02d%s", packet.in_zip ? '*' : ' ',
+                  host::packet_file_name(packet.letter, node.node_number).c_str(), size_cells(packet.size).c_str(),
                   month, day, year, hour, minute, second, suffix);
     // Cut at the width: a longer row would run over the box's frame.
     screen::screen_printf_at(column, row, "%-*.*s", width, width, text);
 }
 
 void choose_packet(host::NodeEntry& node, const host::NetworkSettings& settings, std::int16_t& last_packet,
-                   const OpenPacketFn& open_packet) {
+                   const OpenPacketFn& open_packet, QueueWatch* watch, QueueWatch::View view) {
+    std::optional<LiveList> live;
+    if (watch && watch->on()) live.emplace(LiveList{*watch, view, {}});
     screen::ChooserHandBack hand_back;
-    hand_back.caller_takes = [](screen::KeyCode key) { return key == screen::key::resize; };
+    hand_back.caller_takes = [&live](screen::KeyCode key) {
+        if (key == screen::key::wake) return live && live->watch.due(live->view);
+        return key == screen::key::resize;
+    };
+    if (live) hand_back.wake_source = [&live] { return live->watch.wake_source(live->view); };
     for (;;) {
+        // What changed while the list was not shown (a packet viewed, a box
+        // above it) is shown now.
+        if (live && live->watch.behind(live->view)) {
+            if (hand_back.resume)
+                hand_back.resume->selected = read_packets_keeping(node, settings, *live, hand_back.resume->selected);
+            else if (last_packet >= 0)
+                last_packet = read_packets_keeping(node, settings, *live, last_packet);
+            else
+                read_packets_keeping(node, settings, *live, 0);
+        }
         screen::SavedRegion region;
         std::int16_t column = -1, row = -1;
         screen::open_box(column, row, kBoxWidth, kBoxHeight, kBoxAttribute, &region,
@@ -169,9 +247,14 @@ void choose_packet(host::NodeEntry& node, const host::NetworkSettings& settings,
             &hand_back);
         screen::restorescreen(region);
         if (last_packet == screen::kChooserHandedBack) {
-            // A new size: the box again in the middle, the bar where it was.
             last_packet = hand_back.place.selected;
             hand_back.resume = hand_back.place;
+            if (hand_back.key == screen::key::wake) {
+                last_packet = hand_back.resume->selected =
+                    read_packets_keeping(node, settings, *live, hand_back.place.selected);
+                continue;
+            }
+            // A new size: the box again in the middle, the bar where it was.
             if (!screen::take_new_size()) continue;
             last_packet = -1;   // Esc while the terminal was too small
         }
@@ -184,6 +267,7 @@ void choose_packet(host::NodeEntry& node, const host::NetworkSettings& settings,
                           : open_packet(host::node_file_path(settings, packet.letter, node.node_number), std::nullopt);
         if (failure) show_failure(*failure);
         find_packets_again(node, settings);
+        if (live) live->watch.read(live->view);
         if (last_packet >= node.packet_count()) last_packet = static_cast<std::int16_t>(node.packet_count() - 1);
     }
 }

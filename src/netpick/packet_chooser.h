@@ -11,6 +11,7 @@
 #include "archive/zipped_packet.h"
 #include "host/network_settings.h"
 #include "host/node_table.h"
+#include "netpick/queue_watch.h"
 #include "packet/failure.h"
 #include "packet/open_packet.h"
 
@@ -23,9 +24,10 @@ using OpenPacketFn =
     std::function<std::optional<packet::Failure>(const std::string& path, const std::optional<packet::ZipOrigin>& zip)>;
 
 // Unpacks the entry `name` of the archive into the current directory with
-// PKUNZIP.EXE, as a chosen zipped packet is: on a cleared screen that says
-// "Swapping...". A file of that name already there is left alone.
-archive::Unpacked unpack_swapping(const packet::ZipOrigin& origin, const std::string& name);
+// PKUNZIP.EXE, as a chosen zipped packet is (see archive::unpack_packet): on a
+// cleared screen that says "Swapping...". A file of that name already there is
+// left alone; PKUNZIP's own reason for a failure goes into `reason`.
+archive::Unpacked unpack_swapping(packet::ZipOrigin& origin, const std::string& name, std::string& reason);
 
 // The list chooser's row callback for the node's packets.
 void draw_packet_row(const host::NodeEntry& node, std::int16_t column, std::int16_t row, std::int16_t width,
@@ -37,8 +39,10 @@ void draw_packet_row(const host::NodeEntry& node, std::int16_t column, std::int1
 // cannot be unpacked or opened is named in an error box, and the list comes
 // back with the bar on it.
 // After each packet the node's packets are found again, so that its row and
-// its list show the sizes and times on disk now.
+// its list show the sizes and times on disk now. With `watch`, they are found
+// again too whenever the folders change while the list is shown, the bar
+// staying on its packet (`view`: what the packets as given show of them).
 void choose_packet(host::NodeEntry& node, const host::NetworkSettings& settings, std::int16_t& last_packet,
-                   const OpenPacketFn& open_packet);
+                   const OpenPacketFn& open_packet, QueueWatch* watch = nullptr, QueueWatch::View view = {});
 
 }  // namespace netpick

@@ -15,7 +15,10 @@ struct NetworkTable {
     std::int32_t network_count() const { return names.empty() ? 0 : static_cast<std::int32_t>(names.size()) - 1; }
     // The name of `network`, or an empty text outside the table.
     const char* name_of(std::int32_t network) const {
-        return network >= 0 && network <= network_count() ? names[static_cast<std::size_t>(network)].c_str() : "";
+        // An empty table has no slot 0 either.
+        return network >= 0 && static_cast<std::size_t>(network) < names.size()
+                   ? names[static_cast<std::size_t>(network)].c_str()
+                   : "";
     }
 };
 

@@ -16,6 +16,9 @@ namespace packet {
 struct ZipOrigin {
     std::string archive_path;   // the node's archive (a DOS path)
     std::int32_t entry_index = -1;   // the entry's place in it (see PKUNZIP's -#), -1 when not known
+    // The archive as it was when the packet was unpacked: one that another
+    // program changed meanwhile is not updated.
+    std::optional<platform::FileStamp> archive_stamp{};
 };
 
 struct OpenPacket {

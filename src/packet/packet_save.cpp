@@ -244,7 +244,8 @@ void save_packet(OpenPacket& packet, ProgressReport& progress, const BeforeRepla
             cannot_delete(shown_path);
         // Any other reason (a full disk on the packet's side) is named; the
         // packet and the full copy in NETLOUPE.TMP are both left as they are.
-        fail("Can't replace " + shown_path + " (" + std::strerror(errno) + "), changes kept in NETLOUPE.TMP.");
+        fail("Can't replace " + shown_path + " (" + std::strerror(errno) + "), changes kept in NETLOUPE.TMP.", 255,
+             FailureKind::copy_kept);
     }
 }
 

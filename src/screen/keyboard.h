@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/system/wake_source.h"
 #include "platform/terminal/mouse_event.h"
 
 namespace screen {
@@ -17,10 +18,13 @@ constexpr KeyCode up = -72, down = -80, left = -75, right = -77, home = -71, end
 constexpr KeyCode page_up = -73, page_down = -81, insert = -82, del = -83;
 constexpr KeyCode ctrl_left = -115, ctrl_right = -116;
 // No keys, below every scan code. resize: the terminal's size changed; mouse:
-// a mouse event, whose details mouse_event() gives. Only reads that ask for
-// them return them.
+// a mouse event, which comes with the read's InputEvent. Only reads that ask
+// for them return them.
 constexpr KeyCode resize = -256;
 constexpr KeyCode mouse = -257;
+// No key either: what a read was also told to wait on fired (a watched
+// folder changed, or the moment of its next look came).
+constexpr KeyCode wake = -258;
 }  // namespace key
 
 using MouseEvent = platform::MouseEvent;
@@ -28,10 +32,17 @@ using MouseEvent = platform::MouseEvent;
 // What a read returns besides keys.
 enum ReadAlso : unsigned { keys_only = 0, with_resize = 1, with_mouse = 2 };
 
+// What read_input gives: a key, key::resize, or key::mouse with its event.
+struct InputEvent {
+    KeyCode key = 0;
+    std::optional<MouseEvent> mouse;   // there exactly when key is key::mouse
+};
+
 std::uint8_t read_raw_key();
 // The next key, or key::resize / key::mouse where `also` asks for them;
-// mouse events not asked for are dropped.
-KeyCode read_input(unsigned also);
+// mouse events not asked for are dropped. With `wake`, also key::wake when it
+// fires first (one wait over both).
+InputEvent read_input(unsigned also, const platform::WakeSource* wake = nullptr);
 // Keys only: a mouse event counts as nothing.
 KeyCode read_key();
 // For the screens that lay themselves out from the screen's size (the viewer,
@@ -43,8 +54,6 @@ KeyCode read_key_or_resize();
 // A key that is waiting, without waiting for one; mouse events before it are
 // dropped.
 std::optional<KeyCode> key_if_waiting();
-// The event of the last key::mouse.
-const MouseEvent& mouse_event();
 
 // A press of a mouse button, or of the left one.
 bool is_click(const MouseEvent& event);

@@ -152,10 +152,11 @@ bool edit_line_accepted(std::int16_t column, std::int16_t row, std::uint16_t len
         int shown = column + editor.cursor();
         if (shown > writer.max_column() + 1) shown = writer.max_column() + 1;
         platform::console().set_cursor_position(shown, row);
-        key = read_input(with_mouse);
-        if (key != key::mouse) {
+        const InputEvent input = read_input(with_mouse);
+        key = input.key;
+        if (!input.mouse) {
             editor.take(key);
-        } else if (const MouseEvent& click = mouse_event();
+        } else if (const MouseEvent& click = *input.mouse;
                    is_left_click(click) && click.row == row && click.column >= column && click.column < column + length) {
             editor.take_click(click.column - column);
         }

@@ -173,10 +173,14 @@ std::int16_t run_chooser(ListWindow& list, std::int16_t initial, int initial_shi
         // An empty list has no row to highlight and nothing to choose.
         const bool has_items = list.count > 0;
         if (has_items) list.draw(list.row + list.bar, list.sel, list.bar_attr);
-        const KeyCode key = read_input(with_mouse | (resize_events ? with_resize : keys_only));
+        const platform::WakeSource wake = hand_back && hand_back->wake_source ? hand_back->wake_source()
+                                                                              : platform::WakeSource{};
+        const InputEvent input =
+            read_input(with_mouse | (resize_events ? with_resize : keys_only), wake.empty() ? nullptr : &wake);
+        const KeyCode key = input.key;
         if (has_items) list.draw(list.row + list.bar, list.sel, list.normal_attr);
-        if (key == key::mouse) {
-            if (has_items && list.take_mouse(mouse_event())) {
+        if (input.mouse) {
+            if (has_items && list.take_mouse(*input.mouse)) {
                 result = static_cast<std::int16_t>(list.sel);
                 break;
             }

@@ -28,6 +28,9 @@ struct ChooserPlace {
 // For a run that hands keys of the caller's own back to it.
 struct ChooserHandBack {
     std::function<bool(KeyCode)> caller_takes;   // keys (outside the chooser's table) that end the run
+    // What the run also waits on besides the keys, asked before every wait;
+    // when it fires, caller_takes is asked about key::wake.
+    std::function<platform::WakeSource()> wake_source;
     std::optional<ChooserPlace> resume;          // in: start here rather than at `initial`
     ChooserPlace place;                          // out: where the run stood when it ended
     KeyCode key = 0;                             // out: the caller's key that ended it

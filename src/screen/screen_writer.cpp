@@ -2,6 +2,7 @@
 // (screen_interpreter.cpp) onto the writer's cells (writer_state.cpp).
 #include "screen/screen_writer.h"
 
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 
@@ -14,6 +15,14 @@ namespace {
 
 // One call writes at most 255 characters.
 constexpr std::size_t kFormatBufferSize = 256;
+using FormattedText = std::array<char, kFormatBufferSize>;
+
+// The text of the print routines' format and arguments, cut to fit.
+FormattedText formatted(const char* format, std::va_list args) {
+    FormattedText text;
+    std::vsnprintf(text.data(), text.size(), format, args);
+    return text;
+}
 
 void put_text(const char* text) {
     for (const char* p = text; *p != '\0'; ++p) screen_putc(static_cast<std::uint8_t>(*p));
@@ -42,30 +51,27 @@ void screen_puts_at(std::int16_t column, std::int16_t row, const char* text) {
 }
 
 void screen_printf(const char* format, ...) {
-    char text[kFormatBufferSize];
-    va_list args;
+    std::va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    const FormattedText text = formatted(format, args);
     va_end(args);
-    screen_puts(text);
+    screen_puts(text.data());
 }
 
 void screen_printf_at(std::int16_t column, std::int16_t row, const char* format, ...) {
-    char text[kFormatBufferSize];
-    va_list args;
+    std::va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    const FormattedText text = formatted(format, args);
     va_end(args);
-    screen_puts_at(column, row, text);
+    screen_puts_at(column, row, text.data());
 }
 
 void screen_printf_eol(std::int16_t column, std::int16_t row, const char* format, ...) {
-    char text[kFormatBufferSize];
-    va_list args;
+    std::va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    const FormattedText text = formatted(format, args);
     va_end(args);
-    screen_puts_at(column, row, text);
+    screen_puts_at(column, row, text.data());
     clear_to_eol(writer.row, writer.column);
 }
 

@@ -162,6 +162,8 @@ std::optional<packet::Failure> TrashStore::open(const std::string& path) {
 
 std::int64_t TrashStore::add_pending(const TrashedSave& save, std::int64_t keep_days) {
     const platform::ProcessIdentity process = platform::this_process();
+    // Bound without a copy: it must outlive the statement's step.
+    const std::string host = platform::host_name();
     execute("BEGIN IMMEDIATE;", "write");
     try {
         Statement insert(db_,
@@ -173,7 +175,7 @@ std::int64_t TrashStore::add_pending(const TrashedSave& save, std::int64_t keep_
         insert.bind(8, save.place.entry).bind(9, save.place.entry_index).bind(10, save.place.network);
         insert.bind(11, save.place.node).bind(12, save.new_packet.size).bind(13, save.new_packet.crc32);
         insert.bind(14, save.old_size).bind(15, process.pid).bind(16, static_cast<std::int64_t>(process.start));
-        insert.bind(17, platform::host_name());
+        insert.bind(17, host);
         if (insert.step() != SQLITE_DONE) fail_with_database("write");
         const std::int64_t save_id = sqlite3_last_insert_rowid(db_);
 

@@ -100,6 +100,10 @@ std::string extract_file_bytes(const packet::MessageHeader& header, const packet
 
 ExtractOutcome extract_message(const packet::MessageHeader& header, const packet::AddressBlock& address,
                                std::span<const std::uint8_t> text, const packet::NetworkTable& networks) {
+    return extract_to_file(extract_file_bytes(header, address, text, networks));
+}
+
+ExtractOutcome extract_to_file(const std::string& bytes) {
     screen::SavedRegion region;
     std::int16_t column = -1, row = -1;
     screen::open_box(column, row, kBoxWidth, kBoxHeight, kBoxAttribute, &region, "");
@@ -109,7 +113,7 @@ ExtractOutcome extract_message(const packet::MessageHeader& header, const packet
     screen::writer.attribute = kBoxAttribute;
 
     ExtractOutcome outcome;
-    if (name[0] != '\0') outcome = write_extract(name, extract_file_bytes(header, address, text, networks), column, row);
+    if (name[0] != '\0') outcome = write_extract(name, bytes, column, row);
 
     screen::restorescreen(region);
     screen::writer.attribute = screen::kNormalAttribute;

@@ -32,4 +32,8 @@ struct ExtractOutcome {
 ExtractOutcome extract_message(const packet::MessageHeader& header, const packet::AddressBlock& address,
                                std::span<const std::uint8_t> text, const packet::NetworkTable& networks);
 
+// The same dialog for bytes already made (several messages' extracts one
+// after another).
+ExtractOutcome extract_to_file(const std::string& bytes);
+
 }  // namespace viewer

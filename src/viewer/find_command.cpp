@@ -41,15 +41,13 @@ std::string error_line(const text::TextPattern& pattern) {
     return line;
 }
 
-// Esc waiting at the keyboard stops a find; other keys pressed before it are
-// dropped, those after it stay for the viewer.
-bool esc_pressed() {
+}  // namespace
+
+bool esc_waiting() {
     while (const std::optional<screen::KeyCode> key = screen::key_if_waiting())
         if (*key == screen::key::esc) return true;
     return false;
 }
-
-}  // namespace
 
 bool ask_find_pattern(FindMemory& memory, text::TextPattern& pattern) {
     screen::SavedRegion region;
@@ -114,8 +112,10 @@ void run_find(packet::OpenPacket& packet, ViewerContext& context, ViewerState& s
     text::rows_from_buffer(context.buffer, screen_columns(), shown);
     const FindOutcome outcome =
         key == FindKey::previous
-            ? find_backward(packet, context.buffer, screen_columns(), pattern, shown, start, esc_pressed)
-            : find_forward(packet, context.buffer, screen_columns(), pattern, shown, start, esc_pressed);
+            ? find_backward(packet, context.buffer, screen_columns(), context.display.control_lines, pattern, shown,
+                            start, esc_waiting)
+            : find_forward(packet, context.buffer, screen_columns(), context.display.control_lines, pattern, shown,
+                           start, esc_waiting);
 
     switch (outcome.kind) {
         case FindOutcome::Kind::found:

@@ -28,4 +28,8 @@ void show_found_text(const ViewerContext& context, ViewerState& state);
 // The field's text becomes the remembered pattern.
 bool ask_find_pattern(FindMemory& memory, text::TextPattern& pattern);
 
+// Whether Esc waits at the keyboard (a long find's stop check): other keys
+// pressed before it are dropped, those after it stay for the viewer.
+bool esc_waiting();
+
 }  // namespace viewer

@@ -56,7 +56,7 @@ void print_address_line(const packet::NetworkTable& networks, const char* label,
                           networks.name_of(network));
 }
 
-std::string status_words(const packet::MessageHeader& header, bool deleted, bool damaged,
+std::string status_words(const packet::MessageHeader& header, bool deleted, bool damaged, bool marked,
                          const std::string& attached_name) {
     std::string words;
     auto add = [&words](const char* word) {
@@ -71,6 +71,7 @@ std::string status_words(const packet::MessageHeader& header, bool deleted, bool
     if (header.subtype == packet::kSubtypePingResponse) add("Ping Resp");
     // Last, so that the words of a sound message stand as they always did.
     if (damaged) add("Damaged");
+    if (marked) add("Marked");
     return words;
 }
 
@@ -134,8 +135,8 @@ void draw_header_panel(const packet::OpenPacket& packet, const ViewerContext& co
     if (header.to_user != 0 || !to_name.empty())
         print_address_line(context.networks, "To        : ", to_name, header.to_user, text_of(address.to_node), header.to_net);
 
-    const std::string words =
-        status_words(header, entry.deleted != 0, packet.damage.message_damaged(message), attached_name);
+    const std::string words = status_words(header, entry.deleted != 0, packet.damage.message_damaged(message),
+                                           state.marks.marked(message), attached_name);
     if (header.dist_count != 0) {
         // The rows left above the rule and the text area's five rows, less
         // the Status and File lines still to come.

@@ -32,7 +32,7 @@ constexpr const char* kHelpLines[] = {
     "s                         : search starting at current msg",
     "X                         : extract message to file",
     "Esc                       : quit",
-    "Ctrl-L redraw, / find, n/N next/previous (Press a key)",
+    "Ctrl-L redraw, / find n/N, K control lines (Press a key)",
 };
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "screen/list_chooser.h"
 #include "screen/screen_size.h"
 #include "screen/screen_writer.h"
+#include "viewer/mark_menu.h"
+#include "viewer/marked_commands.h"
 #include "viewer/status_line.h"
 
 namespace viewer {
@@ -105,12 +107,19 @@ std::string lister_header_text(ListerOrder sorted_by) {
     return text;
 }
 
+char lister_flag(bool deleted, bool damaged, bool marked) {
+    const char flag = flag_mark(deleted, damaged);
+    return flag == ' ' && marked ? '+' : flag;
+}
+
 std::string lister_row_text(const ListerRows& rows, const packet::MessageIndex& index,
-                            const packet::PacketDamage& damage, std::uint32_t message) {
+                            const packet::PacketDamage& damage, std::uint32_t message, const MessageMarks* marks) {
     const packet::ListerRecord& summary = rows.summaries[message];
     char text[256];
     std::snprintf(text, sizeof text, " %-4u %c %5ld %-40.40s %-40.40s %-40.40s %-40.40s", message + 1,
-                  flag_mark(index[message].deleted != 0, damage.message_damaged(message)), static_cast<long>(summary.subtype), summary.from_text,
+                  lister_flag(index[message].deleted != 0, damage.message_damaged(message),
+                              marks != nullptr && marks->marked(message)),
+                  static_cast<long>(summary.subtype), summary.from_text,
                   summary.to_text, summary.title, summary.date_text);
     return text;
 }
@@ -118,12 +127,12 @@ std::string lister_row_text(const ListerRows& rows, const packet::MessageIndex& 
 void draw_lister_row(const ListerRows& rows, const packet::MessageIndex& index, const packet::PacketDamage& damage,
                      std::int16_t column,
                      std::int16_t row, std::int16_t width, std::int16_t item, std::uint8_t attribute,
-                     std::int16_t shift) {
+                     std::int16_t shift, const MessageMarks* marks) {
     std::string text;
     if (item == kHeaderItem)
         text = lister_header_text(rows.sorted_by);
     else if (item >= 0 && static_cast<std::size_t>(item) < rows.order.size())
-        text = lister_row_text(rows, index, damage, rows.order[static_cast<std::size_t>(item)]);
+        text = lister_row_text(rows, index, damage, rows.order[static_cast<std::size_t>(item)], marks);
     else
         return;
     screen::writer.attribute = attribute;
@@ -139,7 +148,8 @@ void lister_key_action(const ListerRows& rows, packet::OpenPacket& packet, std::
     packet.changed = true;
 }
 
-void message_lister(packet::OpenPacket& packet, ViewerContext& context, std::uint32_t& current) {
+void message_lister(packet::OpenPacket& packet, ViewerContext& context, std::uint32_t& current,
+                    MessageMarks* marks) {
     ListerFrame frame;
     open_frame(frame);
 
@@ -162,14 +172,19 @@ void message_lister(packet::OpenPacket& packet, ViewerContext& context, std::uin
     const auto initial = std::find(rows.order.begin(), rows.order.end(), current) - rows.order.begin();
     const screen::DrawWideRow draw = [&](std::int16_t c, std::int16_t r, std::int16_t w, std::int16_t item,
                                          std::uint8_t attribute, std::int16_t shift) {
-        draw_lister_row(rows, packet.index, packet.damage, c, r, w, item, attribute, shift);
+        draw_lister_row(rows, packet.index, packet.damage, c, r, w, item, attribute, shift, marks);
     };
     const screen::ActOnItem act = [&](std::int16_t item, std::int16_t action) {
         lister_key_action(rows, packet, item, action);
     };
     screen::ChooserHandBack hand_back;
-    hand_back.caller_takes = [](screen::KeyCode key) {
-        return key == 'o' || key == 'O' || key == screen::key::resize;
+    hand_back.caller_takes = [marks](screen::KeyCode key) {
+        if (key == 'o' || key == 'O' || key == screen::key::resize) return true;
+        if (marks == nullptr) return false;
+        if (key == ' ' || key == 'M' || key == 'm') return true;
+        // Del and X act on the marks while there are any; Del without them
+        // stays the chooser's own.
+        return marks->any() && (key == screen::key::del || key == 'X' || key == 'x');
     };
     // Colour codes in names and titles show as the characters they are.
     screen::writer.colour_codes_enabled = 0;
@@ -189,6 +204,24 @@ void message_lister(packet::OpenPacket& packet, ViewerContext& context, std::uin
             open_frame(frame);
             show_status(context, status.c_str());
             if (esc) chosen = -1;
+        } else if (marks != nullptr && hand_back.key != 'o' && hand_back.key != 'O') {
+            // Colour codes act again in the dialogs' own texts.
+            screen::writer.colour_codes_enabled = 1;
+            const std::uint32_t selected = rows.order[static_cast<std::size_t>(place.selected)];
+            std::string told;
+            if (hand_back.key == ' ') {
+                marks->toggle(selected);
+                ++place.selected;   // the chooser keeps it on the last row
+                ++place.bar;
+            } else if (hand_back.key == 'M' || hand_back.key == 'm') {
+                told = run_mark_menu(packet, context, *marks);
+            } else if (hand_back.key == screen::key::del) {
+                delete_marked(packet, *marks);
+            } else {
+                told = extract_marked(packet, *marks, context.networks).failure;
+            }
+            screen::writer.colour_codes_enabled = 0;
+            show_status(context, (told.empty() ? status : told).c_str());
         } else {
             // The next order, with the message under the bar kept there.
             const std::uint32_t selected = rows.order[static_cast<std::size_t>(place.selected)];

@@ -10,6 +10,7 @@
 #include "packet/message_record.h"
 #include "packet/open_packet.h"
 #include "viewer/lister_order.h"
+#include "viewer/message_marks.h"
 #include "viewer/viewer_context.h"
 
 namespace viewer {
@@ -36,14 +37,19 @@ struct ListerRows {
 // a blank.
 std::string lister_header_text(ListerOrder sorted_by = ListerOrder::packet);
 std::string lister_row_text(const ListerRows& rows, const packet::MessageIndex& index,
-                            const packet::PacketDamage& damage, std::uint32_t message);
+                            const packet::PacketDamage& damage, std::uint32_t message,
+                            const MessageMarks* marks = nullptr);
+
+// The row's flag cell: "*" for a message marked deleted, "!" for a damaged
+// one, "+" for one marked (neither deleted nor damaged), else a blank.
+char lister_flag(bool deleted, bool damaged, bool marked);
 
 // The list chooser's row callback: the header for item -1, row `item`
 // otherwise, from character shift x 10 on, cut or filled to `width`.
 void draw_lister_row(const ListerRows& rows, const packet::MessageIndex& index, const packet::PacketDamage& damage,
                      std::int16_t column,
                      std::int16_t row, std::int16_t width, std::int16_t item, std::uint8_t attribute,
-                     std::int16_t shift);
+                     std::int16_t shift, const MessageMarks* marks = nullptr);
 
 // The list chooser's action callback: action 1 (Del) flips the deleted mark
 // of the message on row `item` and marks the packet changed.
@@ -53,6 +59,10 @@ void lister_key_action(const ListerRows& rows, packet::OpenPacket& packet, std::
 // picked with Enter and stays after Esc or when the packet has too many
 // messages for the lister. `o` (or `O`) shows the rows in the next order,
 // the same message staying under the bar; each lister starts in packet order.
-void message_lister(packet::OpenPacket& packet, ViewerContext& context, std::uint32_t& current);
+// With `marks`: Space marks or unmarks the message under the bar and moves
+// the bar on, M opens the mark menu, and while any mark is set Del and X act
+// on the marked messages (viewer/marked_commands.h).
+void message_lister(packet::OpenPacket& packet, ViewerContext& context, std::uint32_t& current,
+                    MessageMarks* marks = nullptr);
 
 }  // namespace viewer

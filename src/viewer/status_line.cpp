@@ -38,7 +38,12 @@ void show_status(const ViewerContext& context, const char* text) {
     // The line stops short of the last column: a character written there
     // moves the writer to the next row, which on the last row scrolls the
     // screen.
-    const std::string line = status_line_text(std::string_view(text, strnlen(text, kTextWidth)),
+    // While messages are marked the line says how many first; the rest of
+    // the text gives way.
+    std::string shown(text, strnlen(text, kTextWidth));
+    if (context.marks != nullptr && context.marks->any())
+        shown = marked_text(context.marks->count()) + (shown.starts_with(' ') ? "" : " ") + shown;
+    const std::string line = status_line_text(shown,
                                                platform::free_memory(), static_cast<int>(context.buffer_lines),
                                                writer.max_column());
     screen::screen_printf_eol(0, writer.max_row(), "%s", line.c_str());

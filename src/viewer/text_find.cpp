@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "packet/message_record.h"
+#include "text/control_lines.h"
 
 namespace viewer {
 
@@ -86,10 +87,12 @@ struct MessageResult {
 // Lays out and matches messages one at a time; one for each thread.
 class MessageScan {
 public:
-    MessageScan(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns, const text::TextPattern& pattern,
-                bool forward, std::size_t window_bytes, text::MatchInterrupt interrupted)
+    MessageScan(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns, text::ControlLines control,
+                const text::TextPattern& pattern, bool forward, std::size_t window_bytes,
+                text::MatchInterrupt interrupted)
         : packet_(packet),
           columns_(columns),
+          control_(control),
           buffer_rows_(columns > 0 ? static_cast<int>(buffer.size() / static_cast<std::size_t>(columns)) : 0),
           forward_(forward),
           matcher_(pattern, std::move(interrupted)),
@@ -97,9 +100,15 @@ public:
 
     // The first (forward) or last (backward) match in message i.
     MessageResult match_in(std::uint32_t i) {
-        const std::span<const std::uint8_t> text = text_of(i);
-        passed_ += text.size() + kMessageWeight;
-        text::lay_out_text_rows(text, columns_, buffer_rows_, scratch_, rows_);
+        std::span<const std::uint8_t> bytes = text_of(i);
+        passed_ += bytes.size() + kMessageWeight;
+        // Without its control lines only while they are hidden: else the
+        // text is laid out where it lies in the packet, uncopied.
+        if (control_ == text::ControlLines::hidden) {
+            laid_out_ = text::text_to_lay_out(bytes, control_);
+            bytes = laid_out_;
+        }
+        text::lay_out_text_rows(bytes, columns_, buffer_rows_, scratch_, rows_);
         MessageResult result;
         if (matcher_.may_match(rows_))
             result.match =
@@ -126,11 +135,13 @@ private:
 
     packet::OpenPacket& packet_;
     const int columns_;
+    const text::ControlLines control_;
     const int buffer_rows_;
     const bool forward_;
     text::PatternMatcher matcher_;
     PacketWindow window_;
     text::TextRows rows_;
+    std::vector<std::uint8_t> laid_out_;
     ScreenBuffer scratch_;
     std::size_t passed_ = 0;
 };
@@ -162,9 +173,9 @@ FindOutcome outcome_of(const MessageRun& run, const Event& event) {
     return found(run.at(event.position), *event.result.match);
 }
 
-FindOutcome scan_alone(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns,
+FindOutcome scan_alone(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns, text::ControlLines control,
                        const text::TextPattern& pattern, const MessageRun& run, const StopCheck& stop) {
-    MessageScan scan(packet, buffer, columns, pattern, run.forward, kWindowBytes, stop);
+    MessageScan scan(packet, buffer, columns, control, pattern, run.forward, kWindowBytes, stop);
     std::size_t passed = 0;
     auto looked = std::chrono::steady_clock::now();
     for (std::uint32_t k = 0; k < run.count; ++k) {
@@ -204,7 +215,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> pieces_of(const packet::Ope
 // Threads take the pieces in order; the event of the earliest piece that has
 // one is the find's. A thread gives up a piece once an earlier one has an
 // event, so a match near the start costs little more than alone.
-FindOutcome scan_shared(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns,
+FindOutcome scan_shared(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns, text::ControlLines control,
                         const text::TextPattern& pattern, const MessageRun& run, const StopCheck& stop,
                         unsigned threads) {
     const auto pieces = pieces_of(packet, run);
@@ -219,7 +230,7 @@ FindOutcome scan_shared(packet::OpenPacket& packet, const ScreenBuffer& buffer, 
     auto work = [&] {
         std::size_t piece = 0;
         // A match under way is given up too when the piece is no longer wanted.
-        MessageScan scan(packet, buffer, columns, pattern, run.forward, kPieceBytes,
+        MessageScan scan(packet, buffer, columns, control, pattern, run.forward, kPieceBytes,
                          [&] { return stopping.load() || piece > event_piece.load(); });
         for (;;) {
             piece = next_piece.fetch_add(1);
@@ -261,37 +272,70 @@ FindOutcome scan_shared(packet::OpenPacket& packet, const ScreenBuffer& buffer, 
 }
 
 FindOutcome scan_messages(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns,
-                          const text::TextPattern& pattern, const MessageRun& run, const StopCheck& stop) {
+                          text::ControlLines control, const text::TextPattern& pattern, const MessageRun& run, const StopCheck& stop) {
     if (run.count == 0) return {};
     const std::int64_t span = std::abs(packet.index[run.at(run.count - 1)].record_start -
                                        packet.index[run.at(0)].record_start);
     const unsigned threads = std::min(std::thread::hardware_concurrency(), kMostThreads);
-    if (span < kParallelBytes || threads < 2) return scan_alone(packet, buffer, columns, pattern, run, stop);
-    return scan_shared(packet, buffer, columns, pattern, run, stop, threads);
+    if (span < kParallelBytes || threads < 2) return scan_alone(packet, buffer, columns, control, pattern, run, stop);
+    return scan_shared(packet, buffer, columns, control, pattern, run, stop, threads);
 }
 
 }  // namespace
 
 FindOutcome find_forward(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns,
-                         const text::TextPattern& pattern, const text::TextRows& shown, FindStart start, const StopCheck& stop) {
+                         text::ControlLines control, const text::TextPattern& pattern, const text::TextRows& shown, FindStart start, const StopCheck& stop) {
     text::PatternMatcher matcher(pattern, stop);
     if (auto match = matcher.first_match(shown, start.row, start.column)) return found(start.message, *match);
     if (matcher.interrupted()) return stopped();
     if (matcher.failure()) return failed(*matcher.failure());
     const std::uint32_t count = packet.message_count();
     const MessageRun run{start.message + 1, start.message + 1 < count ? count - start.message - 1 : 0, true};
-    return scan_messages(packet, buffer, columns, pattern, run, stop);
+    return scan_messages(packet, buffer, columns, control, pattern, run, stop);
 }
 
 FindOutcome find_backward(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns,
-                          const text::TextPattern& pattern, const text::TextRows& shown, FindStart start, const StopCheck& stop) {
+                          text::ControlLines control, const text::TextPattern& pattern, const text::TextRows& shown, FindStart start, const StopCheck& stop) {
     text::PatternMatcher matcher(pattern, stop);
     if (auto match = matcher.last_match_before(shown, start.row, start.column)) return found(start.message, *match);
     if (matcher.interrupted()) return stopped();
     if (matcher.failure()) return failed(*matcher.failure());
     const std::uint32_t before = std::min(start.message, packet.message_count());
     const MessageRun run{before > 0 ? before - 1 : 0, before, false};
-    return scan_messages(packet, buffer, columns, pattern, run, stop);
+    return scan_messages(packet, buffer, columns, control, pattern, run, stop);
+}
+
+MatchingMessages find_all_messages(packet::OpenPacket& packet, const ScreenBuffer& buffer, int columns,
+                                   text::ControlLines control, const text::TextPattern& pattern,
+                                   const StopCheck& stop) {
+    MatchingMessages all;
+    MessageScan scan(packet, buffer, columns, control, pattern, true, kWindowBytes, stop);
+    std::size_t passed = 0;
+    auto looked = std::chrono::steady_clock::now();
+    for (std::uint32_t i = 0; i < packet.message_count(); ++i) {
+        const MessageResult result = scan.match_in(i);
+        if (result.interrupted) {
+            all.kind = FindOutcome::Kind::stopped;
+            return all;
+        }
+        if (result.failure) {
+            all.kind = FindOutcome::Kind::failed;
+            all.failure = *result.failure;
+            return all;
+        }
+        if (result.match) all.messages.push_back(i);
+        passed += scan.take_passed();
+        if (stop && (passed >= kStopCheckBytes || std::chrono::steady_clock::now() - looked >= kStopCheckInterval)) {
+            passed = 0;
+            if (stop()) {
+                all.kind = FindOutcome::Kind::stopped;
+                return all;
+            }
+            looked = std::chrono::steady_clock::now();
+        }
+    }
+    all.kind = all.messages.empty() ? FindOutcome::Kind::not_found : FindOutcome::Kind::found;
+    return all;
 }
 
 }  // namespace viewer

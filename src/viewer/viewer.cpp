@@ -15,11 +15,14 @@
 #include "screen/screen_writer.h"
 #include "screen/text_fields.h"
 #include "screen/text_renderer.h"
+#include "text/control_lines.h"
 #include "viewer/extract.h"
 #include "viewer/find_command.h"
 #include "viewer/goto_message.h"
 #include "viewer/header_panel.h"
 #include "viewer/help_screen.h"
+#include "viewer/mark_menu.h"
+#include "viewer/marked_commands.h"
 #include "viewer/message_lister.h"
 #include "viewer/search.h"
 #include "viewer/status_line.h"
@@ -70,6 +73,8 @@ void fit_buffer(ViewerContext& context) {
     }
 }
 
+void lay_out(ViewerContext& context, ViewerState& state);
+
 // Reads the text (as far as the packet holds it) and lays it out once.
 void load_text(packet::OpenPacket& packet, ViewerContext& context, ViewerState& state, bool record_read) {
     const std::size_t length = record_read ? state.header.text_length : 0;
@@ -80,8 +85,14 @@ void load_text(packet::OpenPacket& packet, ViewerContext& context, ViewerState& 
         screen::fatal_error("Not enough mem for read buf", 255);
     }
     if (length != 0) state.text.resize(packet.file.read(state.text.data(), length));
+    lay_out(context, state);
+}
+
+// The text as the reader chose to see it, rendered into the buffer.
+void lay_out(ViewerContext& context, ViewerState& state) {
+    state.laid_out = text::text_to_lay_out(state.text, context.display.control_lines);
     fit_buffer(context);
-    state.lines = screen::render_message_text(context.buffer, screen_columns(), state.text);
+    state.lines = screen::render_message_text(context.buffer, screen_columns(), state.laid_out);
 }
 
 void place_text_area(const ViewerContext& context, const ViewerState& state) {
@@ -91,7 +102,11 @@ void place_text_area(const ViewerContext& context, const ViewerState& state) {
 
 void draw_screen(const packet::OpenPacket& packet, const ViewerContext& context, ViewerState& state) {
     screen::screen_putch(kFormFeed);
-    show_status(context, (" Press ? for help... (" + packet.name + ")").c_str());
+    const bool hidden = context.display.control_lines == text::ControlLines::hidden;
+    // The note stands before the name, which may be long enough to be cut.
+    show_status(context,
+                ((hidden ? " Press ? for help... control lines hidden (" : " Press ? for help... (") + packet.name + ")")
+                    .c_str());
     draw_header_panel(packet, context, state);
     screen::draw_rule();
     std::int16_t column = 0, row = 0;
@@ -105,7 +120,7 @@ void draw_screen(const packet::OpenPacket& packet, const ViewerContext& context,
 // Where in the text the first line shown begins, in the layout at the
 // screen's present width.
 std::size_t offset_at_top(const ViewerContext& context, const ViewerState& state) {
-    const std::vector<std::size_t> starts = screen::rendered_row_starts(state.text, screen_columns(), context.buffer_lines);
+    const std::vector<std::size_t> starts = screen::rendered_row_starts(state.laid_out, screen_columns(), context.buffer_lines);
     for (int row = std::min(state.top, static_cast<int>(starts.size()) - 1); row >= 0; --row)
         if (starts[static_cast<std::size_t>(row)] != screen::kNoRowStart) return starts[static_cast<std::size_t>(row)];
     return 0;
@@ -114,7 +129,7 @@ std::size_t offset_at_top(const ViewerContext& context, const ViewerState& state
 // The row of the present layout that shows the text at `offset`, as far down
 // as the text area can be scrolled.
 int top_for_offset(const ViewerContext& context, const ViewerState& state, std::size_t offset) {
-    const std::vector<std::size_t> starts = screen::rendered_row_starts(state.text, screen_columns(), context.buffer_lines);
+    const std::vector<std::size_t> starts = screen::rendered_row_starts(state.laid_out, screen_columns(), context.buffer_lines);
     int top = 0;
     for (std::size_t row = 0; row < starts.size(); ++row)
         if (starts[row] != screen::kNoRowStart && starts[row] <= offset) top = static_cast<int>(row);
@@ -193,6 +208,10 @@ void handle_key(packet::OpenPacket& packet, ViewerContext& context, ViewerState&
             scroll_to(context, state, std::max(state.top - state.visible, 0));
             break;
         case key_code::del:
+            if (state.marks.any()) {
+                if (delete_marked(packet, state.marks)) state.redraw = true;
+                break;
+            }
             // The panel shows the new mark; the rendered text is reused.
             packet.index[state.current].deleted ^= 1;
             packet.changed = true;
@@ -204,7 +223,7 @@ void handle_key(packet::OpenPacket& packet, ViewerContext& context, ViewerState&
             break;
         case 'L':
         case 'l':
-            message_lister(packet, context, state.current);
+            message_lister(packet, context, state.current, &state.marks);
             show_message(state, state.current);
             break;
         case 'S':
@@ -215,13 +234,39 @@ void handle_key(packet::OpenPacket& packet, ViewerContext& context, ViewerState&
         }
         case 'X':
         case 'x': {
-            const ExtractOutcome extract = extract_message(state.header, state.address, state.text, context.networks);
+            const ExtractOutcome extract =
+                state.marks.any() ? extract_marked(packet, state.marks, context.networks)
+                                  : extract_message(state.header, state.address, state.text, context.networks);
             if (extract.written)
                 show_message(state, state.current);
             else if (!extract.failure.empty())
                 show_status(context, extract.failure.c_str());   // until the next redraw
             break;
         }
+        case ' ':
+            // Marks or unmarks the message and goes on to the next.
+            state.marks.toggle(state.current);
+            if (state.current < last) show_message(state, state.current + 1);
+            else state.redraw = true;
+            break;
+        case 'M':
+        case 'm': {
+            const std::string told = run_mark_menu(packet, context, state.marks);
+            state.redraw = true;
+            if (!told.empty()) state.status_after_redraw = told;
+            break;
+        }
+        case 'K':
+        case 'k':
+            // Shown or hidden for every text from now on; this one is laid
+            // out again from its first row.
+            context.display.control_lines = context.display.control_lines == text::ControlLines::shown
+                                                ? text::ControlLines::hidden
+                                                : text::ControlLines::shown;
+            state.found.reset();   // its row belongs to the old layout
+            state.relayout = true;
+            state.redraw = true;
+            break;
         case '/': run_find(packet, context, state, FindKey::ask); break;
         case 'n': run_find(packet, context, state, FindKey::next); break;
         case 'N': run_find(packet, context, state, FindKey::previous); break;
@@ -237,7 +282,6 @@ void handle_key(packet::OpenPacket& packet, ViewerContext& context, ViewerState&
             state.redraw = true;
             break;
         case key_code::resize: take_resize(context, state); break;
-        case key_code::mouse: handle_mouse(packet, context, state, screen::mouse_event()); break;
         default:
             break;
     }
@@ -248,24 +292,44 @@ void handle_key(packet::OpenPacket& packet, ViewerContext& context, ViewerState&
 void view_messages(packet::OpenPacket& packet, ViewerContext& context) {
     if (packet.message_count() == 0) return;
     ViewerState state;
+    state.marks = MessageMarks(packet.message_count());
+    // The status line counts the marks while this packet is shown.
+    struct MarksShown {
+        ViewerContext& context;
+        ~MarksShown() { context.marks = nullptr; }
+    } marks_shown{context};
+    context.marks = &state.marks;
     screen::writer.attribute = screen::kNormalAttribute;
     while (!state.quit) {
         const bool record_read = read_current_record(packet, state);
-        if (state.reload) load_text(packet, context, state, record_read);
+        if (state.reload)
+            load_text(packet, context, state, record_read);
+        else if (state.relayout)
+            lay_out(context, state);
+        state.relayout = false;
         draw_screen(packet, context, state);
         if (state.keep_at_top) {
             scroll_to(context, state, top_for_offset(context, state, *state.keep_at_top));
             state.keep_at_top.reset();
         }
         show_found_text(context, state);
+        if (state.status_after_redraw) {
+            show_status(context, state.status_after_redraw->c_str());
+            state.status_after_redraw.reset();
+        }
         state.reload = false;
         state.redraw = false;
         if (state.esc_after_layout) {
             state.esc_after_layout = false;
             handle_key(packet, context, state, screen::key::esc);
         }
-        while (!state.redraw)
-            handle_key(packet, context, state, screen::read_input(screen::with_resize | screen::with_mouse));
+        while (!state.redraw) {
+            const screen::InputEvent input = screen::read_input(screen::with_resize | screen::with_mouse);
+            if (input.mouse)
+                handle_mouse(packet, context, state, *input.mouse);
+            else
+                handle_key(packet, context, state, input.key);
+        }
     }
 }
 

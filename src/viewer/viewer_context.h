@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "packet/network_table.h"
+#include "viewer/message_marks.h"
+#include "text/control_lines.h"
 #include "text/screen_buffer.h"
 
 namespace viewer {
@@ -27,6 +29,12 @@ struct FindMemory {
     std::string pattern;
 };
 
+// What the reader chose to see of the texts, for the whole run: the control
+// lines are shown at start.
+struct DisplayMemory {
+    text::ControlLines control_lines = text::ControlLines::shown;
+};
+
 struct ViewerContext {
     ScreenBuffer& buffer;                  // rendering target, allocated at start-up
     std::int16_t buffer_lines = 0;         // rows of `buffer`, shown on the status line
@@ -34,6 +42,10 @@ struct ViewerContext {
     std::int64_t start_time = 0;           // seconds since 1970 at start-up, for message ages
     SearchMemory& search;
     FindMemory& find;
+    DisplayMemory& display;
+    // The marks of the packet shown, while a viewer runs: the status line
+    // begins with their count while any is set.
+    const MessageMarks* marks = nullptr;
 };
 
 }  // namespace viewer

@@ -221,6 +221,31 @@ TEST(NetloupeFileMode, UsageTextWithoutArgument) {
     EXPECT_TRUE(t.in_normal_mode());
 }
 
+// `netloupe </dev/null`: the usage first, then why there is no screen.
+TEST(NetloupeFileMode, UsageTextComesFirstWithoutATerminal) {
+    VtermTerminal t;
+    e2e::RunOptions options;
+    options.argv = {kNetloupe};
+    options.env = e2e::default_environment();
+    options.stdin_from_dev_null = true;
+    options.capture_stderr = true;
+    ASSERT_TRUE(t.run(options)) << t.error();
+    EXPECT_EQ(t.wait_exit(), 255);
+    EXPECT_NE(t.screen_text().find("Usage:\nNETLOUPE filename.ext (to view filename.ext)\n\nor\n\n"
+                                   "NETLOUPE NETWORKID=x (to pick a packet in network x to view)"),
+              std::string::npos)
+        << dump(t);
+    EXPECT_EQ(t.stderr_text(), "netloupe: Standard input and output must be a terminal.\n");
+
+    // With a packet named, only the line.
+    VtermTerminal named;
+    options.argv = {kNetloupe, "DEMO.PKT"};
+    ASSERT_TRUE(named.run(options)) << named.error();
+    EXPECT_EQ(named.wait_exit(), 255);
+    EXPECT_EQ(named.screen_text().find("Usage:"), std::string::npos) << dump(named);
+    EXPECT_EQ(named.stderr_text(), "netloupe: Standard input and output must be a terminal.\n");
+}
+
 // After a fatal error the shell goes on below the last screen, on a line of
 // its own in the default colours, and the red box stays above it.
 TEST(NetloupeFileMode, FatalErrorLeavesItsBoxAndTheShellBelowTheScreen) {

@@ -52,6 +52,24 @@ TEST(InspectorOnATerminal, ShowsColoursAsTheViewerWouldAndLeavesTheTerminalAlone
     EXPECT_EQ(t.cursor().column, 0);
 }
 
+// On 256 colours without direct colour, as the viewer: the fixed entries
+// nearest the VGA palette (xterm's #FFFFFF on #0000AF, #FF5F5F on #000000).
+TEST(InspectorOnATerminal, On256ColoursShowsTheFixedEntriesNearestThePalette) {
+    TempDir dir;
+    const std::string path = colour_packet(dir);
+    VtermTerminal t;
+    std::vector<std::string> env = e2e::default_environment();
+    std::erase(env, std::string("NETLOUPE_PALETTE=terminal"));
+    ASSERT_TRUE(t.run({kNetloupe, "--show", "1", path}, env)) << t.error();
+    EXPECT_EQ(t.wait_exit(), 0) << dump(t);
+    ASSERT_EQ(t.row_text(2).rfind("Blue grey", 0), 0u) << dump(t);
+    EXPECT_EQ(t.cell(2, 0).foreground, 231);
+    EXPECT_EQ(t.cell(2, 0).background, 19);
+    ASSERT_EQ(t.row_text(3).rfind("Red plain", 0), 0u) << dump(t);
+    EXPECT_EQ(t.cell(3, 0).foreground, 203);
+    EXPECT_EQ(t.cell(3, 0).background, 16);
+}
+
 TEST(InspectorOnATerminal, PlainLeavesTheColoursOut) {
     TempDir dir;
     const std::string path = colour_packet(dir);

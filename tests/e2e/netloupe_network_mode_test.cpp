@@ -172,6 +172,32 @@ TEST_F(NetworkMode, DeletionInAZippedPacketGoesBackIntoTheArchive) {
     EXPECT_EQ(directory_listing(host.work()), std::vector<std::string>{"DEMO.PKT"});
 }
 
+// A node whose clock runs ahead stamps its packets in the future: the saved
+// packet, older than its entry by the times, still goes back into the
+// archive, and the program ends normally.
+TEST_F(NetworkMode, ASaveGoesBackIntoAnEntryStampedInTheFuture) {
+    const std::vector<ZipEntryState> demo = zip_contents(archive.string());
+    ASSERT_EQ(demo.size(), 2u);
+    const std::uint16_t time = dos_time(23, 58, 0), date = dos_date(2099, 12, 31);
+    write_bytes(archive.string(), raw_zip({{"A0000001.001", demo[0].content, time, date},
+                                           {"B0000001.001", demo[1].content, time, date}}));
+    const std::vector<ZipEntryState> before = zip_contents(archive.string());
+    const fs::path original = host.drive_c() / "A0000001.001";
+    std::ofstream(original, std::ios::binary) << before[0].content;
+    const std::vector<std::int64_t> starts = e2e::record_starts(original);
+    ASSERT_EQ(starts.size(), 2u);
+
+    ASSERT_NO_FATAL_FAILURE(open_zipped_packet_and_delete_the_first_message());
+    t.send("Y");
+    ASSERT_NO_FATAL_FAILURE(leave_both_lists());
+
+    const std::vector<ZipEntryState> after = zip_contents(archive.string());
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].content, before[0].content.substr(static_cast<std::size_t>(starts[1])));
+    EXPECT_EQ(after[1], before[1]);
+    EXPECT_EQ(directory_listing(host.work()), std::vector<std::string>{"DEMO.PKT"});
+}
+
 // A node's archive given where a packet belongs is never read as one: named
 // alone on the command line it is refused in the fatal box; named as
 // ARCHIVE:ENTRY its entry is unpacked here, viewed, and put back after a save.

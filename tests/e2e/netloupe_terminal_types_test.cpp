@@ -30,17 +30,24 @@ std::vector<std::string> environment(const DemoHost& host, const std::vector<std
 
 using e2e::sends_colour;
 
+// Direct colour where the terminal declares it; on 256 colours without it,
+// the fixed entries nearest the VGA palette; the terminal's own 16 where asked
+// for or where it has no more.
 TEST(TerminalTypes, DirectColourShowsTheVgaPaletteUnlessTheTerminalsOwnIsAskedFor) {
+    enum Shown { vga, vga256, own };
     struct Case {
         std::vector<std::string> env;
-        bool vga;
+        Shown shown;
     };
     const Case cases[] = {
-        {{"COLORTERM=truecolor"}, true},
-        {{"COLORTERM=24bit", "TERM=xterm"}, true},
-        {{"NETLOUPE_PALETTE=vga"}, true},
-        {{"COLORTERM=truecolor", "NETLOUPE_PALETTE=terminal"}, false},
-        {{}, false},
+        {{"COLORTERM=truecolor", "NETLOUPE_PALETTE="}, vga},
+        {{"COLORTERM=24bit", "TERM=xterm", "NETLOUPE_PALETTE="}, vga},
+        {{"NETLOUPE_PALETTE=vga"}, vga},
+        {{"COLORTERM=truecolor", "NETLOUPE_PALETTE=terminal"}, own},
+        {{"NETLOUPE_PALETTE="}, vga256},   // xterm-256color as xterm starts
+        {{"TERM=rxvt-unicode-256color", "NETLOUPE_PALETTE="}, vga256},
+        {{"TERM=xterm-16color", "NETLOUPE_PALETTE="}, own},
+        {{"NETLOUPE_PALETTE=terminal"}, own},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.env));
@@ -52,11 +59,17 @@ TEST(TerminalTypes, DirectColourShowsTheVgaPaletteUnlessTheTerminalsOwnIsAskedFo
         const e2e::ScreenCell status = t.cell(kStatusRow, 1);   // bright white on cyan
         const e2e::ScreenCell label = t.cell(0, 0);             // light grey on black
         ASSERT_EQ(status.text, "P");
-        if (c.vga) {
+        if (c.shown == vga) {
             EXPECT_EQ(status.foreground_rgb, 0xFFFFFF);
             EXPECT_EQ(status.background_rgb, 0x00AAAA);
             EXPECT_EQ(label.foreground_rgb, 0xAAAAAA);
             EXPECT_EQ(label.background_rgb, 0x000000);
+        } else if (c.shown == vga256) {
+            // xterm's cube and grey ramp: #FFFFFF on #00AFAF, #A8A8A8 on #000000.
+            EXPECT_EQ(status.foreground, 231);
+            EXPECT_EQ(status.background, 37);
+            EXPECT_EQ(label.foreground, 248);
+            EXPECT_EQ(label.background, 16);
         } else {
             EXPECT_EQ(status.foreground, 15);
             EXPECT_EQ(status.background, 6);

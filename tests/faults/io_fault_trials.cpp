@@ -376,10 +376,13 @@ Operation delete_operation(const std::string& name, std::shared_ptr<SaveFixture>
         return run_program({kBin + "/netloupe", "--delete", "1", (f->packet_dir / kPacket).string()}, f->cwd, trial,
                            scratch);
     };
-    // Standard output that cannot take the lines after the save is the
-    // program's own failure (status 255, as for --list); the packet is saved.
+    // Standard output that cannot take the lines after the save is a failure
+    // of the report alone (status 1, and the line says so); the packet is saved.
     op.judge = [f](const Run& run, const Trial& trial) -> std::string {
-        if (run.status == 255 && run.message.find("can't write the output") != std::string::npos) {
+        if (run.message.find("can't write the report") != std::string::npos) {
+            if (run.status != 1) return "status " + std::to_string(run.status) + " for a report not written";
+            if (run.message.find("the deletions were saved all the same") == std::string::npos)
+                return "the line does not say that the packet was saved: " + brief(run.message);
             Run saved = run;
             saved.succeeded = true;
             saved.status = 0;
@@ -395,9 +398,9 @@ Operation delete_operation(const std::string& name, std::shared_ptr<SaveFixture>
 // A console that keeps what the screen showed at each key read.
 class WatchingConsole : public platform::HeadlessConsole {
 public:
-    std::uint8_t read_key_byte() override {
+    platform::InputEvent read_event() override {
         seen += text() + "\n";
-        return HeadlessConsole::read_key_byte();
+        return HeadlessConsole::read_event();
     }
     std::string seen;
 };

@@ -75,13 +75,15 @@ inline CommandRun run(const std::vector<std::string>& argv, const std::vector<st
 
 // What the install puts under its prefix, in sorted order: the programs in
 // bin, the archivers in the private folder the program looks in, the
-// manual pages (compressed), the copyright file and the changelog.
+// manual pages (compressed), the copyright file, the changelog and the bash
+// completion.
 inline std::vector<std::string> expected_files() {
     const std::string bin = NETLOUPE_INSTALL_BINDIR, helpers = NETLOUPE_INSTALL_LIBEXECDIR "/netloupe",
-                      man = NETLOUPE_INSTALL_MANDIR "/man1", doc = NETLOUPE_INSTALL_DOCDIR;
+                      man = NETLOUPE_INSTALL_MANDIR "/man1", doc = NETLOUPE_INSTALL_DOCDIR,
+                      completions = NETLOUPE_INSTALL_DATADIR "/bash-completion/completions";
     std::vector<std::string> files = {bin + "/netloupe",          bin + "/nlconf",          helpers + "/PKUNZIP.EXE",
                                       helpers + "/PKZIP.EXE",     man + "/netloupe.1.gz",   man + "/nlconf.1.gz",
-                                      doc + "/copyright",         doc + "/changelog.gz"};
+                                      doc + "/copyright",         doc + "/changelog.gz",    completions + "/netloupe"};
     std::sort(files.begin(), files.end());
     return files;
 }

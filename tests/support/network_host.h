@@ -136,11 +136,36 @@ inline Bytes raw_zip(const std::vector<RawZipEntry>& entries) {
     }
     const std::uint32_t central_offset = static_cast<std::uint32_t>(out.size());
     out.insert(out.end(), central.begin(), central.end());
+    // More entries than the end record counts: the 64-bit end record and its
+    // locator before it, the end record's count at its marker.
+    const bool zip64 = entries.size() >= 0xFFFF;
+    if (zip64) {
+        auto u64 = [&](Bytes& b, std::uint64_t v) {
+            u32(b, static_cast<std::uint32_t>(v));
+            u32(b, static_cast<std::uint32_t>(v >> 32));
+        };
+        const std::uint64_t record_at = out.size();
+        u32(out, 0x06064B50);
+        u64(out, 44);   // the record's size after this field
+        u16(out, 45);
+        u16(out, 45);
+        u32(out, 0);
+        u32(out, 0);
+        u64(out, entries.size());
+        u64(out, entries.size());
+        u64(out, central.size());
+        u64(out, central_offset);
+        u32(out, 0x07064B50);
+        u32(out, 0);
+        u64(out, record_at);
+        u32(out, 1);
+    }
+    const std::uint32_t count = zip64 ? 0xFFFF : static_cast<std::uint32_t>(entries.size());
     u32(out, 0x06054B50);
     u16(out, 0);
     u16(out, 0);
-    u16(out, static_cast<std::uint32_t>(entries.size()));
-    u16(out, static_cast<std::uint32_t>(entries.size()));
+    u16(out, count);
+    u16(out, count);
     u32(out, static_cast<std::uint32_t>(central.size()));
     u32(out, central_offset);
     u16(out, 0);

@@ -28,9 +28,9 @@ public:
     std::function<void()> before_key;
     std::vector<std::string> status_at_present;
 
-    std::uint8_t read_key_byte() override {
+    platform::InputEvent read_event() override {
         if (before_key) before_key();
-        return HeadlessConsole::read_key_byte();
+        return HeadlessConsole::read_event();
     }
     void present() override {
         HeadlessConsole::present();

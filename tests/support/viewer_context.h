@@ -13,7 +13,7 @@ struct TestViewerContext {
                                std::int64_t start = 0, int columns = 80)
         : buffer(static_cast<std::size_t>(columns) * static_cast<std::size_t>(buffer_lines), 0),
           networks{std::move(network_names)},
-          context{buffer, static_cast<std::int16_t>(buffer_lines), networks, start, search, find} {}
+          context{buffer, static_cast<std::int16_t>(buffer_lines), networks, start, search, find, display} {}
     TestViewerContext(const TestViewerContext&) = delete;
     TestViewerContext& operator=(const TestViewerContext&) = delete;
 
@@ -27,5 +27,6 @@ struct TestViewerContext {
     packet::NetworkTable networks;
     viewer::SearchMemory search;
     viewer::FindMemory find;
+    viewer::DisplayMemory display;
     viewer::ViewerContext context;
 };

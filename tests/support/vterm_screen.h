@@ -14,7 +14,7 @@ namespace e2e {
 
 struct ScreenCell {
     std::string text;    // UTF-8, " " for an empty cell
-    int foreground = -1; // palette index 0-15 (8-15 bright), -1 the default colour, -2 direct colour
+    int foreground = -1; // palette index 0-255 (8-15 bright), -1 the default colour, -2 direct colour
     int background = -1;
     int foreground_rgb = -1;   // 0xRRGGBB where direct colour was sent, else -1
     int background_rgb = -1;

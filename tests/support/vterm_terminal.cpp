@@ -43,7 +43,9 @@ std::vector<char*> c_strings(const std::vector<std::string>& strings) {
 }  // namespace
 
 std::vector<std::string> default_environment() {
-    std::vector<std::string> env = {"TERM=xterm-256color", "LANG=C.UTF-8"};
+    // The terminal's own 16 colours, so that cells read as palette indices
+    // 0-15; the tests of the other colour choices set NETLOUPE_PALETTE anew.
+    std::vector<std::string> env = {"TERM=xterm-256color", "LANG=C.UTF-8", "NETLOUPE_PALETTE=terminal"};
     // The tests' own trash and log socket (see tests/CMakeLists.txt), never the user's.
     for (const char* name : {"PATH", "HOME", "NETLOUPE_TRASH", "NETLOUPE_SYSLOG_SOCKET"})
         if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);

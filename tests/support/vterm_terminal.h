@@ -29,7 +29,8 @@ struct RunOptions {
     bool capture_stderr = false;       // standard error into stderr_text() instead of the screen
 };
 
-// TERM=xterm-256color, LANG=C.UTF-8, and PATH and HOME from the test's environment.
+// TERM=xterm-256color, LANG=C.UTF-8, NETLOUPE_PALETTE=terminal, and PATH and
+// HOME from the test's environment.
 std::vector<std::string> default_environment();
 
 // The path of a program built into the build's bin directory.

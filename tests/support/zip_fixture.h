@@ -101,6 +101,23 @@ inline std::int64_t mtime_of(const std::string& path) {
     return static_cast<std::int64_t>(st.st_mtime);
 }
 
+// An archive whose one entry gives its size as `declared` bytes while its
+// data inflates to `actual`: both size fields patched, the CRC left true.
+inline void write_size_lie(const std::string& archive, std::size_t actual, std::uint32_t declared,
+                           const std::string& name = "P0000012.345") {
+    make_zip(archive, {{name, std::string(actual, '\0'), 1700000000}});
+    Bytes bytes = read_bytes(archive);
+    auto put_u32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    put_u32(22, declared);   // the local header at the start
+    const std::string central = "PK\1\2";
+    const auto record = std::search(bytes.begin(), bytes.end(), central.begin(), central.end());
+    ASSERT_NE(record, bytes.end());
+    put_u32(static_cast<std::size_t>(record - bytes.begin()) + 24, declared);
+    write_bytes(archive, bytes);
+}
+
 struct ToolRun {
     int status = -1;
     std::string output;   // stdout and stderr together

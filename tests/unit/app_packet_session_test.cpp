@@ -26,6 +26,8 @@
 #include "platform/files/disk_sync.h"
 #include "platform/files/files.h"
 #include "support/packet_test.h"
+#include "support/small_disk.h"
+#include "support/zip_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -348,23 +350,6 @@ TEST_F(ProcessPacketTest, SavedPacketKeepsItsPermissions) {
     EXPECT_EQ(after.st_mode & 07777, 0640u);
 }
 
-// A small file system of its own, for a disk that fills up; skipped where
-// mounting is not allowed.
-class SmallDisk {
-public:
-    explicit SmallDisk(const char* size) : dir_() {
-        mounted_ = ::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, size) == 0;
-    }
-    ~SmallDisk() {
-        if (mounted_) ::umount(dir_.path().c_str());
-    }
-    bool mounted() const { return mounted_; }
-    std::string file(const std::string& name) const { return dir_.file(name); }
-
-private:
-    TempDir dir_;
-    bool mounted_ = false;
-};
 
 TEST_F(ProcessPacketTest, FullDiskOnThePacketsSideKeepsBothAndSaysWhy) {
     SmallDisk disk("size=64k");
@@ -885,6 +870,9 @@ TEST_F(ProcessPacketTest, PacketsThatCannotBeShown) {
 // arguments and the packet it was given.
 class ZippedPacketTest : public ProcessPacketTest {
 protected:
+    static constexpr std::int64_t kEntryTime = 1700000000;
+    static std::string as_string(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
+
     void SetUp() override {
         ProcessPacketTest::SetUp();
         fs::create_directory(tools.path() / "bin");
@@ -996,6 +984,76 @@ TEST_F(ZippedPacketTest, FailedArchiveUpdateKeepsTheSavedPacket) {
 
     EXPECT_TRUE(says(failure, "PKZIP could not update C:\\NET\\Z0000012.345, changes kept in P0000012.345"));
     EXPECT_EQ(read_bytes(kPacket), join({packet.record_bytes(1), packet.record_bytes(2)}));
+}
+
+// PKZIP's own last line of failure follows the message: a box would hide
+// what it printed.
+TEST_F(ZippedPacketTest, PkzipsOwnReasonFollowsTheMessage) {
+    install_pkzip("echo 'working...' >&2\necho 'PKZIP: cannot replace the archive: No space left on device' >&2\n"
+                  "exit 1\n");
+    user_flips({0});
+    console->add_key('Y');
+
+    const packet::Failure failure = fatal_failure_of([&] { process(kPacket); });
+
+    EXPECT_EQ(failure.message, "PKZIP could not update C:\\NET\\Z0000012.345, changes kept in P0000012.345 "
+                               "(PKZIP: cannot replace the archive: No space left on device)");
+    EXPECT_EQ(read_bytes(kPacket), join({packet.record_bytes(1), packet.record_bytes(2)}));
+}
+
+// Another program changes the node's archive while its packet is out: the
+// archive is not updated, PKZIP is not run; saved changes stay in the
+// unpacked copy, which the message names, and unsaved ones need not go back.
+TEST_F(ZippedPacketTest, AnArchiveChangedMeanwhileIsNotUpdated) {
+    install_recording_pkzip();
+    TempDir queue;
+    const std::string archive = queue.file("Z0000012.345");
+    for (const char answer : {'Y', 'N'}) {
+        SCOPED_TRACE(answer);
+        write_bytes(kPacket, packet.bytes());
+        make_zip(archive, {{kPacket, "as unpacked", kEntryTime}});
+        zip = packet::ZipOrigin{archive, 0, platform::file_stamp(archive)};
+        during_view = [&] { make_zip(archive, {{kPacket, "another program's", kEntryTime + 2}}); };
+        user_flips({0});
+        console->add_key(answer);
+        const std::vector<ZipEntryState> changed = [&] {
+            // What the other program leaves, to compare with.
+            TempDir other;
+            make_zip(other.file("Z"), {{kPacket, "another program's", kEntryTime + 2}});
+            return zip_contents(other.file("Z"));
+        }();
+
+        if (answer == 'Y') {
+            const packet::Failure failure = fatal_failure_of([&] { process(kPacket); });
+            EXPECT_EQ(failure.message, archive + " was changed by another program, changes kept in P0000012.345");
+            EXPECT_EQ(read_bytes(kPacket), join({packet.record_bytes(1), packet.record_bytes(2)}));
+        } else {
+            process(kPacket);
+            EXPECT_FALSE(fs::exists(kPacket));
+        }
+        EXPECT_FALSE(fs::exists(tools.file("args")));
+        EXPECT_EQ(zip_contents(archive), changed);
+    }
+}
+
+// PKZIP killed after its new archive took the old one's name: the archive
+// holds the changes, and the message says so; the copy is not needed.
+TEST_F(ZippedPacketTest, PkzipKilledAfterItsRenameIsToldAsIt) {
+    TempDir queue;
+    const std::string archive = queue.file("Z0000012.345");
+    make_zip(archive, {{"OTHER.TXT", "other", kEntryTime}, {kPacket, as_string(packet.bytes()), kEntryTime}});
+    zip = packet::ZipOrigin{archive, 1};
+    install_pkzip("'" + std::string(NETLOUPE_BIN_DIR) + "/PKZIP.EXE' \"$@\"\nkill -9 $$\n");
+    user_flips({0});
+    console->add_key('Y');
+
+    const packet::Failure failure = fatal_failure_of([&] { process(kPacket); });
+
+    EXPECT_EQ(failure.message, "PKZIP ended with status 137, but " + archive + " already holds the changes");
+    EXPECT_FALSE(fs::exists(kPacket));
+    const std::vector<ZipEntryState> after = zip_contents(archive);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[1].content, as_string(join({packet.record_bytes(1), packet.record_bytes(2)})));
 }
 
 TEST_F(ZippedPacketTest, FailedUpdateOfAnUnchangedPacketLosesNothing) {

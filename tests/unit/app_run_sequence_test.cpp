@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/network_argument.h"
+#include "host/config.h"
 #include "app/run_sequence.h"
 #include "host/day_number.h"
 #include "support/packet_builder.h"
@@ -125,7 +126,15 @@ TEST_F(RunSequenceTest, NetworkNumberOutsideTheTableIsRefused) {
         EXPECT_EQ(run({argument}), 255);
         EXPECT_TRUE(screen_has("Bad NETWORKID="));
         EXPECT_EQ(console->keys_left(), 0u);
+        // The line after the screen names the value given and what the host has.
+        EXPECT_EQ(after_screen, "netloupe: " + std::string(argument) +
+                                    " names no network of this host; its networks: NETWORKID=1 (ALPHANET), "
+                                    "NETWORKID=2 (BETANET)");
     }
+    packet::NetworkTable none;
+    none.names = {"DIRECTmail"};
+    EXPECT_EQ(app::bad_network_line("networkid=1", none),
+              "netloupe: networkid=1 names no network of this host; NET.0 names none");
 }
 
 TEST_F(RunSequenceTest, NetworkNumberInsideTheTableStartsNetworkMode) {
@@ -136,6 +145,7 @@ TEST_F(RunSequenceTest, NetworkNumberInsideTheTableStartsNetworkMode) {
         console->add_keys({27});
         EXPECT_EQ(run({argument}), 0);
         EXPECT_FALSE(screen_has("Bad NETWORKID="));
+        EXPECT_EQ(after_screen, "");
         EXPECT_TRUE(screen_has("NETLOUPE version 2.0"));
         EXPECT_EQ(console->cursor_shape(), platform::CursorShape::normal);
     }
@@ -214,7 +224,7 @@ TEST_F(RunSequenceTest, FileModeNeedsEveryConfigurationFile) {
                                    : std::string("Can't open ")));
         // Only a host that is not there at all has a word after the screen.
         if (std::string(missing) == "SYSPATHS.CFG")
-            EXPECT_EQ(after_screen, app::no_host_line());
+            EXPECT_EQ(after_screen, host::no_host_line());
         else
             EXPECT_EQ(after_screen, "");
     }
@@ -229,7 +239,7 @@ TEST_F(RunSequenceTest, WithoutAHostTheLineAfterTheScreenSaysHowToNameOne) {
     console->add_keys({' '});
     EXPECT_EQ(run({"P0000012.345"}), 255);
     EXPECT_TRUE(screen_has("Can't open SYSPATHS.CFG")) << console->text();
-    const std::string line = app::no_host_line();
+    const std::string line = host::no_host_line();
     EXPECT_EQ(after_screen, line);
     for (const char* word : {"VBBS='C:\\VBBS'", "NETLOUPE_DRIVE_C=", "netloupe(1)"})
         EXPECT_NE(line.find(word), std::string::npos) << word;
@@ -237,7 +247,7 @@ TEST_F(RunSequenceTest, WithoutAHostTheLineAfterTheScreenSaysHowToNameOne) {
 
     // With VBBS set, where it led.
     setenv("VBBS", "C:\\NOWHERE", 1);
-    const std::string named = app::no_host_line();
+    const std::string named = host::no_host_line();
     EXPECT_EQ(named.rfind("netloupe: VBBS=C:\\NOWHERE names no host", 0), 0u) << named;
     EXPECT_NE(named.find("/NOWHERE/SYSPATHS.CFG"), std::string::npos) << named;
 }

@@ -47,6 +47,7 @@ TEST(CommandLine, OptionsAndTheArgument) {
         {"a lone dash is a name", {"-"}, Request::view, "-", ""},
         {"help", {"--help"}, Request::help, std::nullopt, ""},
         {"version", {"--version"}, Request::version, std::nullopt, ""},
+        {"networks", {"--networks"}, Request::networks, std::nullopt, ""},
         {"a request after the packet", {"A.PKT", "--list"}, Request::list, "A.PKT", ""},
         {"--version takes no packet", {"A.PKT", "--version"}, Request::bad_usage, "A.PKT", ""},
         {"two requests", {"--version", "--help"}, Request::bad_usage, std::nullopt, ""},
@@ -75,7 +76,7 @@ TEST(CommandLine, HelpNamesTheEnvironmentAndFitsTheTerminal) {
     const std::string help = cli::help_text();
     EXPECT_EQ(help.rfind("Usage: netloupe PACKET\n", 0), 0u) << help;
     for (const char* word : {"NETWORKID=x", "--version", "VBBS ", "NETLOUPE_DRIVE_x", "TERM ", "LANG ", "PATH ", "COLORTERM ",
-                             "NETLOUPE_PALETTE ", "NO_COLOR "})
+                             "NETLOUPE_PALETTE ", "NO_COLOR ", "NETLOUPE_MOUSE ", "TZ "})
         EXPECT_NE(help.find(word), std::string::npos) << word;
     std::size_t start = 0;
     while (start < help.size()) {

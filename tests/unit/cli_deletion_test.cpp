@@ -9,17 +9,21 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "cli/command_line.h"
 #include "cli/deletion_list.h"
 #include "cli/packet_deletion.h"
+#include "platform/terminal/console.h"
 #include "support/inspection.h"
 #include "support/network_host.h"
 #include "support/packet_builder.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"
 
@@ -319,6 +323,42 @@ TEST_F(Deletion, ADamagedPacketIsRewrittenOnlyWithForce) {
     EXPECT_EQ(fs::file_size(packet_path()), 301u);
 }
 
+// A report that cannot be written does not undo the deletion: the packet is
+// saved, and the status and one line say that the report is missing.
+TEST_F(Deletion, AReportThatCannotBeWrittenIsAFailureButThePacketIsSaved) {
+    const PacketBuilder packet = six_messages();
+    struct Case {
+        std::vector<const char*> options;
+        Bytes after;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{"--delete", "1"}, rebuilt(packet, {1, 2, 3, 4, 5}),
+         "netloupe: can't write the report (No space left on device); the deletions were saved all the same\n"},
+        {{"--delete", "1", "--json"}, rebuilt(packet, {1, 2, 3, 4, 5}),
+         "netloupe: can't write the report (No space left on device); the deletions were saved all the same\n"},
+        {{"--delete", "1", "--dry-run"}, packet.bytes(),
+         "netloupe: can't write the report (No space left on device); nothing was changed\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        write_packet(packet);
+        const std::string path = packet_path();
+        std::vector<const char*> args = c.options;
+        args.push_back(path.c_str());
+        const cli::CommandLine line = command_line(args);
+        std::FILE* full = std::fopen("/dev/full", "w");
+        ASSERT_NE(full, nullptr);
+        std::FILE* errors = std::tmpfile();
+        const packet::NetworkTable networks{{"DIRECTmail", "ALPHANET"}};
+        EXPECT_EQ(cli::run_deletion(line, networks, {full, errors, false, platform::ColourMode::ansi8}), 1);
+        EXPECT_EQ(file_contents(errors), c.line);
+        std::fclose(full);
+        std::fclose(errors);
+        EXPECT_EQ(read_bytes(packet_path()), c.after);
+    }
+}
+
 TEST_F(Deletion, NumbersPastTheEndWriteNothing) {
     const PacketBuilder packet = six_messages();
     write_packet(packet);
@@ -368,6 +408,71 @@ TEST_F(Deletion, AZippedPacketIsEditedThroughTheArchivers) {
     EXPECT_TRUE(directory_listing(work.path()).empty());
 }
 
+// A zip time has a two-second step: an entry stamped in the save's own step
+// (a second deletion right after the first) or ahead of it (a node whose
+// clock runs ahead) is not older than the saved copy, and still takes the
+// change, every time, and nothing stays in the current directory.
+TEST_F(Deletion, AZippedPacketTakesEverySaveWhateverItsEntrysTime) {
+    const PacketBuilder packet = six_messages();
+    const std::string archive = queue.file("Z0000012.345");
+    const std::string entry = archive + ":A0000012.345";
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    struct Case {
+        const char* what;
+        std::int64_t entry_time;
+    };
+    const Case cases[] = {
+        {"the entry stamped in this two-second step", (now + 2) / 2 * 2},
+        {"the entry stamped a year ahead", now + 366 * 86400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        make_zip(archive, {{"A0000012.345", as_text(packet.bytes()), c.entry_time},
+                           {"B0000012.345", "another packet", c.entry_time}});
+        const std::vector<ZipEntryState> before = zip_contents(archive);
+
+        const Deleted first = run_delete({"--delete", "2", entry.c_str()});
+        EXPECT_EQ(first.status, 0) << first.errors;
+        EXPECT_EQ(first.errors, "");
+        // At once the same again: the second deletion goes in on top of the first.
+        const Deleted second = run_delete({"--delete", "1", entry.c_str()});
+        EXPECT_EQ(second.status, 0) << second.errors;
+        EXPECT_EQ(second.errors, "");
+
+        const std::vector<ZipEntryState> after = zip_contents(archive);
+        ASSERT_EQ(after.size(), 2u);
+        EXPECT_EQ(after[0].content, as_text(rebuilt(packet, {2, 3, 4, 5})));
+        EXPECT_EQ(after[1], before[1]);
+        EXPECT_TRUE(directory_listing(work.path()).empty());
+    }
+}
+
+// The command-line modes take no terminal and set no console: nothing of
+// theirs reaches for the screen, which without a console is a clear failure.
+TEST_F(Deletion, TheCommandLineModesRunWithNoConsole) {
+    platform::set_console(nullptr);
+    EXPECT_THROW(platform::console(), std::logic_error);
+
+    const PacketBuilder packet = six_messages();
+    write_packet(packet);
+    const std::string archive = queue.file("Z0000012.345");
+    make_zip(archive, {{"A0000012.345", as_text(packet.bytes()), 794581508}});
+    const packet::NetworkTable networks{{"DIRECTmail", "ALPHANET"}};
+    for (const std::string& path : {packet_path(), archive + ":a0000012.345"}) {
+        SCOPED_TRACE(path);
+        const Inspection list = inspect({"--list", path.c_str()}, networks);
+        EXPECT_EQ(list.status, 0) << list.errors;
+        EXPECT_EQ(numbers_in(list.out, 0), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+        const Inspection show = inspect({"--show", "2", path.c_str()}, networks);
+        EXPECT_EQ(show.status, 0) << show.errors;
+        EXPECT_NE(show.out.find("Title     : "), std::string::npos) << show.out;
+        const Deleted deleted = run_delete({"--delete", "1", path.c_str()});
+        EXPECT_EQ(deleted.status, 0) << deleted.errors;
+        EXPECT_EQ(numbers_in(inspect({"--list", path.c_str()}, networks).out, 0), (std::vector<int>{1, 2, 3, 4, 5}))
+            << "one message is gone";
+    }
+}
+
 // Another program changes the packet while it is edited (just before the
 // save): it is not overwritten, status 2, and the next packet is still done.
 TEST_F(Deletion, APacketChangedMeanwhileIsNotOverwritten) {
@@ -415,6 +520,49 @@ TEST_F(Deletion, APacketChangedMeanwhileIsNotOverwritten) {
     const std::string missing = queue.file("NONE");
     const Deleted both = run_delete({"--delete-matching", "title=.", missing.c_str(), other.c_str()}, hooks);
     EXPECT_EQ(both.status, 1);
+}
+
+// A packet whose folder is full cannot be replaced: its changes stay in
+// NETLOUPE.TMP, and the run stops there, so that no later save takes that
+// name; the packets after it are named and left as they are, status 1. The
+// same when the packets are a network's.
+TEST_F(Deletion, ARunStopsAtThePacketWhoseChangesStayInTheCopy) {
+    PacketBuilder packet;
+    for (char c : {'a', 'b', 'c'})
+        packet.add(TestMessage{.title = c == 'a' ? "Drop" : "Keep", .text = std::string(12000, c)});
+    for (const bool network : {false, true}) {
+        SCOPED_TRACE(network ? "NETWORKID=1" : "two packets named");
+        SmallDisk disk("size=192k");
+        if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+        ASSERT_TRUE(write_sys_paths(disk.file("SYSPATHS.CFG"), disk.file("")));
+        write_text(disk.file("NET.1"), "NETDIR=" + disk.file("") + "\r\nCLIENT=900\r\nCLIENT=12345\r\n");
+        write_bytes(disk.file("STATUS.NET"), {});
+        const ScopedEnv vbbs{"VBBS", disk.file("")};
+        const std::string first = disk.file("P0000000.900"), second = disk.file("P0000012.345");
+        write_bytes(first, packet.bytes());
+        write_bytes(second, packet.bytes());
+        disk.fill_leaving(8 * 1024);   // less than a new packet needs
+
+        const std::vector<const char*> args =
+            network ? std::vector<const char*>{"--delete-matching", "title=drop", "NETWORKID=1"}
+                    : std::vector<const char*>{"--delete-matching", "title=drop", first.c_str(), second.c_str()};
+        const Deleted run = run_delete(args);
+        EXPECT_EQ(run.status, 1);
+        // A network's packets are named by the packet folder and a backslash.
+        const std::string shown_first = network ? disk.file("") + "\\P0000000.900" : first;
+        const std::string shown_second = network ? disk.file("") + "\\P0000012.345" : second;
+        const std::string kept_line =
+            "netloupe: Can't replace " + shown_first + " (No space left on device), changes kept in NETLOUPE.TMP.\n";
+        const std::string stop_line = "netloupe: Stopped before " + shown_second +
+                                      ": NETLOUPE.TMP holds the changes of " + shown_first +
+                                      ", which another save would overwrite\n";
+        EXPECT_EQ(run.errors, kept_line + stop_line);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(read_bytes(first), packet.bytes());
+        EXPECT_EQ(read_bytes(second), packet.bytes());
+        EXPECT_EQ(read_bytes(work.file("NETLOUPE.TMP")), rebuilt(packet, {1, 2}));
+        fs::remove(work.file("NETLOUPE.TMP"));
+    }
 }
 
 // NETWORKID=x: every waiting packet of the network, loose and zipped, each

@@ -6,14 +6,21 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "archive/zip_entries.h"
 #include "cli/command_line.h"
+#include "cli/network_names.h"
+#include "cli/packet_deletion.h"
 #include "cli/packet_inspector.h"
+#include "host/config.h"
 #include "support/inspection.h"
 #include "support/network_host.h"
+#include "support/non_regular_files.h"
 #include "support/packet_builder.h"
+#include "support/scoped_unset_env.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"
 
@@ -34,6 +41,21 @@ Bytes packet_of(const std::string& title, int messages) {
 }
 
 std::string as_text(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
+
+Inspection run_deletion(std::vector<const char*> args) {
+    const cli::CommandLine line = command_line(std::move(args));
+    EXPECT_EQ(line.request, cli::Request::delete_messages) << line.problem;
+    std::FILE* out = std::tmpfile();
+    std::FILE* errors = std::tmpfile();
+    Inspection run;
+    run.status = cli::run_deletion(line, packet::NetworkTable{{"DIRECTmail", "ALPHANET"}},
+                                   {out, errors, false, platform::ColourMode::ansi8});
+    run.out = file_contents(out);
+    run.errors = file_contents(errors);
+    std::fclose(out);
+    std::fclose(errors);
+    return run;
+}
 
 // Each line of a listing led by the given columns.
 std::string led_by(const std::string& columns, const std::string& listing) {
@@ -136,6 +158,83 @@ TEST_F(NetworkListing, AnUnreadablePacketInTheMiddleIsNamedAndTheRestListed) {
     EXPECT_EQ(list.out.find("Damaged"), std::string::npos) << list.out;
 }
 
+// A file named like a node's archive that is no archive, or no regular file
+// at all, is the network's only fault: each is named on one line and the
+// status is 1, for the listing and for a deletion, which still does the rest.
+TEST_F(NetworkListing, AnArchiveThatIsNoneIsNamedEvenAsTheOnlyFault) {
+    write_bytes(in_pkts("P0000000.005"), packet_of("Fine", 2));
+    const std::string archive = in_pkts("Z0000000.005");
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"garbage", [&] { write_bytes(archive, Bytes(100, 'z')); return true; }, "not a zip archive"},
+        {"an empty file", [&] { write_bytes(archive, {}); return true; }, "not a zip archive"},
+        {"a directory", [&] { return make_special_file(archive, SpecialFile::directory); }, "not a regular file"},
+        {"a FIFO", [&] { return make_special_file(archive, SpecialFile::fifo); }, "not a regular file"},
+        {"a link to a device", [&] { return make_special_file(archive, SpecialFile::link_to_dev_zero); },
+         "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.make());
+        const std::string line = "netloupe: Can't read " + pkts() + "\\Z0000000.005 (" + c.reason + ")\n";
+        const Inspection list = inspect({"--list", "NETWORKID=1"});
+        EXPECT_EQ(list.status, 1);
+        EXPECT_EQ(list.errors, line);
+        EXPECT_NE(list.out.find("5\tP0000000.005\t\t2\t"), std::string::npos) << list.out;
+        const Inspection json = inspect({"--list", "--json", "NETWORKID=1"});
+        EXPECT_EQ(json.status, 1);
+        EXPECT_EQ(json.errors, line);
+        const Inspection dry = run_deletion({"--dry-run", "--delete-matching", "title=nothing", "NETWORKID=1"});
+        EXPECT_EQ(dry.status, 1);
+        EXPECT_EQ(dry.errors, line);
+        const Inspection deleted = run_deletion({"--delete-matching", "title=fine 1", "NETWORKID=1"});
+        EXPECT_EQ(deleted.status, 1);
+        EXPECT_EQ(deleted.errors, line);
+        EXPECT_NE(deleted.out.find("1 deleted\t1 kept"), std::string::npos) << deleted.out;
+        write_bytes(in_pkts("P0000000.005"), packet_of("Fine", 2));
+    }
+    EXPECT_TRUE(directory_listing(work.path()).empty());
+}
+
+// The network's commands read each node archive's directory a fixed number
+// of times, however many packets it holds: the listing, the JSON listing, a
+// dry run and a deletion where nothing matches.
+TEST_F(NetworkListing, EachArchivesDirectoryIsReadAFixedNumberOfTimes) {
+    struct Request {
+        const char* what;
+        std::function<Inspection()> run;
+    };
+    const Request requests[] = {
+        {"--list", [] { return inspect({"--list", "NETWORKID=1"}); }},
+        {"--json", [] { return inspect({"--list", "--json", "NETWORKID=1"}); }},
+        {"--dry-run", [] { return run_deletion({"--dry-run", "--delete-matching", "title=.", "NETWORKID=1"}); }},
+        {"nothing matches",
+         [] { return run_deletion({"--delete-matching", "title=nothing like it", "NETWORKID=1"}); }},
+    };
+    const std::string packet = as_text(packet_of("Zipped", 1));
+    for (const Request& request : requests) {
+        SCOPED_TRACE(request.what);
+        std::vector<std::uint64_t> reads;
+        for (const std::size_t packets : {1u, 300u}) {
+            // The packets of two nodes' archives, each under the node's one name.
+            for (const char* node : {"0000012.345", "0000000.077"}) {
+                std::vector<RawZipEntry> entries(packets, RawZipEntry{std::string("A") + node, packet});
+                write_bytes(in_pkts(std::string("Z") + node), raw_zip(entries));
+            }
+            const std::uint64_t before = archive::central_directory_reads();
+            const Inspection run = request.run();
+            EXPECT_EQ(run.status, 0) << run.errors;
+            reads.push_back(archive::central_directory_reads() - before);
+        }
+        EXPECT_EQ(reads[0], reads[1]);
+        EXPECT_LE(reads[1], 2u * 3u);   // the walk, the check that it is an archive, the reading of its entries
+    }
+}
+
 TEST_F(NetworkListing, TheHostMustHaveTheNetwork) {
     struct Case {
         const char* argument;
@@ -157,6 +256,62 @@ TEST_F(NetworkListing, TheHostMustHaveTheNetwork) {
     const Inspection missing = inspect({"--list", "NETWORKID=1"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.errors, "netloupe: Can't access " + (host.path() / "NET").string() + "\\NET.1\n");
+}
+
+// Without a host, the line after the failure says how to name one, as after
+// file mode's screen.
+TEST_F(NetworkListing, WithoutAHostSaysHowToNameOne) {
+    {
+        const ScopedUnsetEnv no_vbbs("VBBS");
+        const Inspection list = inspect({"--list", "NETWORKID=1"});
+        EXPECT_EQ(list.status, 1);
+        EXPECT_EQ(list.errors, "netloupe: Can't open SYSPATHS.CFG\n" + host::no_host_line() + "\n");
+        EXPECT_NE(list.errors.find("set VBBS to the host's folder"), std::string::npos) << list.errors;
+    }
+    const ScopedEnv elsewhere{"VBBS", work.path().string()};
+    const Inspection list = inspect({"--list", "NETWORKID=1"});
+    EXPECT_EQ(list.status, 1);
+    EXPECT_NE(list.errors.find("\nnetloupe: VBBS=" + work.path().string() + " names no host"), std::string::npos)
+        << list.errors;
+}
+
+// --networks: each network NET.0 names, with its number; without NET.0 or a
+// host, one line and status 1.
+TEST_F(NetworkListing, NetworksAreListedFromNet0) {
+    auto networks = [] {
+        std::FILE* out = std::tmpfile();
+        std::FILE* errors = std::tmpfile();
+        Inspection run;
+        run.status = cli::print_networks({out, errors, false, platform::ColourMode::ansi8});
+        run.out = file_contents(out);
+        run.errors = file_contents(errors);
+        std::fclose(out);
+        std::fclose(errors);
+        return run;
+    };
+    const Inspection missing = networks();
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.errors, "netloupe: Can't open " + (host.path() / "NET").string() + "\\NET.0\n");
+
+    Bytes net0;
+    for (const std::string name : {"ALPHANET", "BETA NET"}) {
+        Bytes record(16, 0);
+        for (std::size_t i = 0; i < 12; ++i) {
+            const std::uint8_t plain = i < name.size() ? static_cast<std::uint8_t>(name[i]) : ' ';
+            record[4 + i] = static_cast<std::uint8_t>((plain ^ 0x93) + 22);
+        }
+        net0.insert(net0.end(), record.begin(), record.end());
+    }
+    write_bytes(host.file("NET/NET.0"), net0);
+    const Inspection two = networks();
+    EXPECT_EQ(two.status, 0) << two.errors;
+    EXPECT_EQ(two.out, "1\tALPHANET\n2\tBETA NET\n");
+    EXPECT_EQ(two.errors, "");
+
+    const ScopedUnsetEnv no_vbbs("VBBS");
+    const Inspection no_host = networks();
+    EXPECT_EQ(no_host.status, 1);
+    EXPECT_EQ(no_host.errors, "netloupe: Can't open SYSPATHS.CFG\n" + host::no_host_line() + "\n");
 }
 
 // ARCHIVE:ENTRY names a packet inside an archive for --list and --show; the

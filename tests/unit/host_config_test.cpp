@@ -272,6 +272,8 @@ TEST_F(ConfigTest, NetworkNamesFromNet0) {
         {-1, ""}, {0, "DIRECTmail"}, {1, "ALPHANET"}, {2, "TWELVECHARSX"}, {3, "ZETA"}, {4, ""}, {32767, ""},
     };
     for (const auto& [number, name] : names) EXPECT_EQ(config.networks.name_of(number), name) << number;
+    // A table that holds nothing (none read yet) names nothing, not even network 0.
+    EXPECT_STREQ(packet::NetworkTable{}.name_of(0), "");
 }
 
 TEST_F(ConfigTest, Net0RecordCounts) {

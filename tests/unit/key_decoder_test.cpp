@@ -20,18 +20,26 @@ using platform::KeyDecoder;
 using platform::MouseEvent;
 
 // A mouse event in the decoder's output, as drain() gives it.
-constexpr int kMouse = -platform::kMouseScanCode;
+constexpr int kMouse = -1000;
 
 // Everything the decoder has produced, as KeyCode-like values: a plain byte as
-// itself, a zero byte and its scan code as minus the scan code.
-std::vector<int> drain(KeyDecoder& d) {
+// itself, a zero byte and its scan code as minus the scan code, a mouse event
+// as kMouse (its details, in order, into `events` where given).
+std::vector<int> drain(KeyDecoder& d, std::vector<MouseEvent>* events = nullptr) {
     std::vector<int> keys;
-    while (d.has_bytes()) {
-        int b = d.pop_byte();
+    while (d.has_events()) {
+        const platform::InputEvent event = d.pop_event();
+        if (event.mouse) {
+            keys.push_back(kMouse);
+            if (events) events->push_back(*event.mouse);
+            continue;
+        }
+        int b = event.byte;
         if (b == 0) {
-            EXPECT_TRUE(d.has_bytes()) << "a zero byte without its scan code";
-            if (!d.has_bytes()) break;
-            b = -d.pop_byte();
+            const bool scan_follows = d.has_events() && !d.next_event().mouse;
+            EXPECT_TRUE(scan_follows) << "a zero byte without its scan code";
+            if (!scan_follows) break;
+            b = -d.pop_event().byte;
         }
         keys.push_back(b);
     }
@@ -106,11 +114,11 @@ TEST(KeyDecoder, DecodesTheSequencesTerminalsSend) {
 TEST(KeyDecoder, LoneEscWaitsForTheTimeout) {
     KeyDecoder d;
     d.feed("\x1b", 100);
-    EXPECT_FALSE(d.has_bytes());
+    EXPECT_FALSE(d.has_events());
     EXPECT_EQ(d.ms_until_expiry(100), KeyDecoder::kEscapeTimeoutMs);
     EXPECT_EQ(d.ms_until_expiry(120), KeyDecoder::kEscapeTimeoutMs - 20);
     d.expire(100 + KeyDecoder::kEscapeTimeoutMs - 1);
-    EXPECT_FALSE(d.has_bytes());
+    EXPECT_FALSE(d.has_events());
     d.expire(100 + KeyDecoder::kEscapeTimeoutMs);
     EXPECT_EQ(drain(d), std::vector<int>{27});
     EXPECT_EQ(d.ms_until_expiry(500), -1);
@@ -121,7 +129,7 @@ TEST(KeyDecoder, SequenceSplitAcrossReadsIsOneKey) {
     d.feed("\x1b", 0);
     d.feed("[1;", 20);
     d.expire(40);  // 20 ms after the last byte: still waiting
-    EXPECT_FALSE(d.has_bytes());
+    EXPECT_FALSE(d.has_events());
     d.feed("5", 60);
     d.feed("D", 100);  // each byte restarts the wait
     EXPECT_EQ(drain(d), std::vector<int>{-115});
@@ -131,7 +139,7 @@ TEST(KeyDecoder, SequenceSplitAcrossReadsIsOneKey) {
 TEST(KeyDecoder, UnfinishedUtf8WaitsForItsLastByte) {
     KeyDecoder d;
     d.feed("\xe2\x96", 0);
-    EXPECT_FALSE(d.has_bytes());
+    EXPECT_FALSE(d.has_events());
     EXPECT_GE(d.ms_until_expiry(0), 0);
     d.feed("\x92", 10);
     EXPECT_EQ(drain(d), std::vector<int>{177});
@@ -158,7 +166,7 @@ TEST(KeyDecoder, LearnedSequenceStillBeingTypedWaits) {
     KeyDecoder d;
     d.add_sequence("\x1b[[Z", std::string("\0\x44", 2));
     d.feed("\x1b[[", 0);
-    EXPECT_FALSE(d.has_bytes());
+    EXPECT_FALSE(d.has_events());
     d.feed("Z", 5);
     EXPECT_EQ(drain(d), std::vector<int>{-68});
 }
@@ -176,13 +184,6 @@ MouseEvent mouse(Action action, Button button, int column, int row, const char* 
     e.alt = std::string(modifiers).find('a') != std::string::npos;
     e.ctrl = std::string(modifiers).find('c') != std::string::npos;
     return e;
-}
-
-std::vector<MouseEvent> events_of(KeyDecoder& d) {
-    std::vector<MouseEvent> events;
-    MouseEvent e;
-    while (d.take_mouse_event(e)) events.push_back(e);
-    return events;
 }
 
 struct MouseCase {
@@ -234,8 +235,9 @@ TEST(KeyDecoder, DecodesMouseReports) {
         KeyDecoder d;
         d.feed(c.bytes, 0);
         d.expire(1000);
-        EXPECT_EQ(drain(d), c.keys) << c.name;
-        EXPECT_EQ(events_of(d), c.events) << c.name;
+        std::vector<MouseEvent> events;
+        EXPECT_EQ(drain(d, &events), c.keys) << c.name;
+        EXPECT_EQ(events, c.events) << c.name;
     }
 }
 
@@ -243,15 +245,28 @@ TEST(KeyDecoder, MouseReportSplitAcrossReadsIsOneEvent) {
     KeyDecoder d;
     d.feed("\x1b[<0;1", 0);
     d.feed("2;5", 20);
-    EXPECT_FALSE(d.has_bytes());
+    EXPECT_FALSE(d.has_events());
     d.feed("Mk\x1b[M", 40);
     d.feed(" !", 60);
     d.expire(80);   // 20 ms after its last byte: the X10 report still waits
     d.feed("!", 90);
-    EXPECT_EQ(drain(d), (std::vector<int>{kMouse, 'k', kMouse}));
-    EXPECT_EQ(events_of(d),
-              (std::vector<MouseEvent>{mouse(Action::press, Button::left, 11, 4),
-                                       mouse(Action::press, Button::left, 0, 0)}));
+    std::vector<MouseEvent> events;
+    EXPECT_EQ(drain(d, &events), (std::vector<int>{kMouse, 'k', kMouse}));
+    EXPECT_EQ(events, (std::vector<MouseEvent>{mouse(Action::press, Button::left, 11, 4),
+                                               mouse(Action::press, Button::left, 0, 0)}));
+}
+
+// When the screen takes up a new size the reports made on the old one go;
+// the keys typed among them stay, in their order.
+TEST(KeyDecoder, DroppingMouseEventsKeepsTheKeys) {
+    KeyDecoder d;
+    d.feed("a\x1b[<0;1;1Mb\x1b[M !!\x1b[A\x1b[<64;3;3M", 0);
+    d.drop_mouse_events();
+    EXPECT_EQ(drain(d), (std::vector<int>{'a', 'b', -72}));
+    d.feed("\x1b[<0;2;2Mc", 10);
+    std::vector<MouseEvent> events;
+    EXPECT_EQ(drain(d, &events), (std::vector<int>{kMouse, 'c'})) << "reports after the drop come";
+    EXPECT_EQ(events, std::vector<MouseEvent>{mouse(Action::press, Button::left, 1, 1)});
 }
 
 // However a runaway sequence arrives, all of it goes, up to its final byte;
@@ -262,8 +277,7 @@ TEST(KeyDecoder, RunawaySequenceInPiecesIsSwallowedWhole) {
     for (std::size_t at = 0; at < body.size(); at += 7) d.feed(body.substr(at, 7), static_cast<std::int64_t>(at));
     d.feed(";5Mz", 100);
     d.expire(1000);
-    EXPECT_EQ(drain(d), std::vector<int>{'z'});
-    EXPECT_TRUE(events_of(d).empty());
+    EXPECT_EQ(drain(d), std::vector<int>{'z'}) << "no key and no mouse event";
 
     d.feed(body, 2000);
     d.feed("q", 2000 + KeyDecoder::kEscapeTimeoutMs);

@@ -25,14 +25,14 @@ namespace {
 // Also keeps the screen as it was at every key the program waited for.
 class KeyWaitConsole : public ProgressRecordingConsole {
 public:
-    std::uint8_t read_key_byte() override {
+    platform::InputEvent read_event() override {
         if (keys_left() > 0 && !in_extended_) {
             at_key.push_back(text());
             screens.push_back(*this);
         }
-        const std::uint8_t byte = ProgressRecordingConsole::read_key_byte();
-        in_extended_ = byte == 0 && !in_extended_;
-        return byte;
+        const platform::InputEvent event = ProgressRecordingConsole::read_event();
+        if (!event.mouse) in_extended_ = event.byte == 0 && !in_extended_;
+        return event;
     }
     std::vector<std::string> at_key;
     std::vector<platform::HeadlessConsole> screens;   // cells and attributes at each key

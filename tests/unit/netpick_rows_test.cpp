@@ -130,13 +130,32 @@ TEST_F(RowsTest, PacketRows) {
         packet(true, 'p', 0, dos_time(12, 30, 0), dos_date(1980, 1, 1)),   // a stored letter in lower case
         packet(false, 'A', 123456789, dos_time(1, 0, 58), dos_date(2107, 1, 1)),
         packet(true, 'x', 1, 0xFFFF, 0xFFFF),   // any bits of a hostile stamp
+        packet(false, 'B', 2, dos_time(11, 59, 58), dos_date(1995, 3, 7)),   // the last minute of the morning
+        packet(false, 'C', 3, dos_time(12, 0, 0), dos_date(1995, 3, 7)),     // noon
+        packet(false, 'D', 4, dos_time(12, 59, 58), dos_date(1995, 3, 7)),
+        packet(false, 'E', 5, dos_time(0, 0, 0), dos_date(1995, 3, 7)),      // midnight
+        packet(false, 'F', 9999999, dos_time(1, 0, 58), dos_date(2107, 1, 1)),
+        packet(false, 'G', 10000000, dos_time(1, 0, 58), dos_date(2107, 1, 1)),
+        packet(false, 'H', 4294967295u, dos_time(1, 0, 58), dos_date(2107, 1, 1)),
+        packet(false, 'I', std::uint64_t{1} << 40, dos_time(1, 0, 58), dos_date(2107, 1, 1)),
+        packet(false, 'J', UINT64_MAX, dos_time(1, 0, 58), dos_date(2107, 1, 1)),
     };
     const char* const expected[] = {
         "  *   P0000012.345      300  3-07-95   1:05:08p ",
         "      Q0000012.345        7 12-31-05  12:10:00a ",
-        "  *   P0000012.345        0  1-01-80  12:30:00a ",
-        "      A0000012.345  123456789  1-01-07   1:00:58",   // a size wider than its column: cut at the width
+        "  *   P0000012.345        0  1-01-80  12:30:00p ",
+        // A size wider than its 7 cells is written there with a unit.
+        "      A0000012.345  120564k  1-01-07   1:00:58a ",
         "  *   X0000012.345        1 15-31-07  19:63:62p ",
+        "      B0000012.345        2  3-07-95  11:59:58a ",
+        "      C0000012.345        3  3-07-95  12:00:00p ",
+        "      D0000012.345        4  3-07-95  12:59:58p ",
+        "      E0000012.345        5  3-07-95  12:00:00a ",
+        "      F0000012.345  9999999  1-01-07   1:00:58a ",
+        "      G0000012.345    9766k  1-01-07   1:00:58a ",
+        "      H0000012.345    4096M  1-01-07   1:00:58a ",
+        "      I0000012.345    1024G  1-01-07   1:00:58a ",
+        "      J0000012.345   16384P  1-01-07   1:00:58a ",
     };
     for (std::size_t i = 0; i < std::size(expected); ++i)
         EXPECT_EQ(packet_row(n, static_cast<int>(i)), expected[i]) << i;

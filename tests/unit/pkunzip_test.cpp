@@ -48,22 +48,6 @@ const Twins kTwins[] = {
      }},
 };
 
-// An archive whose one entry gives its size as `declared` bytes while its
-// data inflates to `actual`: both size fields patched, the CRC left true.
-void write_size_lie(const std::string& archive, std::size_t actual, std::uint32_t declared) {
-    make_zip(archive, {{"P0000012.345", std::string(actual, '\0'), kEntryTime}});
-    Bytes bytes = read_bytes(archive);
-    auto put_u32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
-    put_u32(22, declared);   // the local header at the start
-    const std::string central = "PK\1\2";
-    const auto record = std::search(bytes.begin(), bytes.end(), central.begin(), central.end());
-    ASSERT_NE(record, bytes.end());
-    put_u32(static_cast<std::size_t>(record - bytes.begin()) + 24, declared);
-    write_bytes(archive, bytes);
-}
-
 }  // namespace
 
 TEST_F(PkunzipTest, ExtractsTheEntryMatchedWithoutRegardToCase) {
@@ -211,12 +195,19 @@ TEST_F(PkunzipTest, TwinEntriesAreToldApartByTheirPlace) {
 
 // A crafted size in the archive cannot make PKUNZIP write more than it says:
 // the extraction stops there and fails, and no part of the file is left.
+// The check is on the running total: a size given larger than one read
+// (128 KiB against reads of 64 KiB) is caught as well as one smaller.
 TEST_F(PkunzipTest, DataRunningPastTheSizeGivenIsRefused) {
-    write_size_lie(archive, 4 * 1024 * 1024, 100);
-    const ToolRun run = unzip("P0000012.345");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(is_one_line_report(run, "PKUNZIP")) << run.output;
-    EXPECT_TRUE(directory_listing(work.path()).empty());
+    for (const std::uint32_t given : {100u, 128u * 1024}) {
+        SCOPED_TRACE(given);
+        write_size_lie(archive, 4 * 1024 * 1024, given);
+        const ToolRun run = unzip("P0000012.345");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(is_one_line_report(run, "PKUNZIP")) << run.output;
+        EXPECT_NE(run.output.find("larger than the " + std::to_string(given) + " bytes"), std::string::npos)
+            << run.output;
+        EXPECT_TRUE(directory_listing(work.path()).empty());
+    }
 
     // The same data under its true size unpacks.
     write_size_lie(archive, 4 * 1024 * 1024, 4 * 1024 * 1024);

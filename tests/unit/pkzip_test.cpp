@@ -87,6 +87,49 @@ TEST_F(PkzipTest, OnlyANewerFileIsPutIn) {
     }
 }
 
+// The entry named by its place is the one the caller unpacked: it is
+// replaced whatever the times, the same second as the entry, a second save
+// within its two-second step, or an entry stamped ahead of the file. The name
+// alone keeps "only when newer" for the same times.
+TEST_F(PkzipTest, EntryNamedByItsPlaceIsReplacedWhateverTheTimes) {
+    const std::int64_t offsets[] = {-100000, -10, -1, 0, 1, 2, 60};
+    for (const std::int64_t offset : offsets) {
+        SCOPED_TRACE(testing::Message() << "packet " << offset << " s after the entry");
+        set_up("P0000012.345", kEntryTime + offset);
+        const std::vector<ZipEntryState> before = zip_contents(archive);
+        const ToolRun run = run_tool("PKZIP.EXE", {"-u", "-#1", archive, packet});
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output, "");
+        const std::vector<ZipEntryState> after = zip_contents(archive);
+        ASSERT_EQ(after.size(), 3u);
+        EXPECT_EQ(after[0], before[0]);
+        EXPECT_EQ(after[2], before[2]);
+        EXPECT_EQ(after[1].content, "new packet");
+        EXPECT_EQ(directory_listing(store.path()), (std::vector<std::string>{"P0000012.345", "Z0000012.345"}));
+
+        // Saved again within the same two seconds: replaced again.
+        write_text(packet, "newer packet");
+        set_mtime(packet, kEntryTime + offset);
+        ASSERT_EQ(run_tool("PKZIP.EXE", {"-u", "-#1", archive, packet}).status, 0);
+        EXPECT_EQ(zip_contents(archive)[1].content, "newer packet");
+
+        // The same bytes once more (a packet viewed and left as it was): the
+        // archive keeps every byte.
+        const Bytes unchanged = read_bytes(archive);
+        set_mtime(packet, kEntryTime + offset + 3600);
+        ASSERT_EQ(run_tool("PKZIP.EXE", {"-u", "-#1", archive, packet}).status, 0);
+        EXPECT_EQ(read_bytes(archive), unchanged);
+    }
+}
+
+TEST_F(PkzipTest, HelpTellsBothRules) {
+    const ToolRun run = run_tool("PKZIP.EXE", {"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find("usage: PKZIP.EXE -u [-#index] archive file"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("only when the file is newer"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("whatever the times"), std::string::npos) << run.output;
+}
+
 TEST_F(PkzipTest, EntryIsMatchedWithoutRegardToCaseOrFolder) {
     for (const std::string stored : {"p0000012.345", "NODE/p0000012.345"}) {
         set_up(stored, kEntryTime + 60);

@@ -34,10 +34,13 @@ TEST(ColourChoice, FollowsNoColorThenThePaletteThenTheTerminal) {
     };
     const Case cases[] = {
         {"8 colours", 8, false, {}, ColourMode::ansi8},
-        {"256 colours", 256, false, {}, ColourMode::ansi16},
+        {"256 colours: their fixed entries", 256, false, {}, ColourMode::vga256},
+        {"16 colours", 16, false, {}, ColourMode::ansi16},
+        {"88 colours: the terminal's 16", 88, false, {}, ColourMode::ansi16},
         {"COLORTERM truecolor", 256, false, {"", "", "truecolor"}, ColourMode::vga},
         {"COLORTERM 24bit", 8, false, {"", "", "24bit"}, ColourMode::vga},
-        {"COLORTERM of another word", 256, false, {"", "", "yes"}, ColourMode::ansi16},
+        {"COLORTERM of another word", 256, false, {"", "", "yes"}, ColourMode::vga256},
+        {"COLORTERM of another word, 16 colours", 16, false, {"", "", "yes"}, ColourMode::ansi16},
         {"terminfo RGB", 16777216, true, {}, ColourMode::vga},
         {"the terminal's own palette asked for", 256, true, {"", "terminal", "truecolor"}, ColourMode::ansi16},
         {"the VGA palette asked for", 256, false, {"", "vga", ""}, ColourMode::vga},
@@ -47,10 +50,39 @@ TEST(ColourChoice, FollowsNoColorThenThePaletteThenTheTerminal) {
         {"no colours, the VGA palette asked for", -1, false, {"", "vga", ""}, ColourMode::vga},
         {"NO_COLOR", 256, true, {"1", "", "truecolor"}, ColourMode::none},
         {"NO_COLOR over NETLOUPE_PALETTE", 256, false, {"yes", "vga", ""}, ColourMode::none},
-        {"NO_COLOR empty counts as unset", 256, false, {"", "", ""}, ColourMode::ansi16},
+        {"NO_COLOR empty counts as unset", 256, false, {"", "", ""}, ColourMode::vga256},
+        {"the terminal's own palette on 256 colours", 256, false, {"", "terminal", ""}, ColourMode::ansi16},
     };
     for (const Case& c : cases)
         EXPECT_EQ(platform::choose_colour_mode(c.colours, c.direct, c.settings), c.mode) << c.name;
+}
+
+// Each of the 16 colours as the fixed entry of 256 colours nearest it: the
+// cube for colours, the grey ramp where it comes closer (the greys).
+TEST(Vga256Colours, EachColourIsTheNearestFixedEntry) {
+    struct Case {
+        const char* name;
+        int entry;
+        std::uint32_t rgb;
+    };
+    const Case cases[] = {
+        {"black", 16, 0x000000},        {"blue", 19, 0x0000AF},          {"green", 34, 0x00AF00},
+        {"cyan", 37, 0x00AFAF},         {"red", 124, 0xAF0000},          {"magenta", 127, 0xAF00AF},
+        {"brown", 130, 0xAF5F00},       {"light grey", 248, 0xA8A8A8},   {"dark grey", 240, 0x585858},
+        {"light blue", 63, 0x5F5FFF},   {"light green", 83, 0x5FFF5F},   {"light cyan", 87, 0x5FFFFF},
+        {"light red", 203, 0xFF5F5F},   {"light magenta", 207, 0xFF5FFF}, {"yellow", 227, 0xFFFF5F},
+        {"white", 231, 0xFFFFFF},
+    };
+    for (std::size_t colour = 0; colour < std::size(cases); ++colour) {
+        const Case& c = cases[colour];
+        EXPECT_EQ(platform::kVgaIn256Colours[colour], c.entry) << c.name;
+        EXPECT_EQ(platform::fixed_256_colour_rgb(c.entry), c.rgb) << c.name;
+    }
+    // The ends of the cube and of the grey ramp.
+    EXPECT_EQ(platform::fixed_256_colour_rgb(16), 0x000000u);
+    EXPECT_EQ(platform::fixed_256_colour_rgb(231), 0xFFFFFFu);
+    EXPECT_EQ(platform::fixed_256_colour_rgb(232), 0x080808u);
+    EXPECT_EQ(platform::fixed_256_colour_rgb(255), 0xEEEEEEu);
 }
 
 TEST(Sgr, SendsTheSmallestChangeInEachMode) {
@@ -72,6 +104,13 @@ TEST(Sgr, SendsTheSmallestChangeInEachMode) {
         {ColourMode::vga, 0x0F, 0x4F, "\x1b[48;2;170;0;0m"},
         {ColourMode::vga, kPenUnknown, 0x08, "\x1b[0;38;2;85;85;85;48;2;0;0;0m"},
         {ColourMode::vga, 0x3F, 0x3F, ""},
+        // The fixed entries of 256 colours nearest the palette's values.
+        {ColourMode::vga256, kPenDefault, 0x07, "\x1b[38;5;248;48;5;16m"},
+        {ColourMode::vga256, 0x07, 0x1E, "\x1b[38;5;227;48;5;19m"},
+        {ColourMode::vga256, 0x1E, 0x16, "\x1b[38;5;130m"},      // brown #AF5F00
+        {ColourMode::vga256, 0x30, 0x7F, "\x1b[38;5;231;48;5;248m"},   // the lister's bar
+        {ColourMode::vga256, 0x1E, 0x9E, "\x1b[5m"},
+        {ColourMode::vga256, kPenUnknown, 0x08, "\x1b[0;38;5;240;48;5;16m"},
         // Without colours: renditions turned on one by one, off by a reset.
         {ColourMode::none, kPenDefault, 0x07, ""},
         {ColourMode::none, kPenUnknown, 0x07, "\x1b[0m"},

@@ -152,6 +152,33 @@ TEST(RunProgram, ChildKilledBySignalReportsAsTheShellDoes) {
     EXPECT_EQ(platform::run_program("SELFKILL", {str(dir)}, {}), 128 + 15);
 }
 
+// The child's standard error caught: its last line that is not empty, made
+// safe to show; more than a pipe holds is read to the end, the child never
+// left waiting on a full pipe.
+TEST(RunProgram, CaughtStandardErrorGivesItsLastLine) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        std::string script;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"two lines and blank ones", "echo first >&2; echo 'the reason' >&2; echo >&2; exit 4", "the reason"},
+        {"nothing", "exit 4", ""},
+        {"no newline at the end", "printf 'one\\ntwo' >&2; exit 4", "two"},
+        {"control characters", "printf 'a\\033[2Jb\\tc\\n' >&2; exit 4", "a?[2Jb?c"},
+        {"more than a pipe holds", "head -c 200000 /dev/zero | tr '\\0' x >&2; echo >&2; echo done >&2; exit 4", "done"},
+        {"a line too long", "head -c 300 /dev/zero | tr '\\0' y >&2; exit 4", std::string(200, 'y')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_script(dir, "TALKER", c.script);
+        std::string line = "untouched";
+        EXPECT_EQ(platform::run_program("TALKER", {str(dir)}, {}, &line), 4);
+        EXPECT_EQ(line, c.line);
+    }
+}
+
 // The calendar arithmetic against the C library's, across every posting time
 // a packet can hold (32-bit seconds), leap days and the ends included.
 TEST(UtcIso8601, AgreesWithTheCLibraryOverThe32BitRange) {

@@ -16,9 +16,9 @@ namespace {
 class PromptWatchingConsole : public platform::HeadlessConsole {
 public:
     using HeadlessConsole::HeadlessConsole;
-    std::uint8_t read_key_byte() override {
+    platform::InputEvent read_event() override {
         if (!at_key) at_key = std::make_unique<platform::HeadlessConsole>(static_cast<const HeadlessConsole&>(*this));
-        return HeadlessConsole::read_key_byte();
+        return HeadlessConsole::read_event();
     }
     std::unique_ptr<platform::HeadlessConsole> at_key;
 };

@@ -98,16 +98,24 @@ TEST_F(KeyboardTest, MouseEventsComeOnlyToReadsThatAskForThem) {
     console->add_click(3, 4);
     console->add_wheel(7, 8, false);
     console->add_key('y');
-    EXPECT_EQ(screen::read_input(screen::with_mouse), 'x');
-    EXPECT_EQ(screen::read_input(screen::with_mouse), screen::key::mouse);
-    EXPECT_TRUE(screen::is_left_click(screen::mouse_event()));
-    EXPECT_EQ(screen::mouse_event().column, 3);
-    EXPECT_EQ(screen::mouse_event().row, 4);
-    EXPECT_EQ(screen::read_input(screen::with_mouse), screen::key::mouse);
-    EXPECT_EQ(screen::mouse_event().action, MouseEvent::Action::release);
-    EXPECT_EQ(screen::read_input(screen::with_mouse | screen::with_resize), screen::key::mouse);
-    EXPECT_EQ(screen::mouse_event().action, MouseEvent::Action::wheel_down);
-    EXPECT_EQ(screen::read_input(screen::with_mouse), 'y');
+    EXPECT_EQ(screen::read_input(screen::with_mouse).key, 'x');
+    const screen::InputEvent press = screen::read_input(screen::with_mouse);
+    EXPECT_EQ(press.key, screen::key::mouse);
+    ASSERT_TRUE(press.mouse);
+    EXPECT_TRUE(screen::is_left_click(*press.mouse));
+    EXPECT_EQ(press.mouse->column, 3);
+    EXPECT_EQ(press.mouse->row, 4);
+    const screen::InputEvent release = screen::read_input(screen::with_mouse);
+    EXPECT_EQ(release.key, screen::key::mouse);
+    ASSERT_TRUE(release.mouse);
+    EXPECT_EQ(release.mouse->action, MouseEvent::Action::release);
+    const screen::InputEvent wheel = screen::read_input(screen::with_mouse | screen::with_resize);
+    EXPECT_EQ(wheel.key, screen::key::mouse);
+    ASSERT_TRUE(wheel.mouse);
+    EXPECT_EQ(wheel.mouse->action, MouseEvent::Action::wheel_down);
+    const screen::InputEvent key = screen::read_input(screen::with_mouse);
+    EXPECT_EQ(key.key, 'y');
+    EXPECT_FALSE(key.mouse) << "a key carries no mouse event";
     EXPECT_EQ(console->keys_left(), 0u);
 }
 
@@ -148,10 +156,10 @@ TEST_F(KeyboardTest, MouseEventsAreDroppedWhileANewSizeIsPending) {
     console->add_resize(100, 30);
     console->add_click(1, 1);
     console->add_key('k');
-    EXPECT_EQ(screen::read_input(screen::with_mouse), 'k');
+    EXPECT_EQ(screen::read_input(screen::with_mouse).key, 'k');
     console->take_pending_size();
     console->add_click(1, 1);
-    EXPECT_EQ(screen::read_input(screen::with_mouse), screen::key::mouse);
+    EXPECT_EQ(screen::read_input(screen::with_mouse).key, screen::key::mouse);
 }
 
 }  // namespace
@@ -161,11 +169,8 @@ namespace {
 // As on the terminal: the events already queued when the screen takes up a
 // new size were made on the old one.
 class QueuedMouseConsole : public platform::HeadlessConsole {
-public:
-    std::size_t queued = 0;
-
 protected:
-    std::size_t mouse_events_queued() const override { return queued; }
+    void drop_queued_mouse_events() override { drop_scripted_mouse_events(); }
 };
 
 TEST_F(KeyboardTest, MouseEventsQueuedBeforeANewSizeIsTakenAreDropped) {
@@ -173,12 +178,11 @@ TEST_F(KeyboardTest, MouseEventsQueuedBeforeANewSizeIsTakenAreDropped) {
     queued->add_resize(100, 30);
     queued->add_click(1, 1);
     queued->add_key('k');
-    ASSERT_TRUE(queued->key_waiting());   // the new size is noted
-    queued->queued = 2;
+    ASSERT_TRUE(queued->peek_event());   // the new size is noted, the click still queued
     queued->take_pending_size();
-    EXPECT_EQ(screen::read_input(screen::with_mouse), 'k');
+    EXPECT_EQ(screen::read_input(screen::with_mouse).key, 'k');
     queued->add_click(1, 1);
-    EXPECT_EQ(screen::read_input(screen::with_mouse), screen::key::mouse);
+    EXPECT_EQ(screen::read_input(screen::with_mouse).key, screen::key::mouse);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ public:
         int cursor_column;
     };
 
-    std::uint8_t read_key_byte() override {
+    platform::InputEvent read_event() override {
         if (!reading_extended_) {
             int column, row;
             get_cursor_position(column, row);
@@ -30,9 +30,9 @@ public:
             for (int c = field_column; c < field_column + field_length; ++c) cells += static_cast<char>(char_at(c, field_row));
             moments.push_back({cells, column});
         }
-        const std::uint8_t b = HeadlessConsole::read_key_byte();
-        reading_extended_ = b == 0;
-        return b;
+        const platform::InputEvent event = HeadlessConsole::read_event();
+        reading_extended_ = !event.mouse && event.byte == 0;
+        return event;
     }
 
     void set_cursor_shape(CursorShape shape) override {

@@ -430,7 +430,11 @@ TEST_F(ListChooserTest, WideFormHeaderTakesNoClickAndTheCallerSeesNoMouse) {
                                             &hand_back),
               2);
     for (screen::KeyCode key : offered) EXPECT_NE(key, screen::key::mouse);
-    EXPECT_EQ(console->keys_left(), 2u);   // the last release, for whatever reads next
+    // The last release is left, for whatever reads next.
+    EXPECT_EQ(console->keys_left(), 1u);
+    const std::optional<platform::InputEvent> left = console->peek_event();
+    ASSERT_TRUE(left && left->mouse);
+    EXPECT_EQ(left->mouse->action, platform::MouseEvent::Action::release);
 }
 
 }  // namespace

@@ -20,9 +20,9 @@ class LookingConsole : public platform::HeadlessConsole {
 public:
     using HeadlessConsole::HeadlessConsole;
     std::function<void()> on_read;
-    std::uint8_t read_key_byte() override {
+    platform::InputEvent read_event() override {
         if (on_read) on_read();
-        return HeadlessConsole::read_key_byte();
+        return HeadlessConsole::read_event();
     }
 };
 

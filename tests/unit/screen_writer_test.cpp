@@ -467,6 +467,17 @@ TEST_F(ScreenWriterTest, OneFormattedCallWritesAtMost255Characters) {
     screen::screen_puts_at(0, 10, std::string(400, 'r').c_str());
     EXPECT_EQ(writer.row, 15);
     EXPECT_EQ(writer.column, 0);
+    // The other formatted forms cut the same way.
+    screen::screen_printf_eol(0, 16, "%s", std::string(400, 's').c_str());
+    EXPECT_EQ(writer.row, 19);
+    EXPECT_EQ(writer.column, 255 - 240);
+    EXPECT_EQ(console->line(19), std::string(15, 's') + std::string(65, ' '));
+    screen::set_cursor(0, 20);
+    screen::screen_printf("%s", std::string(400, 't').c_str());
+    std::int16_t column = 0, row = 0;
+    screen::get_cursor(column, row);
+    EXPECT_EQ(row, 23);
+    EXPECT_EQ(column, 255 - 240);
 }
 
 TEST_F(ScreenWriterTest, PositionsOffTheScreenNeverWriteOutsideIt) {

@@ -270,9 +270,9 @@ TEST_F(TrashTest, ViewerSaveWithoutATrashShowsWhyAndComesBackToTheMarks) {
     // The screen at each key read, for the box.
     struct RecordingConsole : platform::HeadlessConsole {
         using HeadlessConsole::HeadlessConsole;
-        std::uint8_t read_key_byte() override {
+        platform::InputEvent read_event() override {
             seen.push_back(text());
-            return HeadlessConsole::read_key_byte();
+            return HeadlessConsole::read_event();
         }
         std::vector<std::string> seen;
     };

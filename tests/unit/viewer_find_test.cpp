@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,10 @@ class FindConsole : public WatchedConsole {
 public:
     using WatchedConsole::WatchedConsole;
     bool keys_wait_during_finds = false;
-    bool key_waiting() override { return keys_wait_during_finds && WatchedConsole::key_waiting(); }
+    std::optional<platform::InputEvent> peek_event() override {
+        if (!keys_wait_during_finds) return std::nullopt;
+        return WatchedConsole::peek_event();
+    }
 };
 
 class Find : public ScreenTest {

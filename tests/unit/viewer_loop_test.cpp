@@ -31,9 +31,9 @@ class HookedConsole : public platform::HeadlessConsole {
 public:
     using HeadlessConsole::HeadlessConsole;
     std::function<void()> before_key;
-    std::uint8_t read_key_byte() override {
+    platform::InputEvent read_event() override {
         if (before_key) before_key();
-        return HeadlessConsole::read_key_byte();
+        return HeadlessConsole::read_event();
     }
 };
 

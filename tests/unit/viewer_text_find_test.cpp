@@ -45,8 +45,8 @@ protected:
         text::TextPattern pattern;
         EXPECT_TRUE(pattern.compile(pattern_text));
         const text::TextRows shown;   // the message shown holds nothing
-        return forward ? viewer::find_forward(packet, buffer, kColumns, pattern, shown, {from, 0, 0}, stop)
-                       : viewer::find_backward(packet, buffer, kColumns, pattern, shown, {from, 0, 0}, stop);
+        return forward ? viewer::find_forward(packet, buffer, kColumns, text::ControlLines::shown, pattern, shown, {from, 0, 0}, stop)
+                       : viewer::find_backward(packet, buffer, kColumns, text::ControlLines::shown, pattern, shown, {from, 0, 0}, stop);
     }
 
     TempDir dir;
@@ -156,8 +156,8 @@ TEST_F(TextFind, StopReachesInsideABacktrackingMatch) {
     for (bool forward : {true, false}) {
         const auto stop = [&] { return ++asked > 0; };
         const viewer::FindOutcome outcome =
-            forward ? viewer::find_forward(packet, buffer, kColumns, pattern, shown, {0, 0, 0}, stop)
-                    : viewer::find_backward(packet, buffer, kColumns, pattern, shown, {0, 1, 0}, stop);
+            forward ? viewer::find_forward(packet, buffer, kColumns, text::ControlLines::shown, pattern, shown, {0, 0, 0}, stop)
+                    : viewer::find_backward(packet, buffer, kColumns, text::ControlLines::shown, pattern, shown, {0, 1, 0}, stop);
         EXPECT_EQ(outcome.kind, viewer::FindOutcome::Kind::stopped) << forward;
     }
     EXPECT_EQ(asked, 2);

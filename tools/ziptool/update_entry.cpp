@@ -78,6 +78,24 @@ bool put_file(zip_t* archive, const WholeFile& file, const Target& target, std::
     return true;
 }
 
+// Whether the entry at `index` already holds exactly `bytes` (an entry that
+// cannot be read does not).
+bool entry_holds(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, const std::string& bytes) {
+    if (!(stat.valid & ZIP_STAT_SIZE) || stat.size != bytes.size()) return false;
+    ZipFile entry(zip_fopen_index(archive, index, 0));
+    if (!entry) return false;
+    std::vector<char> chunk(64 * 1024);
+    std::size_t at = 0;
+    for (;;) {
+        const zip_int64_t got = zip_fread(entry.get(), chunk.data(), chunk.size());
+        if (got < 0) return false;
+        if (got == 0) return at == bytes.size();
+        const auto n = static_cast<std::size_t>(got);
+        if (n > bytes.size() - at || bytes.compare(at, n, chunk.data(), n) != 0) return false;
+        at += n;
+    }
+}
+
 // The archive `old_bytes` (a new one when `archive_exists` is false) with the
 // file put in, as the archive library rewrites it, built in memory. Nothing
 // with `error` on failure.
@@ -205,9 +223,15 @@ UpdateResult update_entry(const std::string& archive_path, const std::string& fi
                 error = archive_path + ": " + zip_strerror(old.get());
                 return UpdateResult::failed;
             }
-            // Both times in the two-second steps an entry keeps.
-            if ((stat.valid & ZIP_STAT_MTIME) && dos_rounded(file_seconds) <= stat.mtime)
+            // Both times in the two-second steps an entry keeps. An entry
+            // named by its place is the one the caller unpacked and changed:
+            // it is replaced whatever the times say (a second save within the
+            // same two seconds, an entry stamped by a clock that runs ahead).
+            if (!index && (stat.valid & ZIP_STAT_MTIME) && dos_rounded(file_seconds) <= stat.mtime)
                 return UpdateResult::up_to_date;
+            // An entry that holds the file's bytes already (a packet viewed
+            // and not changed) is left byte for byte: the archive has them.
+            if (index && entry_holds(old.get(), found.index, stat, file.bytes)) return UpdateResult::updated;
             if (!target.rename) target.name = stat.name;
         }
         spliced = spliced_archive(*old_bytes, target, zip_get_num_entries(old.get(), 0), file, why);

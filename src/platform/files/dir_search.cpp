@@ -38,7 +38,8 @@ void set_dos_stamp(DirEntry& entry, std::time_t modified) {
 
 }  // namespace
 
-std::vector<DirEntry> list_files(const std::string& directory, const std::function<bool(std::string_view)>& wanted) {
+std::vector<DirEntry> list_files(const std::string& directory, const std::function<bool(std::string_view)>& wanted,
+                                 std::vector<std::string>* not_regular) {
     std::vector<DirEntry> found;
     const std::string linux_dir = resolve_path(directory);
     DIR* dir = ::opendir(linux_dir.c_str());
@@ -49,7 +50,11 @@ std::vector<DirEntry> list_files(const std::string& directory, const std::functi
         const std::string_view name = ent->d_name;
         if (name == "." || name == ".." || !wanted(name)) continue;
         struct stat st;
-        if (::fstatat(dir_fd, ent->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::fstatat(dir_fd, ent->d_name, &st, 0) != 0) continue;
+        if (!S_ISREG(st.st_mode)) {
+            if (not_regular != nullptr) not_regular->push_back(ascii_upper(name));
+            continue;
+        }
         DirEntry entry;
         entry.name = ascii_upper(name);
         entry.size = st.st_size;

@@ -1,5 +1,6 @@
 // Whole-file operations: reading one whole, existence, delete, and whether a
 // file may be replaced.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,53 @@ std::optional<std::string> read_whole_file(const std::string& path, FileStamp* s
         }
         bytes.append(buffer.data(), got);
     }
+    return bytes;
+}
+
+std::optional<std::vector<std::uint8_t>> read_file_snapshot(const std::string& path) {
+    // A DOS path (a drive, backslashes) or a name in another case is
+    // resolved; a Linux path that is there costs one stat.
+    struct stat st;
+    std::string linux_path = path;
+    if (path.find('\\') != std::string::npos || (path.size() >= 2 && path[1] == ':') ||
+        ::stat(path.c_str(), &st) != 0) {
+        linux_path = resolve_path(path);
+        if (::stat(linux_path.c_str(), &st) != 0) return std::nullopt;
+    }
+    // Judged by name first, so that a device is not even opened; then again
+    // on the descriptor. O_NONBLOCK: a FIFO put there in between does not
+    // hold the open up.
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return std::nullopt;
+    }
+    const int fd = ::open(linux_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::vector<std::uint8_t>> bytes;
+    if (::fstat(fd, &st) != 0) {
+        // errno says why
+    } else if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+    } else {
+        bytes.emplace(static_cast<std::size_t>(st.st_size));
+        std::size_t got = 0;
+        while (got < bytes->size()) {
+            const ssize_t n = ::pread(fd, bytes->data() + got, bytes->size() - got, static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                bytes.reset();   // a read error, not a shorter file
+                break;
+            }
+            if (n == 0) {
+                bytes->resize(got);   // cut short meanwhile
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+    }
+    const int error = errno;
+    ::close(fd);
+    errno = error;
     return bytes;
 }
 

@@ -144,6 +144,14 @@ std::optional<FileStamp> file_stamp(const std::string& path);
 // `stamp`, when given, gets the open file's stamp.
 std::optional<std::string> read_whole_file(const std::string& path, FileStamp* stamp = nullptr);
 
+// The file's bytes as they stand, for a read-only search of many files: a
+// path that names a file as it is given is taken without resolving it (its
+// folders are not looked through one by one), and the file is read whole in
+// one go, without the stream, the locks or the stamp a packet that may be
+// saved needs. Regular files only, as File::open reads them; nothing, with
+// errno set, otherwise.
+std::optional<std::vector<std::uint8_t>> read_file_snapshot(const std::string& path);
+
 bool file_exists(const std::string& path);
 bool remove_file(const std::string& path);
 
@@ -194,8 +202,10 @@ std::vector<DirEntry> find_files(const std::string& directory, const std::string
 // The regular files in `directory` (a DOS path) whose names `wanted` takes, in
 // one pass over the directory, in the order it gives them; only those are
 // looked at further. For a folder of thousands of files read for many names
-// at once.
-std::vector<DirEntry> list_files(const std::string& directory, const std::function<bool(std::string_view)>& wanted);
+// at once. The names (upper case) of the other entries it takes (a
+// directory, a FIFO, a device) go into `not_regular` when it is given.
+std::vector<DirEntry> list_files(const std::string& directory, const std::function<bool(std::string_view)>& wanted,
+                                 std::vector<std::string>* not_regular = nullptr);
 
 // wildcard.cpp: a DOS-style wildcard match without regard to case: ? is one character, * any
 // run of characters; a pattern ending in ".*" also matches a name without a

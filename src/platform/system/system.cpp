@@ -1,10 +1,12 @@
 #include "platform/system/system.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -167,8 +169,40 @@ private:
 
 }  // namespace
 
+std::string last_line_of(const std::string& output) {
+    constexpr std::size_t kLongest = 200;
+    std::size_t end = output.size();
+    while (end > 0 && (output[end - 1] == '\n' || output[end - 1] == '\r' || output[end - 1] == ' ')) --end;
+    const std::size_t newline = output.find_last_of("\r\n", end == 0 ? 0 : end - 1);
+    const std::size_t start = newline == std::string::npos || end == 0 ? 0 : newline + 1;
+    std::string line = output.substr(start, std::min(end - start, kLongest));
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return line;
+}
+
+namespace {
+
+// The child's standard error, read to its end (the child's exit closes it);
+// only the last bytes are kept, which hold the last line.
+std::string read_to_end(int fd) {
+    constexpr std::size_t kKept = 4096;
+    std::string tail;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        tail.append(buffer, static_cast<std::size_t>(got));
+        if (tail.size() > 2 * kKept) tail.erase(0, tail.size() - kKept);
+    }
+    return tail;
+}
+
+}  // namespace
+
 int run_program(const std::string& program, const std::vector<std::string>& directories,
-                const std::vector<std::string>& args) {
+                const std::vector<std::string>& args, std::string* error_line) {
     const std::string file = find_program(program, directories);
     if (file.empty()) return -1;
 
@@ -188,13 +222,36 @@ int run_program(const std::string& program, const std::vector<std::string>& dire
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
+    // The child's standard error into a pipe, when it is to be caught; both
+    // ends close on exec, so the child keeps only its descriptor 2.
+    int error_pipe[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (error_line != nullptr) {
+        if (::pipe2(error_pipe, O_CLOEXEC) != 0) {
+            const int pipe_error = errno;
+            posix_spawn_file_actions_destroy(&actions);
+            posix_spawnattr_destroy(&attributes);
+            errno = pipe_error;
+            return -1;
+        }
+        posix_spawn_file_actions_adddup2(&actions, error_pipe[1], 2);
+    }
+
     // glibc's posix_spawn reports a failed exec in the child as its result.
     pid_t child = 0;
-    const int spawn_error = posix_spawn(&child, file.c_str(), nullptr, &attributes, argv.data(), environ);
+    const int spawn_error = posix_spawn(&child, file.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
+    if (error_pipe[1] >= 0) ::close(error_pipe[1]);
     if (spawn_error != 0) {
+        if (error_pipe[0] >= 0) ::close(error_pipe[0]);
         errno = spawn_error;
         return -1;
+    }
+    if (error_line != nullptr) {
+        *error_line = last_line_of(read_to_end(error_pipe[0]));
+        ::close(error_pipe[0]);
     }
 
     int status = 0;

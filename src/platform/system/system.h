@@ -52,8 +52,14 @@ std::string join_path(const std::string& directory, const std::string& relative)
 // Runs `program` with `args` (no shell) and waits for it. The program is looked
 // for in `directories`, in order; a name with a slash is used as it is.
 // Returns the child's exit status, or -1 with errno set when it cannot be
-// found or started.
+// found or started. With `error_line` the child's standard error is caught
+// instead of shown, and its last line that is not empty (control characters
+// as '?', at most 200 characters) goes there: the reason a failing archiver
+// gives, for the program's own message.
 int run_program(const std::string& program, const std::vector<std::string>& directories,
-                const std::vector<std::string>& args);
+                const std::vector<std::string>& args, std::string* error_line = nullptr);
+
+// The last line of `output` that is not empty, as run_program gives it.
+std::string last_line_of(const std::string& output);
 
 }  // namespace platform

@@ -16,7 +16,10 @@ ColourMode choose_colour_mode(int terminfo_colours, bool terminfo_direct, const 
     const ColourMode own = colour_mode_for(terminfo_colours);
     if (settings.palette == "terminal" || own == ColourMode::none) return own;
     const bool declared = terminfo_direct || settings.colorterm == "truecolor" || settings.colorterm == "24bit";
-    return declared ? ColourMode::vga : own;
+    if (declared) return ColourMode::vga;
+    // The 256-colour palette's cube and grey ramp are fixed, unlike its first
+    // 16 entries, which the terminal's theme sets.
+    return terminfo_colours >= 256 ? ColourMode::vga256 : own;
 }
 
 ColourMode colour_mode_from_terminfo() {

@@ -19,7 +19,8 @@ struct ColourSettings {
 
 // NO_COLOR first, then NETLOUPE_PALETTE, then the terminal's own word:
 // direct colour where COLORTERM or terminfo (RGB, Tc) declares it, none
-// where terminfo gives fewer than 8 colours, else the terminal's colours.
+// where terminfo gives fewer than 8 colours, the VGA palette's nearest fixed
+// entries where it gives 256 or more, else the terminal's colours.
 // A NETLOUPE_PALETTE of another value counts as unset.
 ColourMode choose_colour_mode(int terminfo_colours, bool terminfo_direct, const ColourSettings& settings);
 

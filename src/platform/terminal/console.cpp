@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace platform {
 
@@ -9,7 +10,14 @@ namespace {
 Console* current_console = nullptr;
 }
 
-Console& console() { return *current_console; }
+// Only the full-screen run sets a console; the command-line modes run with
+// none, so code of theirs that reached for the screen is a fault of the
+// program, said as such instead of a null dereference.
+Console& console() {
+    if (current_console == nullptr)
+        throw std::logic_error("the screen was used with no console: only the full-screen run has one");
+    return *current_console;
+}
 void set_console(Console* c) { current_console = c; }
 
 void Console::allocate(int columns, int rows) {
@@ -24,7 +32,7 @@ void Console::allocate(int columns, int rows) {
 
 void Console::take_pending_size() {
     if (!resize_pending()) return;
-    stale_mouse_events_ = mouse_events_queued();
+    drop_queued_mouse_events();
     std::vector<std::uint8_t> old = std::move(cells_);
     const int old_columns = columns_, old_rows = rows_;
     allocate(pending_columns_, pending_rows_);
@@ -34,13 +42,19 @@ void Console::take_pending_size() {
                     static_cast<std::size_t>(columns) * 2);
 }
 
-bool Console::take_mouse_event(MouseEvent& event) {
-    if (!pop_mouse_event(event)) return false;
-    if (stale_mouse_events_ > 0) {
-        --stale_mouse_events_;
-        return false;
+bool Console::key_waiting() {
+    for (std::optional<InputEvent> next = peek_event(); next; next = peek_event()) {
+        if (!next->mouse) return true;
+        read_event();
     }
-    return !resize_pending();
+    return false;
+}
+
+std::uint8_t Console::read_key_byte() {
+    for (;;) {
+        const InputEvent event = read_event();
+        if (!event.mouse) return event.byte;
+    }
 }
 
 bool Console::read_rect(int left, int top, int right, int bottom, std::uint8_t* dest) const {

@@ -7,7 +7,7 @@
 // platform/files/.
 //
 // The text console: a screen of cells (code page 437 character, display
-// attribute), the visible cursor, and the keyboard's byte stream.
+// attribute), the visible cursor, and the input of the keyboard and the mouse.
 //
 // Everything above the platform layer talks to the screen and the keyboard
 // only through this interface. Two backends implement it: the terminal
@@ -15,9 +15,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
-#include "platform/terminal/mouse_event.h"
+#include "platform/system/wake_source.h"
+#include "platform/terminal/input_event.h"
 
 namespace platform {
 
@@ -54,16 +56,16 @@ public:
     // line becomes blanks in `fill_attribute`. Off-screen parts are ignored.
     void scroll_rect(int left, int top, int right, int bottom, bool up, std::uint8_t fill_attribute);
 
-    // Keyboard: one byte of key input at a time, in the PC keyboard's form (a
-    // zero byte followed by the scan code for an extended key).
-    virtual bool key_waiting() = 0;
-    virtual std::uint8_t read_key_byte() = 0;  // blocks until a byte is there
+    // Keyboard and mouse: the input as events, oldest first, each a byte of
+    // the PC keyboard's stream (a zero byte followed by the scan code for an
+    // extended key) or a mouse event (platform/terminal/input_event.h).
+    // The next event, if one is there, without taking it or waiting.
+    virtual std::optional<InputEvent> peek_event() = 0;
+    virtual InputEvent read_event() = 0;   // blocks until an event is there
 
-    // The details of the mouse event whose scan code (kMouseScanCode) was
-    // read last. False when the event is not for the screen as it is: a new
-    // size is pending, or it came before the screen took up a new size (its
-    // cell was one of the old layout).
-    bool take_mouse_event(MouseEvent& event);
+    // Keys only: the same stream with its mouse events dropped.
+    bool key_waiting();
+    std::uint8_t read_key_byte();   // blocks until a byte is there
 
     // The terminal's size can change while the program runs. The cell array
     // keeps its size until the screens take the new one up, at a point of
@@ -73,10 +75,18 @@ public:
     bool resize_pending() const { return pending_columns_ != columns_ || pending_rows_ != rows_; }
     int pending_columns() const { return pending_columns_; }
     int pending_rows() const { return pending_rows_; }
-    // Blocks until a key byte is there (true) or a resize is pending (false).
-    virtual bool wait_for_key_or_resize() = 0;
+    // Blocks until an event is there (true) or a resize is pending (false).
+    virtual bool wait_for_event_or_resize() = 0;
+    // What ended a wait for input that also wakes for something else.
+    enum class Wakeup { key, resize, source };
+    // Blocks until an event is there, a resize is pending (only with
+    // `or_resize`) or `source` fires: its descriptor is readable or its
+    // moment has come. Nothing is read from the descriptor.
+    virtual Wakeup wait_for_input_or(const WakeSource& source, bool or_resize) = 0;
     // Gives the cell array the terminal's size: the cells both sizes share
-    // keep what they hold, new ones are blanks in attribute 7.
+    // keep what they hold, new ones are blanks in attribute 7. The mouse
+    // events the backend still holds from before are dropped: they point at
+    // cells of the old layout.
     virtual void take_pending_size();
 
     // Puts the cell array on the real screen. `present` always does;
@@ -98,9 +108,8 @@ public:
     virtual void leave_below_screen();
 
 protected:
-    // The backends' queue of mouse events, in the order of their scan codes.
-    virtual bool pop_mouse_event(MouseEvent&) { return false; }
-    virtual std::size_t mouse_events_queued() const { return 0; }
+    // Takes the mouse events out of the backend's queue of input.
+    virtual void drop_queued_mouse_events() {}
 
     // Sets the size; every cell becomes a blank in attribute 7.
     void allocate(int columns, int rows);
@@ -118,10 +127,10 @@ protected:
     int cursor_column_ = 0;
     int cursor_row_ = 0;
     CursorShape cursor_shape_ = CursorShape::normal;
-    std::size_t stale_mouse_events_ = 0;   // queued before the last size was taken up
 };
 
-// The console the program runs on. Set once by the entry (or by a test).
+// The console the program runs on. Set once by the entry (or by a test);
+// without one (the command-line modes) console() throws std::logic_error.
 Console& console();
 void set_console(Console* console);
 

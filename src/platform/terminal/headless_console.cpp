@@ -1,5 +1,10 @@
 #include "platform/terminal/headless_console.h"
 
+#include <cerrno>
+
+#include <poll.h>
+
+#include "platform/system/system.h"
 #include "platform/terminal/cp437.h"
 
 namespace platform {
@@ -8,10 +13,10 @@ HeadlessConsole::HeadlessConsole(int columns, int rows) { allocate(columns, rows
 
 void HeadlessConsole::add_key(int key_code) {
     if (key_code < 0) {
-        input_.push_back({0});
-        input_.push_back({static_cast<std::uint8_t>(-key_code)});
+        input_.push_back({InputEvent::key_byte(0)});
+        input_.push_back({InputEvent::key_byte(static_cast<std::uint8_t>(-key_code))});
     } else {
-        input_.push_back({static_cast<std::uint8_t>(key_code)});
+        input_.push_back({InputEvent::key_byte(static_cast<std::uint8_t>(key_code))});
     }
 }
 
@@ -20,14 +25,10 @@ void HeadlessConsole::add_keys(std::initializer_list<int> key_codes) {
 }
 
 void HeadlessConsole::add_text(const std::string& typed) {
-    for (unsigned char c : typed) input_.push_back({c});
+    for (unsigned char c : typed) input_.push_back({InputEvent::key_byte(c)});
 }
 
-void HeadlessConsole::add_mouse(const MouseEvent& event) {
-    input_.push_back({0});
-    input_.push_back({kMouseScanCode});
-    mouse_.push_back(event);
-}
+void HeadlessConsole::add_mouse(const MouseEvent& event) { input_.push_back({InputEvent::mouse_event(event)}); }
 
 void HeadlessConsole::add_click(int column, int row) {
     MouseEvent event;
@@ -47,14 +48,11 @@ void HeadlessConsole::add_wheel(int column, int row, bool up, int notches) {
     for (int i = 0; i < notches; ++i) add_mouse(event);
 }
 
-bool HeadlessConsole::pop_mouse_event(MouseEvent& event) {
-    if (mouse_.empty()) return false;
-    event = mouse_.front();
-    mouse_.pop_front();
-    return true;
+void HeadlessConsole::drop_scripted_mouse_events() {
+    std::erase_if(input_, [](const Input& input) { return input.event.mouse.has_value(); });
 }
 
-void HeadlessConsole::add_resize(int columns, int rows) { input_.push_back({0, columns, rows}); }
+void HeadlessConsole::add_resize(int columns, int rows) { input_.push_back({{}, columns, rows}); }
 
 void HeadlessConsole::take_resizes() {
     while (!input_.empty() && input_.front().columns != 0) {
@@ -63,24 +61,42 @@ void HeadlessConsole::take_resizes() {
     }
 }
 
-bool HeadlessConsole::key_waiting() {
+std::optional<InputEvent> HeadlessConsole::peek_event() {
     take_resizes();
-    return !input_.empty();
+    if (input_.empty()) return std::nullopt;
+    return input_.front().event;
 }
 
-std::uint8_t HeadlessConsole::read_key_byte() {
+InputEvent HeadlessConsole::read_event() {
     take_resizes();
     if (input_.empty()) throw KeyScriptExhausted();
-    const std::uint8_t b = input_.front().byte;
+    const InputEvent event = input_.front().event;
     input_.pop_front();
-    return b;
+    return event;
 }
 
-bool HeadlessConsole::wait_for_key_or_resize() {
+bool HeadlessConsole::wait_for_event_or_resize() {
     take_resizes();
-    // An empty script is left to read_key_byte, which a test console may
+    // An empty script is left to read_event, which a test console may
     // override to add keys as the code waits.
     return !resize_pending();
+}
+
+HeadlessConsole::Wakeup HeadlessConsole::wait_for_input_or(const WakeSource& source, bool or_resize) {
+    take_resizes();
+    if (or_resize && resize_pending()) return Wakeup::resize;
+    if (input_.empty() && when_idle) {
+        when_idle();
+        take_resizes();
+        if (or_resize && resize_pending()) return Wakeup::resize;
+    }
+    if (!input_.empty()) return Wakeup::key;
+    if (source.empty()) throw KeyScriptExhausted();
+    pollfd watched{source.descriptor, POLLIN, 0};
+    while (poll(&watched, 1, source.ms_left(monotonic_ms())) < 0 && errno == EINTR) {
+    }
+    ++source_waits;
+    return Wakeup::source;
 }
 
 std::string HeadlessConsole::line(int row) const {

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,18 +30,26 @@ public:
     void add_keys(std::initializer_list<int> key_codes);
     void add_key(int key_code);
     void add_text(const std::string& typed);   // each byte as one key
-    // A mouse event, queued as its scan code is (platform/terminal/mouse_event.h).
+    // A mouse event, queued among the keys (platform/terminal/mouse_event.h).
     void add_mouse(const MouseEvent& event);
     // A press and release of the left button on a cell, and a turn of the wheel there.
     void add_click(int column, int row);
     void add_wheel(int column, int row, bool up, int notches = 1);
     // The terminal takes this size when the script gets here.
     void add_resize(int columns, int rows);
+    // What the script still holds: key bytes, mouse events and resizes.
     std::size_t keys_left() const { return input_.size(); }
 
-    bool key_waiting() override;
-    std::uint8_t read_key_byte() override;
-    bool wait_for_key_or_resize() override;
+    std::optional<InputEvent> peek_event() override;
+    InputEvent read_event() override;
+    bool wait_for_event_or_resize() override;
+    // With events in the script, an event. Otherwise `when_idle` is called
+    // first (a test changes what the program watches there, or adds keys);
+    // with still none the wait is real: poll() on the source's descriptor, up
+    // to its moment. A source with neither ends the script (KeyScriptExhausted).
+    Wakeup wait_for_input_or(const WakeSource& source, bool or_resize) override;
+    std::function<void()> when_idle;
+    int source_waits = 0;   // waits that the source ended
 
     void present() override { ++present_count; }
     void present_throttled() override { ++present_count; }
@@ -65,19 +75,21 @@ public:
 
 protected:
     // A script's size change is taken only once everything before it was
-    // read, so no event here is ever from before one.
-    bool pop_mouse_event(MouseEvent& event) override;
+    // read, so no mouse event queued here is ever from before one: the
+    // console keeps them when the screen takes up a new size.
+    void drop_queued_mouse_events() override {}
+    // For a test console that acts as the terminal does.
+    void drop_scripted_mouse_events();
 
 private:
     struct Input {
-        std::uint8_t byte = 0;
+        InputEvent event;
         int columns = 0, rows = 0;   // a resize, when columns is not 0
     };
     // Resizes at the front of the script take effect.
     void take_resizes();
 
     std::deque<Input> input_;
-    std::deque<MouseEvent> mouse_;
 };
 
 }  // namespace platform

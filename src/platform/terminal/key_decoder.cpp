@@ -232,22 +232,14 @@ int KeyDecoder::ms_until_expiry(std::int64_t now_ms) const {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-std::uint8_t KeyDecoder::pop_byte() {
-    std::uint8_t b = out_.front();
+InputEvent KeyDecoder::pop_event() {
+    InputEvent event = out_.front();
     out_.pop_front();
-    return b;
+    return event;
 }
 
-bool KeyDecoder::take_mouse_event(MouseEvent& event) {
-    if (mouse_.empty()) return false;
-    event = mouse_.front();
-    mouse_.pop_front();
-    return true;
-}
-
-void KeyDecoder::emit_mouse(const MouseEvent& event) {
-    emit_scan(kMouseScanCode);
-    mouse_.push_back(event);
+void KeyDecoder::drop_mouse_events() {
+    std::erase_if(out_, [](const InputEvent& event) { return event.mouse.has_value(); });
 }
 
 // Skips what is left of a sequence that ran too long, up to and with its
@@ -289,9 +281,9 @@ void KeyDecoder::decode(bool timed_out) {
 void KeyDecoder::decode_control_or_ascii(std::uint8_t byte) {
     switch (byte) {
         case 0x00: emit_scan(3); break;        // Ctrl-@ / Ctrl-Space, as a PC gives it
-        case 0x0A: out_.push_back(13); break;  // LF: Enter on terminals that send it
-        case 0x7F: out_.push_back(8); break;   // Backspace on most terminals
-        default: out_.push_back(byte); break;
+        case 0x0A: emit_byte(13); break;  // LF: Enter on terminals that send it
+        case 0x7F: emit_byte(8); break;   // Backspace on most terminals
+        default: emit_byte(byte); break;
     }
 }
 
@@ -303,7 +295,7 @@ bool KeyDecoder::match_literal(bool& incomplete) {
     for (const Literal& l : literals_) {
         if (pending_.size() >= l.sequence.size()) {
             if (pending_.compare(0, l.sequence.size(), l.sequence) == 0) {
-                for (char c : l.key_bytes) out_.push_back(static_cast<std::uint8_t>(c));
+                for (char c : l.key_bytes) emit_byte(static_cast<std::uint8_t>(c));
                 drop(l.sequence.size());
                 return true;
             }
@@ -334,7 +326,7 @@ KeyDecoder::Match KeyDecoder::decode_escape(bool timed_out) {
 
     if (pending_.size() == 1) {
         if (!timed_out) return Match::incomplete;
-        out_.push_back(kEsc);
+        emit_byte(kEsc);
         drop(1);
         return Match::complete;
     }
@@ -342,7 +334,7 @@ KeyDecoder::Match KeyDecoder::decode_escape(bool timed_out) {
     const auto second = static_cast<std::uint8_t>(pending_[1]);
     if (second != '[' && second != 'O') {
         if (second == kEsc) {
-            out_.push_back(kEsc);  // Esc pressed twice: the first one stands alone
+            emit_byte(kEsc);  // Esc pressed twice: the first one stands alone
             drop(1);
         } else if (second >= 0x80) {
             drop(1);  // Alt with a non-ASCII character: the character stays
@@ -397,7 +389,7 @@ KeyDecoder::Match KeyDecoder::decode_control_sequence(bool timed_out) {
     }
     if (!plain_digits || has_intermediates) return Match::complete;  // private or reply: no key
 
-    for (char b : sequence_key(ss3, params, final_byte)) out_.push_back(static_cast<std::uint8_t>(b));
+    for (char b : sequence_key(ss3, params, final_byte)) emit_byte(static_cast<std::uint8_t>(b));
     return Match::complete;
 }
 
@@ -451,7 +443,7 @@ KeyDecoder::Match KeyDecoder::decode_utf8(bool timed_out) {
     }
     drop(length);
     const int cp437 = unicode_to_cp437(code);
-    if (cp437 > 0) out_.push_back(static_cast<std::uint8_t>(cp437));
+    if (cp437 > 0) emit_byte(static_cast<std::uint8_t>(cp437));
     return Match::complete;
 }
 

@@ -1,6 +1,7 @@
 // Turns the bytes a terminal sends for keys into the PC keyboard's byte
 // stream: an ordinary key is its character code (code page 437), an extended
-// key a zero byte followed by its scan code.
+// key a zero byte followed by its scan code. Its output is one queue of input
+// events, each a byte of that stream or a mouse event.
 //
 // The decoder knows the sequences that xterm, VTE, rxvt, tmux, screen and the
 // Linux console send, and takes more from terminfo. Time is passed in, so a
@@ -8,9 +9,8 @@
 // start of a sequence without the decoder ever reading a clock.
 //
 // Mouse reports (xterm's SGR form ESC [ < b ; x ; y M/m, and the older
-// ESC [ M b x y) become mouse events: in the byte stream an extended key with
-// the scan code kMouseScanCode, the details from take_mouse_event in the
-// same order.
+// ESC [ M b x y) become mouse events in the same queue, between the keys
+// typed before and after them.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal/mouse_event.h"
+#include "platform/terminal/input_event.h"
 
 namespace platform {
 
@@ -46,13 +46,13 @@ public:
     // Milliseconds until `expire` would settle something; -1 when nothing waits.
     int ms_until_expiry(std::int64_t now_ms) const;
 
-    bool has_bytes() const { return !out_.empty(); }
-    std::uint8_t peek_byte() const { return out_.front(); }
-    std::uint8_t pop_byte();
+    // The decoded input, oldest first.
+    bool has_events() const { return !out_.empty(); }
+    const InputEvent& next_event() const { return out_.front(); }
+    InputEvent pop_event();
 
-    // The details of the mouse events in the byte stream, oldest first.
-    bool take_mouse_event(MouseEvent& event);
-    std::size_t mouse_events_queued() const { return mouse_.size(); }
+    // Takes the mouse events out of the queue; the keys stay in their order.
+    void drop_mouse_events();
 
 private:
     enum class Match { complete, incomplete };
@@ -67,8 +67,12 @@ private:
     void skip_runaway();
     void decode_control_or_ascii(std::uint8_t byte);
     bool match_literal(bool& incomplete);
-    void emit_scan(std::uint8_t scan) { out_.push_back(0); out_.push_back(scan); }
-    void emit_mouse(const MouseEvent& event);
+    void emit_byte(std::uint8_t byte) { out_.push_back(InputEvent::key_byte(byte)); }
+    void emit_scan(std::uint8_t scan) {
+        emit_byte(0);
+        emit_byte(scan);
+    }
+    void emit_mouse(const MouseEvent& event) { out_.push_back(InputEvent::mouse_event(event)); }
     void drop(std::size_t n) { pending_.erase(0, n); }
 
     struct Literal {
@@ -78,8 +82,7 @@ private:
     std::vector<Literal> literals_;
     std::string pending_;          // bytes received but not yet decoded
     std::int64_t last_byte_ms_ = 0;
-    std::deque<std::uint8_t> out_;
-    std::deque<MouseEvent> mouse_;
+    std::deque<InputEvent> out_;
     Skip skip_ = Skip::none;
 };
 

@@ -21,9 +21,4 @@ struct MouseEvent {
     bool operator==(const MouseEvent&) const = default;
 };
 
-// In the key byte stream a mouse event stands as an extended key with this
-// scan code (which no key has); its details are taken from the console in
-// the same order.
-inline constexpr std::uint8_t kMouseScanCode = 0xFF;
-
 }  // namespace platform

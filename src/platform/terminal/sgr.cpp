@@ -22,6 +22,8 @@ std::string direct_colour(int selector, std::uint32_t rgb) {
            ';' + std::to_string(rgb & 0xFF);
 }
 
+std::string palette_colour(int selector, int index) { return std::to_string(selector) + ";5;" + std::to_string(index); }
+
 ColourParameters make_parameters(ColourMode mode) {
     ColourParameters p;
     for (int colour = 0; colour < 16; ++colour) {
@@ -30,14 +32,17 @@ ColourParameters make_parameters(ColourMode mode) {
         std::string& fg = p.foreground[static_cast<std::size_t>(colour)];
         if (mode == ColourMode::vga)
             fg = direct_colour(38, kVgaPalette[static_cast<std::size_t>(colour)]);
+        else if (mode == ColourMode::vga256)
+            fg = palette_colour(38, kVgaIn256Colours[static_cast<std::size_t>(colour)]);
         else if (mode == ColourMode::ansi16)
             fg = std::to_string((bright ? 90 : 30) + ansi);
         else
             fg = std::to_string(30 + ansi);   // with 8 colours bold gives the bright half
         if (colour < 8)
             p.background[static_cast<std::size_t>(colour)] =
-                mode == ColourMode::vga ? direct_colour(48, kVgaPalette[static_cast<std::size_t>(colour)])
-                                        : std::to_string(40 + ansi);
+                mode == ColourMode::vga      ? direct_colour(48, kVgaPalette[static_cast<std::size_t>(colour)])
+                : mode == ColourMode::vga256 ? palette_colour(48, kVgaIn256Colours[static_cast<std::size_t>(colour)])
+                                             : std::to_string(40 + ansi);
     }
     return p;
 }
@@ -46,7 +51,13 @@ const ColourParameters& parameters(ColourMode mode) {
     static const ColourParameters ansi8 = make_parameters(ColourMode::ansi8);
     static const ColourParameters ansi16 = make_parameters(ColourMode::ansi16);
     static const ColourParameters vga = make_parameters(ColourMode::vga);
-    return mode == ColourMode::vga ? vga : mode == ColourMode::ansi16 ? ansi16 : ansi8;
+    static const ColourParameters vga256 = make_parameters(ColourMode::vga256);
+    switch (mode) {
+        case ColourMode::vga: return vga;
+        case ColourMode::vga256: return vga256;
+        case ColourMode::ansi16: return ansi16;
+        default: return ansi8;
+    }
 }
 
 struct SgrColours {

@@ -211,73 +211,98 @@ void TerminalConsole::leave_below_screen() {
     terminal_guard::set_signal_bytes("");
 }
 
-void TerminalConsole::read_input(int timeout_ms) {
-    pollfd fds[2] = {{kInputFd, POLLIN, 0}, {terminal_guard::wake_fd(), POLLIN, 0}};
-    const int count = fds[1].fd >= 0 ? 2 : 1;
-    int ready = poll(fds, count, timeout_ms);
+bool TerminalConsole::read_input(int timeout_ms, int wake_fd) {
+    pollfd fds[3] = {{kInputFd, POLLIN, 0}, {terminal_guard::wake_fd(), POLLIN, 0}, {wake_fd, POLLIN, 0}};
+    // A descriptor of -1 is left out by poll itself.
+    int ready = poll(fds, 3, timeout_ms);
     if (ready < 0 && errno != EINTR) terminal_gone();
-    if (ready <= 0) return;
-    if (count == 2 && (fds[1].revents & POLLIN)) present();  // a resize or a continue: repaint at once
+    if (ready <= 0) return false;
+    if (fds[1].revents & POLLIN) present();  // a resize or a continue: repaint at once
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
         char buffer[256];
         ssize_t n = ::read(kInputFd, buffer, sizeof buffer);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
         if (n <= 0) terminal_gone();
         decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), monotonic_ms());
     }
+    return (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
 bool TerminalConsole::take_suspend_key() {
-    if (!decoder_.has_bytes() || after_extended_lead_ || decoder_.peek_byte() != kSuspendKey ||
-        !terminal_guard::job_control())
+    if (!decoder_.has_events() || after_extended_lead_ ||
+        decoder_.next_event() != InputEvent::key_byte(kSuspendKey) || !terminal_guard::job_control())
         return false;
-    decoder_.pop_byte();
+    decoder_.pop_event();
     present();
     terminal_guard::stop_program();
     present();   // continued: the whole screen again
     return true;
 }
 
-bool TerminalConsole::key_waiting() {
+bool TerminalConsole::drop_unasked_mouse_event() {
+    if (!decoder_.has_events() || !decoder_.next_event().mouse || !presenter_.capabilities().mouse_on.empty())
+        return false;
+    decoder_.pop_event();
+    return true;
+}
+
+std::optional<InputEvent> TerminalConsole::peek_event() {
     do {
-        if (!decoder_.has_bytes()) {
+        if (!decoder_.has_events()) {
             enter_raw_input();
             read_input(0);
             decoder_.expire(monotonic_ms());
         }
-    } while (take_suspend_key());
-    return decoder_.has_bytes();
+    } while (take_suspend_key() || drop_unasked_mouse_event());
+    if (!decoder_.has_events()) return std::nullopt;
+    return decoder_.next_event();
 }
 
-bool TerminalConsole::wait_for_input(bool or_resize) {
-    if (!decoder_.has_bytes()) {
+TerminalConsole::Wakeup TerminalConsole::wait_for_input(bool or_resize, const WakeSource* source) {
+    if (!decoder_.has_events()) {
         enter_raw_input();
         present();
     }
     do {
-        while (!decoder_.has_bytes()) {
-            if (or_resize && resize_pending()) return false;
-            read_input(decoder_.ms_until_expiry(monotonic_ms()));
+        while (!decoder_.has_events()) {
+            if (or_resize && resize_pending()) return Wakeup::resize;
+            const std::int64_t now = monotonic_ms();
+            int timeout = decoder_.ms_until_expiry(now);
+            if (source) {
+                if (source->ms_left(now) == 0) return Wakeup::source;
+                timeout = shorter_timeout(timeout, source->ms_left(now));
+            }
+            const bool source_ready = read_input(timeout, source ? source->descriptor : -1);
             decoder_.expire(monotonic_ms());
+            // Keys typed go first: the source waits for the next wait.
+            if (source_ready && !decoder_.has_events()) return Wakeup::source;
         }
-    } while (take_suspend_key());
-    return true;
+    } while (take_suspend_key() || drop_unasked_mouse_event());
+    return Wakeup::key;
 }
 
-std::uint8_t TerminalConsole::read_key_byte() {
+InputEvent TerminalConsole::read_event() {
     wait_for_input(false);
-    const std::uint8_t byte = decoder_.pop_byte();
+    const InputEvent event = decoder_.pop_event();
     // The byte after a zero is a scan code, never a key of its own.
-    after_extended_lead_ = !after_extended_lead_ && byte == 0;
-    return byte;
+    if (!event.mouse) after_extended_lead_ = !after_extended_lead_ && event.byte == 0;
+    return event;
 }
 
-bool TerminalConsole::wait_for_key_or_resize() {
+bool TerminalConsole::wait_for_event_or_resize() {
     // A resize that came while a box waited for its keys goes first: the keys
     // typed since were typed on the screen at its new size.
     take_terminal_events();
     if (resize_pending()) return false;
-    return wait_for_input(true);
+    return wait_for_input(true) == Wakeup::key;
+}
+
+TerminalConsole::Wakeup TerminalConsole::wait_for_input_or(const WakeSource& source, bool or_resize) {
+    if (or_resize) {
+        take_terminal_events();
+        if (resize_pending()) return Wakeup::resize;
+    }
+    return wait_for_input(or_resize, &source);
 }
 
 void TerminalConsole::suspend_for_child() {

@@ -36,9 +36,10 @@ public:
 
     void set_cursor_shape(CursorShape shape) override;
 
-    bool key_waiting() override;
-    std::uint8_t read_key_byte() override;
-    bool wait_for_key_or_resize() override;
+    std::optional<InputEvent> peek_event() override;
+    InputEvent read_event() override;
+    bool wait_for_event_or_resize() override;
+    Wakeup wait_for_input_or(const WakeSource& source, bool or_resize) override;
     void take_pending_size() override;
 
     void present() override;
@@ -51,12 +52,7 @@ public:
     void leave_below_screen() override;
 
 protected:
-    // A report the program did not ask for (some terminals send them anyway)
-    // is taken for nothing.
-    bool pop_mouse_event(MouseEvent& event) override {
-        return decoder_.take_mouse_event(event) && !presenter_.capabilities().mouse_on.empty();
-    }
-    std::size_t mouse_events_queued() const override { return decoder_.mouse_events_queued(); }
+    void drop_queued_mouse_events() override { decoder_.drop_mouse_events(); }
 
 private:
     TerminalConsole(int columns, int rows, TerminalCapabilities caps);
@@ -64,12 +60,14 @@ private:
     void enter_full_screen();
     void enter_raw_input();
     void leave_raw_input();
-    // Reads what the terminal has sent, waiting at most `timeout_ms` (-1: no limit).
-    void read_input(int timeout_ms);
+    // Reads what the terminal has sent, waiting at most `timeout_ms` (-1: no
+    // limit) in one poll over the terminal and `wake_fd` (-1: none); true
+    // when `wake_fd` became readable.
+    bool read_input(int timeout_ms, int wake_fd = -1);
     void write_out(const std::string& bytes);
-    // Waits until a key byte is there or, with `or_resize`, a resize is
-    // pending; true for a key byte.
-    bool wait_for_input(bool or_resize);
+    // Waits until an event is there, with `or_resize` a resize is pending,
+    // or `source` (when given) fires.
+    Wakeup wait_for_input(bool or_resize, const WakeSource* source = nullptr);
     // A resize or a continue after a stop, noted and shown at the next present.
     void take_terminal_events();
     // Asks the terminal for mouse reports, or stops them (where it has them).
@@ -80,6 +78,10 @@ private:
     // terminal's suspend key would, when a shell with job control can take it
     // back; it is then not delivered as a key. True when one was taken.
     bool take_suspend_key();
+    // A mouse report the program did not ask for (some terminals send them
+    // anyway, and none are asked for without a mouse mode) is taken for
+    // nothing. True when one was taken.
+    bool drop_unasked_mouse_event();
 
     static constexpr std::uint8_t kSuspendKey = 26;
 

@@ -1,0 +1,405 @@
+#include "cli/packet_find.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <thread>
+
+#include "archive/archive_member.h"
+#include "cli/inspected_packet.h"
+#include "cli/list_lines.h"
+#include "cli/listing_writer.h"
+#include "cli/network_argument.h"
+#include "cli/network_listing.h"
+#include "cli/show_message.h"
+#include "packet/failure.h"
+#include "packet/open_packet.h"
+#include "packet/packet_scan.h"
+#include "platform/files/files.h"
+#include "text/text_pattern.h"
+#include "text/text_rows.h"
+
+namespace cli {
+
+namespace {
+
+constexpr int kMatched = 0;
+constexpr int kNothing = 1;
+constexpr int kUnreadable = 2;
+constexpr int kBadUsage = 255;
+constexpr unsigned kMostThreads = 8;
+// A packet this large is matched by several threads at once.
+constexpr std::size_t kParallelPacketBytes = 8 * 1024 * 1024;
+constexpr std::size_t kScanBuffer = 64 * 1024;
+
+constexpr MatchField kAllFields[] = {MatchField::from, MatchField::to, MatchField::title, MatchField::text};
+
+// A packet to search, and how its lines begin.
+struct Target {
+    PacketSource source;
+    LeadingColumns leading;
+};
+
+LeadingColumns leading_for_file(const std::string& shown) {
+    LeadingColumns leading{shown + '\t', "\"packet\":"};
+    append_json_string(leading.json, shown);
+    leading.json += ',';
+    return leading;
+}
+
+// What searching one packet gave: its output, ready to write, or why it
+// could not be read.
+struct Searched {
+    std::string out;
+    std::size_t lines = 0;
+    std::string problem;
+};
+
+// Keeps every message's header as the scan reads it, for the header fields
+// and the text's length.
+class HeaderKeeper : public packet::RecordObserver {
+public:
+    struct Kept {
+        packet::MessageHeader header;
+        packet::AddressBlock address;
+    };
+    std::vector<Kept> kept;
+    void record(std::uint32_t, const packet::IndexEntry&, const packet::MessageHeader& header,
+                const packet::AddressBlock& address) override {
+        kept.push_back({header, address});
+    }
+};
+
+class PacketSearch {
+public:
+    PacketSearch(const FindParameters& find, const text::TextPattern& pattern, const packet::NetworkTable& networks)
+        : find_(find), pattern_(pattern), matcher_(pattern), networks_(networks) {
+        for (const MatchField field : find.fields.empty() ? std::vector<MatchField>(std::begin(kAllFields), std::end(kAllFields))
+                                                         : find.fields)
+            wanted_[static_cast<int>(field)] = true;
+    }
+
+    Searched search(const Target& target) {
+        Searched result;
+        try {
+            search_into(target, result);
+        } catch (const packet::Failure& failure) {
+            result = {{}, 0, unreadable_text(target.source.shown, failure)};
+        } catch (const std::bad_alloc& no_room) {
+            result = {{}, 0, unreadable_text(target.source.shown, no_room)};
+        }
+        return result;
+    }
+
+private:
+    // A node's archive read once for all its packets this search takes.
+    archive::ArchiveReader archive_;
+
+    std::optional<std::vector<std::uint8_t>> read_bytes(const PacketSource& source, std::string& problem) {
+        if (source.in_archive) {
+            auto bytes = archive_.read(source.path, source.index, source.entry, problem);
+            if (!bytes) problem = "Can't read " + source.shown + " (" + problem + ")";
+            return bytes;
+        }
+        auto bytes = platform::read_file_snapshot(source.path);
+        if (!bytes) problem = "Can't access " + source.shown + " (" + std::strerror(errno) + ")";
+        return bytes;
+    }
+
+    void search_into(const Target& target, Searched& result) {
+        const std::optional<std::vector<std::uint8_t>> bytes = read_bytes(target.source, result.problem);
+        if (!bytes) return;
+        if (bytes->empty()) return;   // as a save leaves a packet without messages
+        packet::OpenPacket packet;
+        // A large loose packet is scanned from its file: a copy of it in
+        // memory to scan would cost more than the search.
+        const bool from_file = !target.source.in_archive && bytes->size() >= kParallelPacketBytes &&
+                               packet.file.open(target.source.path, platform::File::Mode::read, kScanBuffer);
+        if (!from_file && !packet.file.open_memory(target.source.shown, *bytes)) {
+            result.problem = "Can't read " + target.source.shown + " (" + std::strerror(errno) + ")";
+            return;
+        }
+        packet.path = target.source.shown;
+        packet.length = static_cast<std::int64_t>(bytes->size());
+        HeaderKeeper headers;
+        headers.kept.reserve(bytes->size() / 1024);   // a guess: most records are larger
+        packet::ProgressReport silent;
+        packet::scan_packet(packet, silent, &headers);
+        if (packet.message_count() == 0) {
+            result.problem = "No messages in packet " + target.source.shown;
+            return;
+        }
+        if (!match_messages(target, *bytes, packet, headers, result)) return;
+        if (find_.count_only && result.lines > 0) {
+            result.out.clear();
+            begin_line(target);
+            if (find_.json) line_ += "\"count\":" + std::to_string(result.lines) + "}";
+            else line_ += std::to_string(result.lines) + "\n";
+            result.out = line_;
+        } else if (find_.files_only && result.lines > 0) {
+            line_.clear();
+            if (find_.json) line_ = "{" + target.leading.json.substr(0, target.leading.json.size() - 1) + "}";
+            else line_ = target.leading.tab.substr(0, target.leading.tab.size() - 1) + "\n";
+            result.out = line_;
+        }
+    }
+
+    // Messages [from, to) into `result`; false when the matcher failed.
+    bool match_range(const Target& target, const std::vector<std::uint8_t>& bytes, const packet::OpenPacket& packet,
+                     const HeaderKeeper& headers, std::uint32_t from, std::uint32_t to, Searched& result) {
+        for (std::uint32_t i = from; i < to; ++i) {
+            const HeaderKeeper::Kept& kept = headers.kept[i];
+            if (wanted(MatchField::from)) {
+                shown_address(field_, true, kept.header, kept.address, networks_);
+                match_line(target, result, i, MatchField::from, field_);
+            }
+            if (wanted(MatchField::to)) {
+                shown_address(field_, false, kept.header, kept.address, networks_);
+                match_line(target, result, i, MatchField::to, field_);
+            }
+            if (wanted(MatchField::title)) {
+                shown_text(field_, kept.address.title);
+                match_line(target, result, i, MatchField::title, field_);
+            }
+            if (wanted(MatchField::text)) match_text(target, result, i, bytes, packet.index[i], kept.header);
+            if (failed(target, result)) return false;
+            if (find_.files_only && result.lines > 0) break;   // one is enough to name the packet
+        }
+        return true;
+    }
+
+    // A large packet is shared out in stretches of messages among threads,
+    // each with a search of its own; their lines are joined in order.
+    bool match_messages(const Target& target, const std::vector<std::uint8_t>& bytes, const packet::OpenPacket& packet,
+                        const HeaderKeeper& headers, Searched& result) {
+        const std::uint32_t count = packet.message_count();
+        const unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMostThreads);
+        if (threads < 2 || bytes.size() < kParallelPacketBytes)
+            return match_range(target, bytes, packet, headers, 0, count, result);
+        std::vector<Searched> pieces(threads);
+        std::vector<char> ok(threads, 1);
+        std::vector<std::thread> workers;
+        for (unsigned t = 0; t < threads; ++t) {
+            const std::uint32_t from = static_cast<std::uint32_t>(std::uint64_t{count} * t / threads);
+            const std::uint32_t to = static_cast<std::uint32_t>(std::uint64_t{count} * (t + 1) / threads);
+            workers.emplace_back([&, t, from, to] {
+                PacketSearch piece(find_, pattern_, networks_);
+                ok[t] = piece.match_range(target, bytes, packet, headers, from, to, pieces[t]);
+                if (!ok[t]) pieces[t].problem = piece.failure_text(target);
+            });
+        }
+        for (std::thread& worker : workers) worker.join();
+        for (unsigned t = 0; t < threads; ++t) {
+            if (!ok[t]) {
+                result = {{}, 0, pieces[t].problem};
+                return false;
+            }
+            if (find_.json && !result.out.empty() && !pieces[t].out.empty()) result.out += ",\n";
+            result.out += pieces[t].out;
+            result.lines += pieces[t].lines;
+        }
+        return true;
+    }
+
+    std::string failure_text(const Target& target) const {
+        return "Can't match the pattern in " + target.source.shown + " (" + matcher_.failure().value_or("") + ")";
+    }
+
+    bool wanted(MatchField field) const { return wanted_[static_cast<int>(field)]; }
+
+    bool failed(const Target& target, Searched& result) {
+        if (!matcher_.failure()) return false;
+        result.out.clear();
+        result.problem = failure_text(target);
+        return true;
+    }
+
+    void begin_line(const Target& target) {
+        line_.clear();
+        if (find_.json) line_ += "{" + target.leading.json;
+        else line_ += target.leading.tab;
+    }
+
+    void add_line(const Target& target, Searched& result, std::uint32_t message, MatchField field,
+                  std::string_view text) {
+        ++result.lines;
+        if (find_.count_only || find_.files_only) return;
+        begin_line(target);
+        if (find_.json) {
+            line_ += "\"number\":" + std::to_string(message + 1) + ",\"field\":\"";
+            line_ += match_field_name(field);
+            line_ += "\",\"line\":";
+            append_json_string(line_, text);
+            line_ += "}";
+            if (!result.out.empty()) result.out += ",\n";
+        } else {
+            line_ += std::to_string(message + 1);
+            line_ += '\t';
+            line_ += match_field_name(field);
+            line_ += '\t';
+            line_ += text;
+            line_ += '\n';
+        }
+        result.out += line_;
+    }
+
+    // A header field: one line when it matches.
+    void match_line(const Target& target, Searched& result, std::uint32_t message, MatchField field,
+                    std::string_view text) {
+        rows_.text.assign(text);
+        rows_.text += '\n';
+        rows_.starts.assign({0, static_cast<std::uint32_t>(rows_.text.size())});
+        if (matcher_.first_match(rows_, 0, 0)) add_line(target, result, message, field, text);
+    }
+
+    // The text: each row that holds a match, once.
+    void match_text(const Target& target, Searched& result, std::uint32_t message, const std::vector<std::uint8_t>& bytes,
+                    const packet::IndexEntry& entry, const packet::MessageHeader& header) {
+        // As far as the packet holds it, as the viewer reads it.
+        const std::size_t start = static_cast<std::size_t>(std::min<std::int64_t>(entry.text_start, bytes.size()));
+        const std::size_t length = std::min<std::size_t>(header.text_length, bytes.size() - start);
+        const std::span<const std::uint8_t> text(bytes.data() + start, length);
+        text::lay_out_text_rows(text, kPrintColumns, static_cast<int>(text.size() + 1), scratch_, rows_);
+        if (!matcher_.may_match(rows_)) return;
+        std::size_t row = 0;
+        while (row < rows_.count()) {
+            const std::optional<text::RowMatch> match = matcher_.first_match(rows_, row, 0);
+            if (!match) break;
+            add_line(target, result, message, MatchField::text, rows_.row(match->row));
+            if (find_.files_only) break;
+            row = match->row + 1;
+        }
+    }
+
+    const FindParameters& find_;
+    const text::TextPattern& pattern_;
+    text::PatternMatcher matcher_;
+    const packet::NetworkTable& networks_;
+    bool wanted_[4] = {};
+    std::string field_, line_;
+    text::TextRows rows_;
+    text::ScreenBuffer scratch_;
+};
+
+// The packets the arguments name, in order; false when any could not be
+// made out (named on the error output). `bad_network` is set for a network
+// the host does not have.
+bool collect_targets(const FindParameters& find, const packet::NetworkTable& networks, const InspectorOutput& output,
+                     std::vector<Target>& targets, bool& bad_network) {
+    bool all = true;
+    for (const std::string& argument : find.packets) {
+        if (is_network_argument(argument.c_str())) {
+            const int status = visit_waiting_packets(argument, networks, output, [&](const WaitingPacket& waiting) {
+                targets.push_back({waiting.source, leading_columns(waiting.columns)});
+                return Visited::read;
+            });
+            if (status == kBadUsage) bad_network = true;
+            if (status != 0) all = false;
+            continue;
+        }
+        std::string problem;
+        const PacketSource source = packet_source(argument, problem);
+        if (!problem.empty()) {
+            report_failure(output, problem, kUnreadable);
+            all = false;
+            continue;
+        }
+        targets.push_back({source, leading_for_file(source.shown)});
+    }
+    return all;
+}
+
+// Searches the targets on up to one thread per processor and hands each
+// packet's result to `take` in the targets' order, as soon as it and all
+// before it are done.
+void search_all(const FindParameters& find, const text::TextPattern& pattern, const packet::NetworkTable& networks,
+                const std::vector<Target>& targets, const std::function<void(Searched&)>& take) {
+    const unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMostThreads);
+    if (threads == 1 || targets.size() < 2) {
+        PacketSearch search(find, pattern, networks);
+        for (const Target& target : targets) {
+            Searched result = search.search(target);
+            take(result);
+        }
+        return;
+    }
+    std::vector<std::optional<Searched>> results(targets.size());
+    std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable ready;
+    auto work = [&] {
+        PacketSearch search(find, pattern, networks);
+        for (std::size_t i = next.fetch_add(1); i < targets.size(); i = next.fetch_add(1)) {
+            Searched result = search.search(targets[i]);
+            const std::lock_guard lock(mutex);
+            results[i] = std::move(result);
+            ready.notify_one();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < std::min<std::size_t>(threads, targets.size()); ++t) workers.emplace_back(work);
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        std::optional<Searched> result;
+        {
+            std::unique_lock lock(mutex);
+            ready.wait(lock, [&] { return results[i].has_value(); });
+            result = std::move(results[i]);
+            results[i].reset();
+        }
+        take(*result);
+    }
+    for (std::thread& worker : workers) worker.join();
+}
+
+}  // namespace
+
+FindParameters find_parameters(const CommandLine& command) {
+    return {command.find_pattern, command.find_fields, command.count_only, command.files_only, command.json,
+            command.packets};
+}
+
+int find_in_packets(const FindParameters& find, const packet::NetworkTable& networks, const InspectorOutput& output) {
+    text::TextPattern pattern;
+    if (!pattern.compile(find.pattern))
+        return report_failure(output,
+                              "--find: " + pattern.error_text() + " at character " +
+                                  std::to_string(pattern.error_offset() + 1) + " of the pattern",
+                              kBadUsage);
+    std::vector<Target> targets;
+    bool bad_network = false;
+    bool all_read = collect_targets(find, networks, output, targets, bad_network);
+    if (bad_network) return kBadUsage;
+
+    bool matched = false, any_written = false, written = true;
+    std::string pending;
+    const auto flush = [&] {
+        if (written && !pending.empty() && std::fwrite(pending.data(), 1, pending.size(), output.out) != pending.size())
+            written = false;
+        pending.clear();
+    };
+    search_all(find, pattern, networks, targets, [&](Searched& result) {
+        if (!result.problem.empty()) {
+            report_failure(output, result.problem, kUnreadable);
+            all_read = false;
+            return;
+        }
+        if (result.lines == 0) return;
+        matched = true;
+        if (find.json) pending += any_written ? ",\n" : "[\n";
+        any_written = true;
+        pending += result.out;
+        if (pending.size() >= 64 * 1024) flush();
+    });
+    if (find.json) pending += any_written ? "\n]\n" : "[]\n";
+    flush();
+    if (!written || std::fflush(output.out) != 0) return report_cannot_write(output);
+    if (!all_read) return kUnreadable;
+    return matched ? kMatched : kNothing;
+}
+
+}  // namespace cli
