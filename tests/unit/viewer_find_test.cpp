@@ -45,25 +45,11 @@ TestMessage message_with(int message, int lines, const std::vector<std::pair<int
     return m;
 }
 
-// The keys of a script are all there before the viewer runs, as if typed
-// ahead. A find that takes long enough (a loaded machine) looks for an Esc
-// waiting, and would take the keys meant for after it: here they are seen
-// waiting only where a test types Esc during the find.
-class FindConsole : public WatchedConsole {
-public:
-    using WatchedConsole::WatchedConsole;
-    bool keys_wait_during_finds = false;
-    std::optional<platform::InputEvent> peek_event() override {
-        if (!keys_wait_during_finds) return std::nullopt;
-        return WatchedConsole::peek_event();
-    }
-};
-
 class Find : public ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        keyboard = use_console(std::make_unique<FindConsole>(80, 25));
+        keyboard = use_console(std::make_unique<WatchedConsole>(80, 25));
 
         PacketBuilder builder;
         builder.add(message_with(1, 30));
@@ -140,7 +126,7 @@ protected:
     TempDir dir;
     packet::OpenPacket open;
     TestViewerContext viewing{kBufferLines};
-    FindConsole* keyboard = nullptr;
+    WatchedConsole* keyboard = nullptr;
 };
 
 TEST_F(Find, SlashOpensTheLaterMessageWithTheMatchAtTheTopReversed) {
@@ -306,7 +292,7 @@ TEST_F(Find, EscStopsALongFind) {
     m.text = "zebra\r\n";
     builder.add(m);
     open_packet(builder);
-    keyboard->keys_wait_during_finds = true;   // the Esc typed ahead is seen during the find
+    keyboard->keys_wait_during_work = true;   // the Esc typed ahead is seen during the find
     run(operator_plus(slash("zebra"), {key::esc}));
     EXPECT_EQ(status().substr(0, 13), "Find stopped.");
     EXPECT_EQ(shown_message(), 1);
@@ -330,7 +316,7 @@ TEST_F(Find, EscStopsAFindInsideOneBacktrackingMatch) {
     builder.add(message_with(2, 3, {{2, std::string(40, 'a') + " Q"}}));
     builder.add(message_with(3, 3));
     open_packet(builder);
-    keyboard->keys_wait_during_finds = true;   // the Esc typed ahead is seen during the find
+    keyboard->keys_wait_during_work = true;   // the Esc typed ahead is seen during the find
     run(operator_plus(slash("(a+)+Q"), {key::esc}));
     EXPECT_EQ(status().substr(0, 13), "Find stopped.");
     EXPECT_EQ(shown_message(), 1);
