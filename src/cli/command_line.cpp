@@ -109,10 +109,15 @@ bool looks_like_option(std::string_view argument) { return argument.size() > 1 &
 // where it has one.
 const Option* find_option(std::string_view name, bool trash_given = false) {
     const Option* found = nullptr;
+    const Option* trash_form = nullptr;
     for (const Option& option : kOptions) {
         if (option.name != name) continue;
-        if (option.within.empty() ? found == nullptr : trash_given) found = &option;
+        if (!option.within.empty()) trash_form = &option;
+        else if (found == nullptr) found = &option;
     }
+    // A form of --trash counts as one with --trash on the line; a name that
+    // only --trash has is still taken without it, to be told it goes with it.
+    if (trash_form != nullptr && (trash_given || found == nullptr)) return trash_form;
     return found;
 }
 
@@ -418,6 +423,8 @@ CommandLine read_command_line(int argc, const char* const* argv) {
                 problem = std::string(modifier->name) + " goes with " + names_joined(modifier->goes_with);
                 break;
             }
+    if (problem.empty() && request != nullptr && !request->within.empty() && !trash_given)
+        problem = std::string(request->name) + " goes with " + std::string(request->within);
     if (problem.empty() && request != nullptr) problem = packets_problem(*request, line);
     if (problem.empty() && line.count_only && line.files_only) problem = "-c and -l do not go together";
     line.request = request != nullptr ? request->request : Request::view;
