@@ -98,10 +98,20 @@ void run_mode(const char* argument, const host::HostConfig& config, RunState& ru
         const netpick::NetworkContext network{config.paths.net_dir, run.today,
                                               platform::watch_mode_from_environment()};
         // A packet that cannot be opened goes back to the packet list, which names it.
+        // A hit of the network find opens its packet at its message, the match shown.
+        const netpick::OpenPacketAtFn open_at = [&](const std::string& path, const std::optional<packet::ZipOrigin>& zip,
+                                                    const netpick::PacketStart& start) {
+            const PacketViewer view_at = [&](packet::OpenPacket& packet) {
+                note_damage(packet, after_screen);
+                viewer::view_messages(packet, context, {start.message, start.pattern, start.row});
+            };
+            return run_packet_session(path, zip, view_at, run.trash);
+        };
         netpick::run_network_picker(*network_id, network, run.pickers,
                                     [&view, &run](const std::string& path, const std::optional<packet::ZipOrigin>& zip) {
                                         return run_packet_session(path, zip, view, run.trash);
-                                    });
+                                    },
+                                    open_at);
     } else {
         // The path is used whole: cutting it would open another file. Only a
         // name that is no file may be ARCHIVE:ENTRY.

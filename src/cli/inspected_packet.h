@@ -11,16 +11,11 @@
 #include "packet/failure.h"
 #include "packet/open_packet.h"
 #include "packet/packet_scan.h"
+#include "search/packet_search.h"
 
 namespace cli {
 
-struct PacketSource {
-    std::string shown;            // how messages name it: the path, or ARCHIVE:ENTRY
-    std::string path;             // the packet file, or the archive
-    bool in_archive = false;
-    std::string entry;            // the entry's name, for one in an archive
-    std::int32_t index = -1;      // and its place there
-};
+using PacketSource = search::PacketSource;
 
 // The packet an argument names: the file of that name when there is one;
 // otherwise, split at its last colon, an archive and one of its entries

@@ -36,18 +36,6 @@ void set_stored_and_shown(std::string& stored, std::string& shown, std::string_v
 
 }  // namespace
 
-std::string without_colour_codes(std::string_view cp437) {
-    std::string shown;
-    shown.reserve(cp437.size());
-    for (std::size_t i = 0; i < cp437.size(); ++i) {
-        if (static_cast<std::uint8_t>(cp437[i]) == screen::kColourLeadIn)
-            ++i;   // the code character goes with it, whichever it is
-        else
-            shown += cp437[i];
-    }
-    return shown;
-}
-
 void fill_listed_message(ListedMessage& message, std::uint32_t number, const packet::MessageHeader& header,
                          const packet::AddressBlock& address, const packet::NetworkTable& networks,
                          const platform::GlyphTable& glyphs) {
@@ -71,24 +59,6 @@ void fill_listed_message(ListedMessage& message, std::uint32_t number, const pac
     message.text_length = header.text_length;
     message.posted.clear();
     platform::append_utc_iso8601(message.posted, header.posted_time);
-}
-
-void shown_text(std::string& out, std::string_view cp437) {
-    if (has_colour_code(cp437)) set_utf8(out, without_colour_codes(cp437));
-    else set_utf8(out, cp437);
-}
-
-void shown_address(std::string& out, bool sender, const packet::MessageHeader& header,
-                   const packet::AddressBlock& address, const packet::NetworkTable& networks) {
-    thread_local std::string address_cp437;
-    address_cp437.clear();
-    if (sender)
-        packet::append_address_text(address_cp437, address.from_name, header.from_user, address.from_node,
-                                    networks.name_of(header.from_net));
-    else if (packet::has_recipient(header, address))
-        packet::append_address_text(address_cp437, address.to_name, header.to_user, address.to_node,
-                                    networks.name_of(header.to_net));
-    shown_text(out, address_cp437);
 }
 
 ListedMessage listed_message(std::uint32_t number, const packet::MessageHeader& header,

@@ -14,6 +14,7 @@
 #include "packet/packet_damage.h"
 #include "packet/network_table.h"
 #include "platform/terminal/glyph_table.h"
+#include "search/shown_fields.h"
 
 namespace cli {
 
@@ -32,17 +33,10 @@ struct ListedMessage {
     std::vector<packet::Defect> damage;   // the record's defects; none for a sound one
 };
 
-// A code page 437 text as the screen shows it in one line: each colour code
-// (the lead-in byte 3 and the code character after it) dropped, every other
-// byte kept. Control characters stay bytes, for the caller to show as glyphs.
-std::string without_colour_codes(std::string_view cp437);
+using search::without_colour_codes;
 
-// The sender's (or recipient's) address text and a title as --list shows
-// them, in UTF-8 without colour codes, into `out` (its room kept): what a
-// scripted deletion matches, without the rest of a listed message.
-void shown_address(std::string& out, bool sender, const packet::MessageHeader& header,
-                   const packet::AddressBlock& address, const packet::NetworkTable& networks);
-void shown_text(std::string& out, std::string_view cp437);
+using search::shown_address;
+using search::shown_text;
 
 // The texts through `glyphs`.
 ListedMessage listed_message(std::uint32_t number, const packet::MessageHeader& header,

@@ -18,11 +18,8 @@
 #include "cli/network_listing.h"
 #include "cli/show_message.h"
 #include "packet/failure.h"
-#include "packet/open_packet.h"
-#include "packet/packet_scan.h"
-#include "platform/files/files.h"
+#include "search/packet_search.h"
 #include "text/text_pattern.h"
-#include "text/text_rows.h"
 
 namespace cli {
 
@@ -35,9 +32,6 @@ constexpr int kBadUsage = 255;
 constexpr unsigned kMostThreads = 8;
 // A packet this large is matched by several threads at once.
 constexpr std::size_t kParallelPacketBytes = 8 * 1024 * 1024;
-constexpr std::size_t kScanBuffer = 64 * 1024;
-
-constexpr MatchField kAllFields[] = {MatchField::from, MatchField::to, MatchField::title, MatchField::text};
 
 // A packet to search, and how its lines begin.
 struct Target {
@@ -60,29 +54,11 @@ struct Searched {
     std::string problem;
 };
 
-// Keeps every message's header as the scan reads it, for the header fields
-// and the text's length.
-class HeaderKeeper : public packet::RecordObserver {
-public:
-    struct Kept {
-        packet::MessageHeader header;
-        packet::AddressBlock address;
-    };
-    std::vector<Kept> kept;
-    void record(std::uint32_t, const packet::IndexEntry&, const packet::MessageHeader& header,
-                const packet::AddressBlock& address) override {
-        kept.push_back({header, address});
-    }
-};
-
 class PacketSearch {
 public:
     PacketSearch(const FindParameters& find, const text::TextPattern& pattern, const packet::NetworkTable& networks)
-        : find_(find), pattern_(pattern), matcher_(pattern), networks_(networks) {
-        for (const MatchField field : find.fields.empty() ? std::vector<MatchField>(std::begin(kAllFields), std::end(kAllFields))
-                                                         : find.fields)
-            wanted_[static_cast<int>(field)] = true;
-    }
+        : find_(find), pattern_(pattern), networks_(networks),
+          matcher_(pattern, find.fields, networks, kPrintColumns) {}
 
     Searched search(const Target& target) {
         Searched result;
@@ -97,44 +73,11 @@ public:
     }
 
 private:
-    // A node's archive read once for all its packets this search takes.
-    archive::ArchiveReader archive_;
-
-    std::optional<std::vector<std::uint8_t>> read_bytes(const PacketSource& source, std::string& problem) {
-        if (source.in_archive) {
-            auto bytes = archive_.read(source.path, source.index, source.entry, problem);
-            if (!bytes) problem = "Can't read " + source.shown + " (" + problem + ")";
-            return bytes;
-        }
-        auto bytes = platform::read_file_snapshot(source.path);
-        if (!bytes) problem = "Can't access " + source.shown + " (" + std::strerror(errno) + ")";
-        return bytes;
-    }
-
     void search_into(const Target& target, Searched& result) {
-        const std::optional<std::vector<std::uint8_t>> bytes = read_bytes(target.source, result.problem);
-        if (!bytes) return;
-        if (bytes->empty()) return;   // as a save leaves a packet without messages
-        packet::OpenPacket packet;
-        // A large loose packet is scanned from its file: a copy of it in
-        // memory to scan would cost more than the search.
-        const bool from_file = !target.source.in_archive && bytes->size() >= kParallelPacketBytes &&
-                               packet.file.open(target.source.path, platform::File::Mode::read, kScanBuffer);
-        if (!from_file && !packet.file.open_memory(target.source.shown, *bytes)) {
-            result.problem = "Can't read " + target.source.shown + " (" + std::strerror(errno) + ")";
-            return;
-        }
-        packet.path = target.source.shown;
-        packet.length = static_cast<std::int64_t>(bytes->size());
-        HeaderKeeper headers;
-        headers.kept.reserve(bytes->size() / 1024);   // a guess: most records are larger
-        packet::ProgressReport silent;
-        packet::scan_packet(packet, silent, &headers);
-        if (packet.message_count() == 0) {
-            result.problem = "No messages in packet " + target.source.shown;
-            return;
-        }
-        if (!match_messages(target, *bytes, packet, headers, result)) return;
+        search::LoadedPacket loaded;
+        if (!search::load_packet(target.source, loaded, result.problem, archive_)) return;
+        if (loaded.message_count() == 0) return;
+        if (!match_messages(target, loaded, result)) return;
         if (find_.count_only && result.lines > 0) {
             result.out.clear();
             begin_line(target);
@@ -150,37 +93,30 @@ private:
     }
 
     // Messages [from, to) into `result`; false when the matcher failed.
-    bool match_range(const Target& target, const std::vector<std::uint8_t>& bytes, const packet::OpenPacket& packet,
-                     const HeaderKeeper& headers, std::uint32_t from, std::uint32_t to, Searched& result) {
+    bool match_range(const Target& target, const search::LoadedPacket& loaded, std::uint32_t from, std::uint32_t to,
+                     Searched& result) {
+        const search::TakeLine take = [&](const search::LineHit& hit) {
+            add_line(target, result, hit.message, hit.field, hit.line);
+            return !find_.files_only;   // one is enough to name the packet
+        };
         for (std::uint32_t i = from; i < to; ++i) {
-            const HeaderKeeper::Kept& kept = headers.kept[i];
-            if (wanted(MatchField::from)) {
-                shown_address(field_, true, kept.header, kept.address, networks_);
-                match_line(target, result, i, MatchField::from, field_);
+            if (!matcher_.match_message(loaded, i, take)) {
+                result.out.clear();
+                result.problem = failure_text(target);
+                return false;
             }
-            if (wanted(MatchField::to)) {
-                shown_address(field_, false, kept.header, kept.address, networks_);
-                match_line(target, result, i, MatchField::to, field_);
-            }
-            if (wanted(MatchField::title)) {
-                shown_text(field_, kept.address.title);
-                match_line(target, result, i, MatchField::title, field_);
-            }
-            if (wanted(MatchField::text)) match_text(target, result, i, bytes, packet.index[i], kept.header);
-            if (failed(target, result)) return false;
-            if (find_.files_only && result.lines > 0) break;   // one is enough to name the packet
+            if (find_.files_only && result.lines > 0) break;
         }
         return true;
     }
 
     // A large packet is shared out in stretches of messages among threads,
     // each with a search of its own; their lines are joined in order.
-    bool match_messages(const Target& target, const std::vector<std::uint8_t>& bytes, const packet::OpenPacket& packet,
-                        const HeaderKeeper& headers, Searched& result) {
-        const std::uint32_t count = packet.message_count();
+    bool match_messages(const Target& target, const search::LoadedPacket& loaded, Searched& result) {
+        const std::uint32_t count = loaded.message_count();
         const unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMostThreads);
-        if (threads < 2 || bytes.size() < kParallelPacketBytes)
-            return match_range(target, bytes, packet, headers, 0, count, result);
+        if (threads < 2 || loaded.bytes.size() < kParallelPacketBytes)
+            return match_range(target, loaded, 0, count, result);
         std::vector<Searched> pieces(threads);
         std::vector<char> ok(threads, 1);
         std::vector<std::thread> workers;
@@ -189,8 +125,7 @@ private:
             const std::uint32_t to = static_cast<std::uint32_t>(std::uint64_t{count} * (t + 1) / threads);
             workers.emplace_back([&, t, from, to] {
                 PacketSearch piece(find_, pattern_, networks_);
-                ok[t] = piece.match_range(target, bytes, packet, headers, from, to, pieces[t]);
-                if (!ok[t]) pieces[t].problem = piece.failure_text(target);
+                ok[t] = piece.match_range(target, loaded, from, to, pieces[t]);
             });
         }
         for (std::thread& worker : workers) worker.join();
@@ -208,15 +143,6 @@ private:
 
     std::string failure_text(const Target& target) const {
         return "Can't match the pattern in " + target.source.shown + " (" + matcher_.failure().value_or("") + ")";
-    }
-
-    bool wanted(MatchField field) const { return wanted_[static_cast<int>(field)]; }
-
-    bool failed(const Target& target, Searched& result) {
-        if (!matcher_.failure()) return false;
-        result.out.clear();
-        result.problem = failure_text(target);
-        return true;
     }
 
     void begin_line(const Target& target) {
@@ -248,42 +174,13 @@ private:
         result.out += line_;
     }
 
-    // A header field: one line when it matches.
-    void match_line(const Target& target, Searched& result, std::uint32_t message, MatchField field,
-                    std::string_view text) {
-        rows_.text.assign(text);
-        rows_.text += '\n';
-        rows_.starts.assign({0, static_cast<std::uint32_t>(rows_.text.size())});
-        if (matcher_.first_match(rows_, 0, 0)) add_line(target, result, message, field, text);
-    }
-
-    // The text: each row that holds a match, once.
-    void match_text(const Target& target, Searched& result, std::uint32_t message, const std::vector<std::uint8_t>& bytes,
-                    const packet::IndexEntry& entry, const packet::MessageHeader& header) {
-        // As far as the packet holds it, as the viewer reads it.
-        const std::size_t start = static_cast<std::size_t>(std::min<std::int64_t>(entry.text_start, bytes.size()));
-        const std::size_t length = std::min<std::size_t>(header.text_length, bytes.size() - start);
-        const std::span<const std::uint8_t> text(bytes.data() + start, length);
-        text::lay_out_text_rows(text, kPrintColumns, static_cast<int>(text.size() + 1), scratch_, rows_);
-        if (!matcher_.may_match(rows_)) return;
-        std::size_t row = 0;
-        while (row < rows_.count()) {
-            const std::optional<text::RowMatch> match = matcher_.first_match(rows_, row, 0);
-            if (!match) break;
-            add_line(target, result, message, MatchField::text, rows_.row(match->row));
-            if (find_.files_only) break;
-            row = match->row + 1;
-        }
-    }
-
     const FindParameters& find_;
     const text::TextPattern& pattern_;
-    text::PatternMatcher matcher_;
     const packet::NetworkTable& networks_;
-    bool wanted_[4] = {};
-    std::string field_, line_;
-    text::TextRows rows_;
-    text::ScreenBuffer scratch_;
+    search::MessageMatcher matcher_;
+    std::string line_;
+    // A node's archive read once for all its packets this search takes.
+    archive::ArchiveReader archive_;
 };
 
 // The packets the arguments name, in order; false when any could not be

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "host/network_settings.h"
+#include "netpick/network_find_screen.h"
 #include "netpick/node_chooser.h"
 #include "host/node_status.h"
 #include "netpick/packet_chooser.h"
@@ -47,7 +48,11 @@ void read_network_again(std::int16_t network, const NetworkContext& context, Que
 }  // namespace
 
 void run_network_picker(std::int16_t network, const NetworkContext& context, PickerMemory& memory,
-                        const OpenPacketFn& open_packet) {
+                        const OpenPacketFn& open_packet, const OpenPacketAtFn& open_at) {
+    const OpenPacketAtFn open_hit =
+        open_at ? open_at
+                : OpenPacketAtFn([&open_packet](const std::string& path, const std::optional<packet::ZipOrigin>& zip,
+                                                const PacketStart&) { return open_packet(path, zip); });
     host::NetworkSettings settings = host::load_network_settings(network, context.net_dir);
     // Every node's packets are found before the list is first shown; the
     // chosen node's again after each of its packets, the whole network again
@@ -74,6 +79,11 @@ void run_network_picker(std::int16_t network, const NetworkContext& context, Pic
             memory.last_node = row_of_node(table, on, choice.index);
             // As in the viewer, Ctrl-L also draws the terminal anew.
             platform::console().repaint_all();
+            continue;
+        }
+        if (choice.find) {
+            memory.last_node = std::max<std::int16_t>(choice.index, 0);
+            run_network_find(table, settings, memory.find_pattern, open_hit);
             continue;
         }
         memory.last_node = choice.index;

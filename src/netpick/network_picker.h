@@ -15,6 +15,7 @@ namespace netpick {
 struct PickerMemory {
     std::int16_t last_node = 0;
     std::int16_t last_packet = 0;
+    std::string find_pattern;   // the network find's, offered again at the next `/`
 };
 
 struct NetworkContext {
@@ -26,7 +27,9 @@ struct NetworkContext {
 };
 
 // Runs the node chooser of network `network`; returns when the user leaves it.
+// A packet opened from the network find's hit list goes through `open_at`
+// (without one, through `open_packet`, at its first message).
 void run_network_picker(std::int16_t network, const NetworkContext& context, PickerMemory& memory,
-                        const OpenPacketFn& open_packet);
+                        const OpenPacketFn& open_packet, const OpenPacketAtFn& open_at = nullptr);
 
 }  // namespace netpick

@@ -82,7 +82,7 @@ NodeChoice choose_node(const host::NodeTable& table, std::int32_t today, std::in
     screen::ChooserHandBack hand_back;
     hand_back.caller_takes = [live](screen::KeyCode key) {
         if (key == screen::key::wake) return live != nullptr && live->watch.due(live->view);
-        return key == screen::key::resize || key == screen::key::ctrl_l;
+        return key == screen::key::resize || key == screen::key::ctrl_l || key == '/';
     };
     if (live && live->watch.on())
         hand_back.wake_source = [live] { return live->watch.wake_source(live->view); };
@@ -110,6 +110,7 @@ NodeChoice choose_node(const host::NodeTable& table, std::int32_t today, std::in
         screen::restorescreen(region);
         if (chosen != screen::kChooserHandedBack) return {chosen};
         if (hand_back.key == screen::key::ctrl_l) return {hand_back.place.selected, true};
+        if (hand_back.key == '/') return {hand_back.place.selected, false, true};
         hand_back.resume = hand_back.place;
         if (hand_back.key == screen::key::wake) {
             hand_back.resume->selected = read_again(table, *live, hand_back.place.selected);

@@ -27,11 +27,13 @@ ContactTexts contact_texts(const std::optional<host::LastContact>& contact);
 void draw_node_row(const host::NodeTable& table, std::int32_t today, std::int16_t column, std::int16_t row,
                    std::int16_t width, std::int16_t index, std::uint8_t attribute);
 
-// What the node list ended with: the node chosen, -1 for Esc, or Ctrl-L to
-// read the network again with the bar's node in `index`.
+// What the node list ended with: the node chosen, -1 for Esc, Ctrl-L to
+// read the network again, or `/` to find in the whole network, with the
+// bar's node in `index` for the last two.
 struct NodeChoice {
     std::int16_t index = -1;
     bool read_again = false;
+    bool find = false;
 };
 
 // Where the bar goes in a table read again: on the node `node`, else as near
@@ -39,7 +41,7 @@ struct NodeChoice {
 std::int16_t row_of_node(const host::NodeTable& table, std::optional<std::uint32_t> node, std::int16_t index);
 
 // Shows the list with the bar on `initial`. An empty table gives an empty
-// list that only Esc (or Ctrl-L) leaves. With `live`, the table is read
+// list that only Esc (or Ctrl-L or /) leaves. With `live`, the table is read
 // again (through it) when its folders changed, at every showing and while
 // the list waits for a key; the bar stays on its node.
 NodeChoice choose_node(const host::NodeTable& table, std::int32_t today, std::int16_t initial, LiveList* live = nullptr);

@@ -100,7 +100,7 @@ std::optional<packet::Failure> open_zipped(const host::NodeEntry& node, const ho
 
 // The node's packets as they are on disk now. An archive that cannot be read
 // any more is named; the packets found before it stay listed.
-void find_packets_again(host::NodeEntry& node, const host::NetworkSettings& settings) {
+void find_packets_again_here(host::NodeEntry& node, const host::NetworkSettings& settings) {
     node.packets.clear();
     node.pending_bytes = 0;
     try {
@@ -174,6 +174,18 @@ archive::Unpacked unpack_swapping(packet::ZipOrigin& origin, const std::string& 
         return archive::spawn_program(program, args, why);
     };
     return archive::unpack_packet(origin, name, swapping, reason);
+}
+
+void show_open_failure(const packet::Failure& failure) { show_failure(failure); }
+
+std::optional<packet::Failure> open_zipped_packet(const host::NodeEntry& node, const host::PacketEntry& packet,
+                                                  const host::NetworkSettings& settings,
+                                                  const OpenPacketFn& open_packet) {
+    return open_zipped(node, packet, settings, open_packet);
+}
+
+void find_packets_again(host::NodeEntry& node, const host::NetworkSettings& settings) {
+    find_packets_again_here(node, settings);
 }
 
 void draw_packet_row(const host::NodeEntry& node, std::int16_t column, std::int16_t row, std::int16_t width,

@@ -29,6 +29,32 @@ using OpenPacketFn =
 // left alone; PKUNZIP's own reason for a failure goes into `reason`.
 archive::Unpacked unpack_swapping(packet::ZipOrigin& origin, const std::string& name, std::string& reason);
 
+// Where the viewer starts in a packet opened from the network find: at
+// `message`, with the first match of `pattern` from text row `row` on shown.
+struct PacketStart {
+    std::uint32_t message = 0;
+    std::string pattern;   // code page 437
+    std::size_t row = 0;
+};
+using OpenPacketAtFn = std::function<std::optional<packet::Failure>(
+    const std::string& path, const std::optional<packet::ZipOrigin>& zip, const PacketStart& start)>;
+
+// Why a chosen packet could not be opened, in a red box as wide as its text
+// needs (a text wider than the screen goes on over the next rows, so it never
+// runs over the frame).
+void show_open_failure(const packet::Failure& failure);
+
+// Unpacks a zipped packet into the current directory and opens it there
+// through `open_packet`. A file of that name already there is never touched,
+// and is never taken for the unpacked copy (a box says so).
+std::optional<packet::Failure> open_zipped_packet(const host::NodeEntry& node, const host::PacketEntry& packet,
+                                                  const host::NetworkSettings& settings,
+                                                  const OpenPacketFn& open_packet);
+
+// The node's packets as they are on disk now. An archive that cannot be read
+// any more is named; the packets found before it stay listed.
+void find_packets_again(host::NodeEntry& node, const host::NetworkSettings& settings);
+
 // The list chooser's row callback for the node's packets.
 void draw_packet_row(const host::NodeEntry& node, std::int16_t column, std::int16_t row, std::int16_t width,
                      std::int16_t index, std::uint8_t attribute);

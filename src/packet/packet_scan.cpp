@@ -28,10 +28,18 @@ public:
         : file_(file),
           file_end_(file_end),
           block_(alloc_or_die(static_cast<std::size_t>(std::clamp<std::int64_t>(file_end, 0, kScanBlock)))) {}
+    // The packet's bytes are all in memory already: nothing is read or copied.
+    BlockReader(platform::File& file, std::span<const std::uint8_t> memory)
+        : file_(file), file_end_(static_cast<std::int64_t>(memory.size())), memory_(memory) {}
 
     // Bytes offset .. offset + size - 1 (size at most a block), or fewer
     // where the file, or what can be read of it, ends; `got` says how many.
     const std::uint8_t* bytes(std::int64_t offset, std::size_t size, std::size_t& got) {
+        if (memory_.data() != nullptr) {
+            const std::int64_t from = std::clamp<std::int64_t>(offset, 0, file_end_);
+            got = static_cast<std::size_t>(std::min<std::int64_t>(file_end_ - from, static_cast<std::int64_t>(size)));
+            return memory_.data() + from;
+        }
         const std::int64_t wanted_end = std::min(offset + static_cast<std::int64_t>(size), file_end_);
         if (offset < start_ || wanted_end > held_end()) {
             start_ = offset;
@@ -54,6 +62,7 @@ private:
     platform::File& file_;
     std::int64_t file_end_;
     std::vector<std::uint8_t> block_;
+    std::span<const std::uint8_t> memory_;
     std::int64_t start_ = 0;
     std::size_t held_ = 0;
 };
@@ -67,7 +76,10 @@ void tell_defects(RecordObserver& observer, const PacketDamage& damage, std::uin
 
 }  // namespace
 
-void scan_packet(OpenPacket& packet, ProgressReport& progress, RecordObserver* observer) {
+namespace {
+
+void scan_with(OpenPacket& packet, BlockReader& reader, std::int64_t file_end, ProgressReport& progress,
+               RecordObserver* observer) {
     packet.index.clear();
     packet.damage = PacketDamage{};
     progress.started();
@@ -76,8 +88,6 @@ void scan_packet(OpenPacket& packet, ProgressReport& progress, RecordObserver* o
     MessageHeader header;
     AddressBlock address;
     BlockShape shape;
-    const std::int64_t file_end = packet.file.length();
-    BlockReader reader(packet.file, file_end);
     std::int64_t record_start = 0;
     std::int64_t shown = -1;
     for (;;) {
@@ -121,6 +131,20 @@ void scan_packet(OpenPacket& packet, ProgressReport& progress, RecordObserver* o
     }
     found = MessageIndex{};
     progress.finished();
+}
+
+}  // namespace
+
+void scan_packet(OpenPacket& packet, ProgressReport& progress, RecordObserver* observer) {
+    const std::int64_t file_end = packet.file.length();
+    BlockReader reader(packet.file, file_end);
+    scan_with(packet, reader, file_end, progress, observer);
+}
+
+void scan_packet_bytes(OpenPacket& packet, std::span<const std::uint8_t> bytes, ProgressReport& progress,
+                       RecordObserver* observer) {
+    BlockReader reader(packet.file, bytes);
+    scan_with(packet, reader, static_cast<std::int64_t>(bytes.size()), progress, observer);
 }
 
 std::vector<std::uint8_t> alloc_or_die(std::size_t size) {

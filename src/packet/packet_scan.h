@@ -1,6 +1,8 @@
 // The scan of a packet into its message index.
 #pragma once
 
+#include <span>
+
 #include <cstdint>
 
 #include "packet/message_record.h"
@@ -29,5 +31,9 @@ public:
 // Reports the share of the file read, and each record to `observer` when one
 // is given. The damage is found in the same pass: no byte is read twice.
 void scan_packet(OpenPacket& packet, ProgressReport& progress, RecordObserver* observer = nullptr);
+// The same over the packet's bytes held in memory (packet.file unused), for
+// a search that reads many packets and writes none.
+void scan_packet_bytes(OpenPacket& packet, std::span<const std::uint8_t> bytes, ProgressReport& progress,
+                       RecordObserver* observer = nullptr);
 
 }  // namespace packet

@@ -243,6 +243,7 @@ bool pattern_is_row_local(std::string_view cp437_pattern) { return read_pattern(
 
 bool TextPattern::compile(std::string_view cp437_pattern) {
     code_.reset();
+    literal_.reset();
     error_text_.clear();
     error_offset_ = 0;
 
@@ -269,6 +270,7 @@ bool TextPattern::compile(std::string_view cp437_pattern) {
     pcre2_jit_compile(code->row, PCRE2_JIT_COMPLETE);
     if (facts.row_local) code->joined = compile_utf8(code->pattern, code->options, true);
     code_ = std::move(code);
+    literal_ = required_literal(cp437_pattern, ignores_case_);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/required_literal.h"
 #include "text/text_rows.h"
 
 namespace text {
@@ -36,6 +37,8 @@ public:
     const std::string& error_text() const { return error_text_; }
     int error_offset() const { return error_offset_; }
     bool ignores_case() const { return ignores_case_; }
+    // What every match holds in one piece, where the pattern tells it.
+    const std::optional<RequiredLiteral>& literal() const { return literal_; }
 
 private:
     friend class PatternMatcher;
@@ -45,6 +48,7 @@ private:
     std::string error_text_;
     int error_offset_ = 0;
     bool ignores_case_ = false;
+    std::optional<RequiredLiteral> literal_;
 };
 
 // Asked now and then while one costly match runs, on the thread that

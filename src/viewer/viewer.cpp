@@ -287,11 +287,29 @@ void handle_key(packet::OpenPacket& packet, ViewerContext& context, ViewerState&
     }
 }
 
+// The start's match in the message laid out as the screen shows it, for
+// show_found_text after the first redraw.
+void show_start_match(const ViewerContext& context, ViewerState& state, const ViewerStart& start) {
+    text::TextPattern pattern;
+    if (!pattern.compile(start.pattern)) return;
+    text::TextRows rows;
+    text::rows_from_buffer(context.buffer, screen::writer.max_column() + 1, rows);
+    text::PatternMatcher matcher(pattern);
+    std::optional<text::RowMatch> match = matcher.first_match(rows, start.row, 0);
+    if (!match) match = matcher.first_match(rows, 0, 0);
+    if (!match) return;
+    state.found = FindHit{state.current, *match};
+    state.show_found = true;
+}
+
 }  // namespace
 
-void view_messages(packet::OpenPacket& packet, ViewerContext& context) {
+void view_messages(packet::OpenPacket& packet, ViewerContext& context, const ViewerStart& start) {
     if (packet.message_count() == 0) return;
     ViewerState state;
+    state.current = std::min<std::uint32_t>(start.message, packet.message_count() - 1);
+    bool match_to_show = !start.pattern.empty();
+    if (match_to_show) context.find.pattern = start.pattern;
     state.marks = MessageMarks(packet.message_count());
     // The status line counts the marks while this packet is shown.
     struct MarksShown {
@@ -307,6 +325,10 @@ void view_messages(packet::OpenPacket& packet, ViewerContext& context) {
         else if (state.relayout)
             lay_out(context, state);
         state.relayout = false;
+        if (match_to_show) {
+            show_start_match(context, state, start);
+            match_to_show = false;
+        }
         draw_screen(packet, context, state);
         if (state.keep_at_top) {
             scroll_to(context, state, top_for_offset(context, state, *state.keep_at_top));

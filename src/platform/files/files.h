@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <functional>
 #include <string>
@@ -151,6 +152,29 @@ std::optional<std::string> read_whole_file(const std::string& path, FileStamp* s
 // saved needs. Regular files only, as File::open reads them; nothing, with
 // errno set, otherwise.
 std::optional<std::vector<std::uint8_t>> read_file_snapshot(const std::string& path);
+
+// The same into memory that is not cleared first, a large file read by
+// several threads at once, each a stretch of it: for a search of a large
+// packet, where reading it is most of the cost.
+class SnapshotBytes {
+public:
+    SnapshotBytes() = default;
+    ~SnapshotBytes();
+    SnapshotBytes(SnapshotBytes&& other) noexcept;
+    SnapshotBytes& operator=(SnapshotBytes&& other) noexcept;
+    SnapshotBytes(const SnapshotBytes&) = delete;
+    SnapshotBytes& operator=(const SnapshotBytes&) = delete;
+
+    const std::uint8_t* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    friend std::optional<SnapshotBytes> read_file_snapshot_at_once(const std::string& path);
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;       // the file's bytes read
+    std::size_t mapped_ = 0;     // the memory's length
+};
+std::optional<SnapshotBytes> read_file_snapshot_at_once(const std::string& path);
 
 bool file_exists(const std::string& path);
 bool remove_file(const std::string& path);
