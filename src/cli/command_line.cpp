@@ -109,10 +109,15 @@ bool looks_like_option(std::string_view argument) { return argument.size() > 1 &
 // where it has one.
 const Option* find_option(std::string_view name, bool trash_given = false) {
     const Option* found = nullptr;
+    const Option* trash_form = nullptr;
     for (const Option& option : kOptions) {
         if (option.name != name) continue;
-        if (option.within.empty() ? found == nullptr : trash_given) found = &option;
+        if (!option.within.empty()) trash_form = &option;
+        else if (found == nullptr) found = &option;
     }
+    // A form of --trash counts as one with --trash on the line; a name that
+    // only --trash has is still taken without it, to be told it goes with it.
+    if (trash_form != nullptr && (trash_given || found == nullptr)) return trash_form;
     return found;
 }
 
@@ -418,6 +423,8 @@ CommandLine read_command_line(int argc, const char* const* argv) {
                 problem = std::string(modifier->name) + " goes with " + names_joined(modifier->goes_with);
                 break;
             }
+    if (problem.empty() && request != nullptr && !request->within.empty() && !trash_given)
+        problem = std::string(request->name) + " goes with " + std::string(request->within);
     if (problem.empty() && request != nullptr) problem = packets_problem(*request, line);
     if (problem.empty() && line.count_only && line.files_only) problem = "-c and -l do not go together";
     line.request = request != nullptr ? request->request : Request::view;
@@ -451,7 +458,9 @@ std::string help_text() {
            "saves a packet without the messages marked deleted.\n"
            "\n"
            "  PACKET        the packet file to view: a Linux path, or a DOS path such as\n"
-           "                C:\\VBBS\\NET\\P0000012.345\n"
+           "                C:\\VBBS\\NET\\P0000012.345; or ARCHIVE:ENTRY, a packet in a\n"
+           "                node's zip archive, unpacked into the current directory to\n"
+           "                view and put back with PKZIP after a save\n"
            "  NETWORKID=x   choose a node of host network x, then one of the packets\n"
            "                waiting for it\n"
            "  --list        one line per message on standard output, tab-separated:\n"
@@ -535,8 +544,13 @@ std::string help_text() {
            "an option that does not go with the request or a packet too many is refused\n"
            "with one line and status 255, and nothing is read or written.\n"
            "\n"
-           "--list and --show write UTF-8, need no terminal and never write the packet;\n"
-           "a packet they cannot read gives one line on standard error and status 1.\n"
+           "--list and --show write UTF-8 into a file or pipe, and on a terminal its\n"
+           "locale's own character set, as the viewer shows it there (no byte of a\n"
+           "packet acts on the terminal); they need no terminal and never write the\n"
+           "packet; a packet they cannot read gives one line on standard error and\n"
+           "status 1. A zip archive named as a packet is never read as one: \"PATH is\n"
+           "a zip archive; name a packet in it as ARCHIVE:ENTRY\" (status 1 for every\n"
+           "request, the fatal box and 255 in the viewer).\n"
            "A damaged packet (a record cut short by the end of the file, strings too\n"
            "long or without their ends, bytes after the last record) is still listed,\n"
            "named with its first defect on standard error, status 1 (--show: 1 only\n"

@@ -157,7 +157,8 @@ TEST(TrashCommandLine, FormsOfTrashAndRestoreAndWhatTheyRefuse) {
         {{"--restore", "1", "--json"}, cli::Request::bad_usage,
          "--json goes with --list, --delete, --delete-matching, --find, --check, --nodes or --trash"},
         {{"--trash", "--dry-run"}, cli::Request::bad_usage, "--dry-run goes with --delete, --delete-matching or --restore"},
-        {{"--export", "1"}, cli::Request::unknown_option, ""},
+        {{"--export", "1"}, cli::Request::bad_usage, "--export goes with --trash"},
+        {{"--purge", "9"}, cli::Request::bad_usage, "--purge goes with --trash"},
     };
     for (const Case& c : cases) {
         std::string shown;
