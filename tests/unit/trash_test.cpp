@@ -7,6 +7,8 @@
 // socket the test owns.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -61,14 +63,14 @@ Bytes without(const PacketBuilder& packet, std::initializer_list<std::size_t> dr
     return out;
 }
 
-Inspection run_delete(std::vector<const char*> args) {
+Inspection run_delete(std::vector<const char*> args, const cli::DeletionHooks& hooks = {}) {
     const cli::CommandLine line = command_line(args);
     EXPECT_EQ(line.request, cli::Request::delete_messages) << line.problem;
     std::FILE* out = std::tmpfile();
     std::FILE* errors = std::tmpfile();
     Inspection run;
     const packet::NetworkTable networks{{"DIRECTmail", "ALPHANET"}};
-    run.status = cli::run_deletion(line, networks, {out, errors, false, platform::ColourMode::ansi8});
+    run.status = cli::run_deletion(line, networks, {out, errors, false, platform::ColourMode::ansi8}, hooks);
     run.out = file_contents(out);
     run.errors = file_contents(errors);
     std::fclose(out);
@@ -230,6 +232,50 @@ TEST_F(TrashTest, PendingRowsSettleByThePacketOnDisk) {
         EXPECT_TRUE(store.list().empty());
         store.settle(trash::packet_on_disk, id);
         EXPECT_EQ(store.list().size(), c.listed);
+    }
+}
+
+// How many saves the trash holds, pending or done: read past the store, which
+// lists done ones only.
+std::int64_t saves_in(const std::string& path) {
+    sqlite3* db = nullptr;
+    std::int64_t count = -1;
+    sqlite3_stmt* row = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM saves", -1, &row, nullptr) == SQLITE_OK &&
+        sqlite3_step(row) == SQLITE_ROW)
+        count = sqlite3_column_int64(row, 0);
+    sqlite3_finalize(row);
+    sqlite3_close_v2(db);
+    return count;
+}
+
+// The rows are written beside the copy, before the save looks whether
+// another program changed the packet: a save refused there takes them back
+// at once, whatever the packet then holds (even what the save would have
+// made, which a later settling by size would take for its own).
+TEST_F(TrashTest, ASaveRefusedBeforeItsRenameLeavesNoRows) {
+    const PacketBuilder packet = four_records();
+    const std::string path = dir.file("P0000012.345");
+    struct Case {
+        const char* name;
+        Bytes written_meanwhile;
+    };
+    Bytes grown = packet.bytes();
+    const Bytes extra = packet.record_bytes(3);
+    grown.insert(grown.end(), extra.begin(), extra.end());
+    for (const Case& c : {Case{"the packet grown by another program", grown},
+                          Case{"the same message dropped by another program", without(packet, {0})}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove(trash_path);
+        write_bytes(path, packet.bytes());
+        cli::DeletionHooks hooks;
+        hooks.before_save = [&](const std::string& file) { write_bytes(file, c.written_meanwhile); };
+        const Inspection run = run_delete({"--delete", "1", path.c_str()}, hooks);
+        EXPECT_EQ(run.status, 2) << run.errors;
+        EXPECT_NE(run.errors.find("was changed by another program"), std::string::npos) << run.errors;
+        EXPECT_EQ(read_bytes(path), c.written_meanwhile);
+        EXPECT_EQ(saves_in(trash_path), 0);
     }
 }
 
