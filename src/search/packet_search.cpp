@@ -80,6 +80,7 @@ bool load_packet(const PacketSource& source, LoadedPacket& loaded, std::string& 
 MessageMatcher::MessageMatcher(const text::TextPattern& pattern, const std::vector<Field>& fields,
                                const packet::NetworkTable& networks, int columns, text::MatchInterrupt interrupted)
     : pattern_(pattern), matcher_(pattern, std::move(interrupted)), networks_(networks), columns_(columns) {
+    if (pattern.literal()) filter_.emplace(*pattern.literal());
     if (fields.empty()) std::fill(std::begin(wanted_), std::end(wanted_), true);
     for (const Field field : fields) wanted_[static_cast<int>(field)] = true;
 }
@@ -116,7 +117,7 @@ bool MessageMatcher::match_text(const LoadedPacket& loaded, std::uint32_t messag
     const std::span<const std::uint8_t> text = loaded.text(message);
     // Most texts of a search that finds little cannot hold the pattern's
     // literal at all, and are not laid out.
-    if (pattern_.literal() && !text::raw_text_may_hold(*pattern_.literal(), text)) return true;
+    if (filter_ && !filter_->may_hold(text)) return true;
     text::lay_out_text_rows(text, columns_, static_cast<int>(text.size() + 1), scratch_, rows_);
     if (!matcher_.may_match(rows_)) return true;
     std::size_t row = 0;

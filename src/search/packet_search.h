@@ -17,6 +17,7 @@
 #include "packet/network_table.h"
 #include "packet/open_packet.h"
 #include "platform/files/files.h"
+#include "text/raw_text_filter.h"
 #include "text/screen_buffer.h"
 #include "text/text_pattern.h"
 #include "text/text_rows.h"
@@ -99,6 +100,7 @@ private:
 
     const text::TextPattern& pattern_;
     text::PatternMatcher matcher_;
+    std::optional<text::RawTextFilter> filter_;   // where the pattern has a literal
     const packet::NetworkTable& networks_;
     int columns_;
     bool wanted_[4] = {};
