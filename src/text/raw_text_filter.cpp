@@ -34,6 +34,35 @@ bool same(const std::string& literal, bool ignore_case, const std::uint8_t* at) 
     return true;
 }
 
+// Whether the text holds the byte `c` (either case of a letter when
+// `ignore_case`), sixteen bytes at a time.
+bool holds_byte(std::span<const std::uint8_t> raw, unsigned char c, bool ignore_case) {
+    const unsigned char bits = ignore_case && is_ascii_letter(c) ? 0x20 : 0;
+    const unsigned char want = static_cast<unsigned char>(c | bits);
+    const std::uint8_t* p = raw.data();
+    const std::uint8_t* const end = p + raw.size();
+#if defined(__SSE2__)
+    const __m128i or_bits = _mm_set1_epi8(static_cast<char>(bits));
+    const __m128i wanted = _mm_set1_epi8(static_cast<char>(want));
+    while (end - p >= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(x, or_bits), wanted)) != 0) return true;
+        p += 16;
+    }
+#endif
+    for (; p < end; ++p)
+        if ((*p | bits) == want) return true;
+    return false;
+}
+
+// How rare a character is in most message texts, the rarest highest: the
+// less common letters of English and most punctuation above the common ones.
+int rarity(unsigned char c) {
+    static constexpr std::string_view kCommonFirst = " etaoinsrhldcumfpgwybv,.kxjqz";
+    const std::size_t at = kCommonFirst.find(static_cast<char>(c | (is_ascii_letter(c) ? 0x20 : 0)));
+    return at == std::string_view::npos ? static_cast<int>(kCommonFirst.size()) : static_cast<int>(at);
+}
+
 // Where the run of bytes from 0x20 on that starts at `p` ends: the glyphs
 // the parser passes without a look while nothing is pending.
 const std::uint8_t* glyph_run_end(const std::uint8_t* p, const std::uint8_t* end) {
@@ -75,10 +104,25 @@ RawTextFilter::RawTextFilter(const RequiredLiteral& literal)
     }
     for (std::size_t k = 0; k < bytes_.size(); ++k)
         if (bytes_[k] != ' ') needed_ |= std::uint64_t{1} << k;
+    // The rare characters: those only their own byte (or its other case) shows.
+    std::string candidates;
+    for (const char c : bytes_) {
+        const auto u = static_cast<unsigned char>(c);
+        bool aliased = false;
+        for (const char alias : aliases_) aliased |= (places_[static_cast<unsigned char>(alias)] & places_[u]) != 0;
+        if (c != ' ' && !aliased && candidates.find(c) == std::string::npos) candidates += c;
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [](char a, char b) {
+        return rarity(static_cast<unsigned char>(a)) > rarity(static_cast<unsigned char>(b));
+    });
+    rare_ = candidates.substr(0, 2);
 }
 
 bool RawTextFilter::may_hold(std::span<const std::uint8_t> raw) const {
-    if (bytes_.empty() || holds_literal(raw)) return true;
+    if (bytes_.empty()) return true;
+    for (const char c : rare_)
+        if (!holds_byte(raw, static_cast<unsigned char>(c), ignore_case_)) return false;
+    if (holds_literal(raw)) return true;
     for (const char alias : aliases_)
         if (std::memchr(raw.data(), static_cast<unsigned char>(alias), raw.size()) != nullptr)
             return characters_present(raw);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "text/required_literal.h"
 
@@ -26,6 +27,11 @@ public:
     // lone CR or LF, erases) may put its glyphs anywhere: it is passed over
     // only when some character of the literal, blanks aside, is not among them.
     bool may_hold(std::span<const std::uint8_t> raw_text) const;
+    // Whether a line as it is matched (UTF-8) holds the literal.
+    bool line_may_hold(std::string_view utf8_line) const {
+        return bytes_.empty() ||
+               holds_literal({reinterpret_cast<const std::uint8_t*>(utf8_line.data()), utf8_line.size()});
+    }
 
 private:
     bool holds_literal(std::span<const std::uint8_t> raw) const;
@@ -41,6 +47,9 @@ private:
     // Bytes of 0x20 and above whose glyph is a character of the literal other
     // than the byte itself (byte 255 shows as a blank).
     std::string aliases_;
+    // Up to two of the literal's characters that are rare in most texts and
+    // that no other byte shows: a text without either cannot hold it.
+    std::string rare_;
 };
 
 }  // namespace text
