@@ -40,6 +40,10 @@
 #     /dev/null, and --check NETWORKID=1 and --nodes NETWORKID=1 of the
 #     3,000-node hub against cat of every packet of its folder plus unzip -p
 #     of every archive. ONLY=check runs this part alone;
+#   - the trash: the viewer's save of one deletion of the 10,000 messages,
+#     trash on, against cp + fsync; --delete-matching taking 10,000 of the
+#     100,000, trash on, against the same with --no-trash. ONLY=trash runs
+#     this part alone;
 #   - Esc to "Find stopped." during a find of (a+)+Q, which backtracks long
 #     on every row of a packet of 3,000 messages of 30 rows, against a goal
 #     of 100 ms (Esc alone is told from a key's escape sequence after 50 ms).
@@ -59,6 +63,8 @@ command -v less >/dev/null || { echo "less is needed" >&2; exit 1; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/netloupe-compare-XXXXXX")
 trap 'rm -rf -- "$work"' EXIT
 only=${ONLY:-all}
+# Whatever the figures delete goes into a trash of their own, never the user's.
+export NETLOUPE_TRASH=$work/trash.db NETLOUPE_SYSLOG_SOCKET=$work/no-log.sock
 now_ms() { echo "${EPOCHREALTIME/./}" | awk '{ printf "%.1f", $1 / 1000 }'; }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
@@ -374,7 +380,52 @@ delete_figures() {
   cd "$repo"
 }
 
+# The trash's share of a save, the whole process: the viewer's save of one
+# deletion of 10,000 messages against cp + fsync, and --delete-matching
+# taking 10,000 of 100,000 messages against the same with --no-trash.
+trash_figures() {
+  local dir=$work/trash
+  "$bin/make_demo_tree" "$dir/demo" >/dev/null
+  local packets=$dir/demo/C/WORK
+  "$bin/make_bench_packet" 100000 "$dir/P100K.ORIG"
+  "$bin/make_bench_packet" 10000 "$dir/P10K.ORIG"
+  cat "$dir/P100K.ORIG" "$dir/P10K.ORIG" >/dev/null   # the page cache warm
+  (
+  export VBBS='C:\VBBS' NETLOUPE_DRIVE_C="$dir/demo/C" TERM=xterm-256color LANG=C.UTF-8
+  export NETLOUPE_TRASH="$dir/trash.db"
+  cd "$packets"
+  local -a r_save r_matching
+  local run start end ours ref
+  for ((run = 1; run <= runs; ++run)); do
+    cp "$dir/P10K.ORIG" P10K.PKT && sync P10K.PKT
+    "$bin/pty_bytes" --until-exit --keys del,esc,y -- "$bin/netloupe" 'C:\WORK\P10K.PKT' >"$dir/ours_save"
+    cmp -s P10K.PKT "$dir/P10K.ORIG" && { echo "the save did not happen" >&2; exit 1; }
+    ours=$(field "$dir/ours_save" y 1 3)
+    rm -f COPY.PKT
+    start=$(now_ms); cp "$dir/P10K.ORIG" COPY.PKT && sync COPY.PKT; end=$(now_ms)
+    ref=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    rm -f COPY.PKT
+    r_save+=("$(ratio "$ours" "$ref")")
+    local line="run $run: viewer save, trash on, $ours ms / cp+fsync $ref ms,"
+    cp "$dir/P100K.ORIG" P100K.PKT && sync P100K.PKT
+    start=$(now_ms); "$bin/netloupe" --delete-matching 'title=0$' P100K.PKT >/dev/null; end=$(now_ms)
+    ours=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    cp "$dir/P100K.ORIG" P100K.PKT && sync P100K.PKT
+    start=$(now_ms); "$bin/netloupe" --no-trash --delete-matching 'title=0$' P100K.PKT >/dev/null; end=$(now_ms)
+    ref=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    r_matching+=("$(ratio "$ours" "$ref")")
+    echo "$line --delete-matching of 10,000 of 100,000, trash on, $ours ms / --no-trash $ref ms"
+  done
+  echo
+  echo "The trash, medians of the pairwise ratios over $runs runs (goal in brackets):"
+  printf '  %-58s %6s x  (<= %s)\n' \
+    "viewer save of one of 10,000, trash on / cp + fsync" "$(median "${r_save[@]}")" 1.3 \
+    "--delete-matching 10,000 of 100,000, trash / --no-trash" "$(median "${r_matching[@]}")" 2.0
+  )
+}
+
 if [[ $only == all || $only == packet ]]; then packet_figures; fi
+if [[ $only == all || $only == trash ]]; then trash_figures; fi
 if [[ $only == all || $only == delete ]]; then delete_figures; fi
 if [[ $only == all || $only == hub ]]; then hub_figures; fi
 if [[ $only == all || $only == find ]]; then find_figures; fi

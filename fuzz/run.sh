@@ -30,7 +30,13 @@ bash scripts/install-deps.sh
 build=build-fuzz
 CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DNETLOUPE_FUZZ=ON -DNETLOUPE_TESTS=OFF -DNETLOUPE_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))" >/dev/null
+# The build's own words only when it fails, so that a target that no longer
+# compiles is named in the stage's log.
+if ! cmake --build "$build" -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))" >"$build/build.log" 2>&1; then
+  grep -E 'error|FAILED' "$build/build.log" | head -40
+  echo "the fuzz targets did not build (the whole output: $build/build.log)"
+  exit 1
+fi
 
 out="$PWD/$build/fuzz"
 [ ${#targets[@]} -gt 0 ] || mapfile -t targets < <(grep -v '^$' "$out/targets.txt")

@@ -66,12 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const packet::NetworkTable networks{{"DIRECTmail", "ONE", "TWO"}};
     viewer::SearchMemory search;
     viewer::FindMemory find;
+    viewer::DisplayMemory display;
     viewer::ViewerContext context{.buffer = buffer,
                                   .buffer_lines = 100,
                                   .networks = networks,
                                   .start_time = 820'000'000,
                                   .search = search,
-                                  .find = find};
+                                  .find = find,
+                                  .display = display};
     try {
         viewer::view_messages(packet, context);
     } catch (const platform::KeyScriptExhausted&) {

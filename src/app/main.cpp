@@ -12,6 +12,8 @@
 #include "cli/packet_deletion.h"
 #include "cli/packet_find.h"
 #include "cli/packet_inspector.h"
+#include "cli/trash_commands.h"
+#include "cli/trash_restore.h"
 #include "app/run_sequence.h"
 #include "host/day_number.h"
 #include "platform/system/system.h"
@@ -65,6 +67,18 @@ int run(int argc, char** argv) {
         return cli::run_deletion(command, cli::inspector_networks(), cli::InspectorOutput{});
     case cli::Request::find:
         return cli::find_in_packets(cli::find_parameters(command), cli::inspector_networks(), cli::InspectorOutput{});
+    case cli::Request::trash_list:
+    case cli::Request::trash_show:
+    case cli::Request::trash_export:
+    case cli::Request::trash_purge: {
+        const platform::OutputTerminal terminal = platform::standard_output_terminal();
+        cli::InspectorOutput output;
+        output.terminal = terminal.is_terminal;
+        output.colour_mode = terminal.colour_mode;
+        return cli::run_trash(command, cli::inspector_networks(), output, platform::now_seconds());
+    }
+    case cli::Request::restore:
+        return cli::run_restore(command, cli::InspectorOutput{});
     case cli::Request::view:
         break;
     }

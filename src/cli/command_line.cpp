@@ -18,7 +18,14 @@ namespace cli {
 namespace {
 
 // What an option takes from the argument after it.
-enum class Takes { nothing, message_number, message_list, field_pattern, days, pattern, field_name };
+enum class Takes { nothing, message_number, message_list, field_pattern, days, pattern, field_name, trash_id, packet };
+
+// What a request's arguments that are not options are.
+enum class Operands {
+    packets,   // packets (or NETWORKID=x where it reads a network)
+    filters,   // FIELD=PATTERN filters of the trash
+    ids,       // trash IDs, as --trash lists them
+};
 
 // A hundred years: more days than any mail waits.
 constexpr std::uint32_t kMostDays = 36500;
@@ -44,7 +51,14 @@ struct Option {
     int most_packets = 0;
     bool takes_network = false;
     bool network_only = false;            // a network and nothing else
+    Operands operands = Operands::packets;
+    std::optional<std::int32_t> CommandLine::*days = nullptr;   // where a number of days goes
+    // A sub-request: the request it is a form of, and how messages name it.
+    std::string_view within{};
+    std::string_view called{};
 };
+
+constexpr std::string_view kTrash = "--trash";
 
 // Every option the program knows. The full-screen form (no request) takes
 // its packet or network itself and, as always, leaves later arguments unused.
@@ -60,20 +74,30 @@ constexpr Option kOptions[] = {
     {.name = "--check", .request = Request::check, .most_packets = -1, .takes_network = true},
     {.name = "--nodes", .request = Request::nodes, .most_packets = 1, .takes_network = true, .network_only = true},
     {.name = "--find", .request = Request::find, .takes = Takes::pattern, .most_packets = -1, .takes_network = true},
+    {.name = "--trash", .request = Request::trash_list, .most_packets = -1, .operands = Operands::filters},
+    {.name = "--show", .request = Request::trash_show, .takes = Takes::trash_id, .within = kTrash,
+     .called = "--trash --show"},
+    {.name = "--export", .request = Request::trash_export, .most_packets = -1, .operands = Operands::ids,
+     .within = kTrash, .called = "--trash --export"},
+    {.name = "--purge", .request = Request::trash_purge, .takes = Takes::days, .days = &CommandLine::purge_days,
+     .within = kTrash, .called = "--trash --purge"},
+    {.name = "--restore", .request = Request::restore, .most_packets = -1, .operands = Operands::ids},
     {.name = "--json", .request = Request::view, .flag = &CommandLine::json,
-     .goes_with = {"--list", "--delete", "--delete-matching", "--find", "--check", "--nodes"}},
-    {.name = "--stale", .request = Request::view, .takes = Takes::days, .goes_with = {"--nodes"}},
+     .goes_with = {"--list", "--delete", "--delete-matching", "--find", "--check", "--nodes", "--trash"}},
+    {.name = "--stale", .request = Request::view, .takes = Takes::days, .goes_with = {"--nodes"},
+     .days = &CommandLine::stale_days},
+    {.name = "--to", .request = Request::view, .takes = Takes::packet, .goes_with = {"--restore"}},
     {.name = "--field", .request = Request::view, .takes = Takes::field_name, .goes_with = {"--find"}},
     {.name = "-c", .request = Request::view, .flag = &CommandLine::count_only, .goes_with = {"--find"}},
     {.name = "-l", .request = Request::view, .flag = &CommandLine::files_only, .goes_with = {"--find"}},
     {.name = "--plain", .request = Request::view, .flag = &CommandLine::plain, .goes_with = {"--show"}},
     {.name = "--hide-control", .request = Request::view, .flag = &CommandLine::hide_control, .goes_with = {"--show"}},
     {.name = "--dry-run", .request = Request::view, .flag = &CommandLine::dry_run,
-     .goes_with = {"--delete", "--delete-matching"}},
+     .goes_with = {"--delete", "--delete-matching", "--restore"}},
     {.name = "--no-trash", .request = Request::view, .flag = &CommandLine::no_trash,
      .goes_with = {"--delete", "--delete-matching", kFullScreenPartner}},
     {.name = "--force", .request = Request::view, .flag = &CommandLine::force,
-     .goes_with = {"--delete", "--delete-matching"}},
+     .goes_with = {"--delete", "--delete-matching", "--restore"}},
 };
 
 constexpr std::string_view kEndOfOptions = "--";
@@ -81,10 +105,37 @@ constexpr std::string_view kEndOfOptions = "--";
 // "--name" or "-x"; a lone "-" is a name, as it is for most programs.
 bool looks_like_option(std::string_view argument) { return argument.size() > 1 && argument[0] == '-'; }
 
-const Option* find_option(std::string_view name) {
-    for (const Option& option : kOptions)
-        if (option.name == name) return &option;
-    return nullptr;
+// The option of that name; with --trash given, its sub-request of that name
+// where it has one.
+const Option* find_option(std::string_view name, bool trash_given = false) {
+    const Option* found = nullptr;
+    const Option* trash_form = nullptr;
+    for (const Option& option : kOptions) {
+        if (option.name != name) continue;
+        if (!option.within.empty()) trash_form = &option;
+        else if (found == nullptr) found = &option;
+    }
+    // A form of --trash counts as one with --trash on the line; a name that
+    // only --trash has is still taken without it, to be told it goes with it.
+    if (trash_form != nullptr && (trash_given || found == nullptr)) return trash_form;
+    return found;
+}
+
+// How messages name a request.
+std::string request_name(const Option& option) {
+    return std::string(option.called.empty() ? option.name : option.called);
+}
+
+// Whether --trash is among the options (a value an option takes is none).
+bool trash_among(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--") return false;
+        if (argument == kTrash) return true;
+        const Option* option = find_option(argument);
+        if (option != nullptr && option->takes != Takes::nothing) ++i;
+    }
+    return false;
 }
 
 bool is_deletion(const Option& option) { return option.request == Request::delete_messages; }
@@ -111,7 +162,10 @@ std::optional<MatchField> parse_field_name(std::string_view name) {
 // FIELD=PATTERN; nothing, with `problem` set, for an unknown field, an empty
 // pattern (which would match every message) or one that is not UTF-8 of
 // characters code page 437 has.
-std::optional<FieldPattern> parse_field_pattern(std::string_view text, std::string& problem) {
+// `option` names the option in the problem.
+std::optional<FieldPattern> parse_field_pattern(std::string_view text, std::string& problem,
+                                                std::string_view option = "--delete-matching",
+                                                std::string_view fields = "from=, to=, title= or text=") {
     const std::size_t equals = text.find('=');
     const std::string given = "\"" + std::string(text) + "\"";
     if (equals != text.npos) {
@@ -119,19 +173,49 @@ std::optional<FieldPattern> parse_field_pattern(std::string_view text, std::stri
         for (const auto& known : kMatchFields) {
             if (!platform::equal_ignoring_case(name, known.name)) continue;
             if (equals + 1 == text.size()) {
-                problem = "--delete-matching " + std::string(text) + " needs a pattern";
+                problem = std::string(option) + " " + std::string(text) + " needs a pattern";
                 return std::nullopt;
             }
             const std::optional<std::string> pattern = platform::utf8_text_to_cp437(text.substr(equals + 1));
             if (!pattern) {
-                problem = "--delete-matching " + given + ": the pattern holds a character no packet can hold";
+                problem = std::string(option) + " " + given + ": the pattern holds a character no packet can hold";
                 return std::nullopt;
             }
             return FieldPattern{known.field, *pattern, {}};
         }
     }
-    problem = "--delete-matching takes from=, to=, title= or text= and a pattern, not " + given;
+    problem = std::string(option) + " takes " + std::string(fields) + " and a pattern, not " + given;
     return std::nullopt;
+}
+
+// A --trash filter: the fields of --delete-matching, packet= or node=.
+std::string take_trash_filter(std::string_view text, CommandLine& line) {
+    constexpr std::string_view kFields = "from=, to=, title=, text=, packet= or node=";
+    const std::size_t equals = text.find('=');
+    const std::string_view name = text.substr(0, equals == text.npos ? 0 : equals);
+    const bool node = platform::equal_ignoring_case(name, "node");
+    if (equals != text.npos && (node || platform::equal_ignoring_case(name, "packet"))) {
+        if (equals + 1 == text.size()) return std::string(kTrash) + " " + std::string(text) + " needs a pattern";
+        const std::optional<std::string> pattern = platform::utf8_text_to_cp437(text.substr(equals + 1));
+        if (!pattern)
+            return std::string(kTrash) + " \"" + std::string(text) + "\": the pattern holds a character no pattern can hold";
+        line.place_patterns.push_back({node, *pattern, std::string(text)});
+        return {};
+    }
+    std::string problem;
+    if (auto pattern = parse_field_pattern(text, problem, kTrash, kFields)) {
+        pattern->given = std::string(text);
+        line.patterns.push_back(*pattern);
+    }
+    return problem;
+}
+
+// A trash ID: decimal digits, from 1.
+std::optional<std::int64_t> parse_trash_id(std::string_view text) {
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != text.npos) return std::nullopt;
+    const std::int64_t id = std::stoll(std::string(text));
+    if (id == 0) return std::nullopt;
+    return id;
 }
 
 // What an option that takes a value is told when the value is missing.
@@ -141,6 +225,8 @@ std::string missing_value(const Option& option) {
         case Takes::message_list: return std::string(option.name) + " needs message numbers";
         case Takes::field_pattern: return std::string(option.name) + " needs FIELD=PATTERN";
         case Takes::days: return std::string(option.name) + " needs a number of days";
+        case Takes::trash_id: return std::string(option.name) + " needs a trash ID";
+        case Takes::packet: return std::string(option.name) + " needs a packet";
         case Takes::pattern: return std::string(option.name) + " needs a pattern";
         case Takes::field_name: return std::string(option.name) + " needs from, to, title or text";
         case Takes::nothing: break;
@@ -168,7 +254,7 @@ std::string take_value(const Option& option, std::string_view given, CommandLine
             break;
         case Takes::days:
             if (const auto days = read_message_number(given); days && *days <= kMostDays)
-                line.stale_days = static_cast<std::int32_t>(*days);
+                line.*(option.days) = static_cast<std::int32_t>(*days);
             else
                 problem = std::string(option.name) + " takes a number of days from 0 to " + std::to_string(kMostDays) +
                           ", not \"" + std::string(given) + "\"";
@@ -192,6 +278,15 @@ std::string take_value(const Option& option, std::string_view given, CommandLine
                 problem = std::string(option.name) + " takes from, to, title or text, not \"" + std::string(given) + "\"";
             }
             break;
+        case Takes::trash_id:
+            if (const auto id = parse_trash_id(given)) line.trash_id = *id;
+            else problem = std::string(option.name) + " takes a trash ID (as --trash lists them), not \"" +
+                           std::string(given) + "\"";
+            break;
+        case Takes::packet:
+            if (given.empty()) problem = std::string(option.name) + " needs a packet";
+            else line.restore_to = std::string(given);
+            break;
         case Takes::nothing:
             break;
     }
@@ -211,7 +306,7 @@ std::string names_joined(const std::array<std::string_view, kMostPartners>& name
 }
 
 bool goes_with(const Option& modifier, const Option* request) {
-    const std::string_view wanted = request != nullptr ? request->name : kFullScreenPartner;
+    const std::string wanted = request != nullptr ? request_name(*request) : std::string(kFullScreenPartner);
     for (std::string_view partner : modifier.goes_with)
         if (partner == wanted) return true;
     return false;
@@ -219,15 +314,33 @@ bool goes_with(const Option& modifier, const Option* request) {
 
 // What two requests given together are told.
 std::string two_requests(const Option& first, const Option& second) {
-    if (first.name == second.name) return std::string(first.name) + " is given more than once";
+    if (first.name == second.name) return request_name(first) + " is given more than once";
     if (is_deletion(first) && is_deletion(second)) return "--delete and --delete-matching do not go together";
     if (is_deletion(first) || is_deletion(second)) return "--delete and --delete-matching go with no other request";
-    return std::string(first.name) + " and " + std::string(second.name) + " do not go together";
+    return request_name(first) + " and " + request_name(second) + " do not go together";
 }
 
 // What the packets given leave wrong for the request; empty when nothing is.
-std::string packets_problem(const Option& request, const CommandLine& line) {
-    const std::string name(request.name);
+std::string packets_problem(const Option& request, CommandLine& line) {
+    const std::string name = request_name(request);
+    if (request.operands == Operands::filters) {
+        for (const std::string& filter : line.packets)
+            if (std::string problem = take_trash_filter(filter, line); !problem.empty()) return problem;
+        line.packets.clear();
+        line.argument.reset();
+        return {};
+    }
+    if (request.operands == Operands::ids) {
+        if (line.packets.empty()) return name + " needs a trash ID (as --trash lists them)";
+        for (const std::string& given : line.packets) {
+            const std::optional<std::int64_t> id = parse_trash_id(given);
+            if (!id) return name + " takes trash IDs (as --trash lists them), not \"" + given + "\"";
+            line.trash_ids.push_back(*id);
+        }
+        line.packets.clear();
+        line.argument.reset();
+        return {};
+    }
     if (request.most_packets == 0) {
         if (!line.packets.empty()) return name + " takes no packet, not \"" + line.packets.front() + "\"";
         return {};
@@ -262,6 +375,7 @@ CommandLine read_command_line(int argc, const char* const* argv) {
     std::vector<const Option*> modifiers;
     std::string problem;
     bool options_ended = false;
+    const bool trash_given = trash_among(argc, argv);
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (!options_ended && argument == kEndOfOptions) {
@@ -273,7 +387,7 @@ CommandLine read_command_line(int argc, const char* const* argv) {
             line.packets.emplace_back(argument);
             continue;
         }
-        const Option* option = find_option(argument);
+        const Option* option = find_option(argument, trash_given);
         if (option == nullptr) {
             if (line.unknown.empty()) line.unknown = std::string(argument);
             continue;
@@ -291,6 +405,10 @@ CommandLine read_command_line(int argc, const char* const* argv) {
             modifiers.push_back(option);
         } else if (request == nullptr) {
             request = option;
+        } else if (!option->within.empty() && request->name == option->within) {
+            request = option;   // --trash, then the form of it
+        } else if (!request->within.empty() && option->name == request->within) {
+            // the form of --trash, then --trash itself
         } else if (!(option == request && option->repeatable) && problem.empty()) {
             problem = two_requests(*request, *option);
         }
@@ -305,6 +423,8 @@ CommandLine read_command_line(int argc, const char* const* argv) {
                 problem = std::string(modifier->name) + " goes with " + names_joined(modifier->goes_with);
                 break;
             }
+    if (problem.empty() && request != nullptr && !request->within.empty() && !trash_given)
+        problem = std::string(request->name) + " goes with " + std::string(request->within);
     if (problem.empty() && request != nullptr) problem = packets_problem(*request, line);
     if (problem.empty() && line.count_only && line.files_only) problem = "-c and -l do not go together";
     line.request = request != nullptr ? request->request : Request::view;
@@ -329,6 +449,9 @@ std::string help_text() {
            "       netloupe --check [--json] PACKET...\n"
            "       netloupe --nodes NETWORKID=x [--stale DAYS] [--json]\n"
            "       netloupe --find PATTERN [--field F]... [-c | -l] [--json] PACKET...\n"
+           "       netloupe --trash [--json] [FIELD=PATTERN...]\n"
+           "       netloupe --trash --show ID | --export ID... | --purge DAYS\n"
+           "       netloupe --restore ID... [--to PACKET] [--dry-run] [--force]\n"
            "       netloupe --help | --version\n"
            "\n"
            "Views the messages of a VBBS host's mail packets on a text terminal, and\n"
@@ -341,8 +464,8 @@ std::string help_text() {
            "  --list        one line per message on standard output, tab-separated:\n"
            "                number, subtype, from, to, title, date text, text length,\n"
            "                posting time (ISO 8601, UTC)\n"
-           "  --json        with --list, --find, --check or --nodes: one JSON array of\n"
-           "                the same\n"
+           "  --json        with --list, --find, --check, --nodes or --trash: one JSON\n"
+           "                array of the same\n"
            "  --show N      message N: its header lines and its text, in colour on a\n"
            "                terminal\n"
            "  --plain       with --show: no colours, also on a terminal\n"
@@ -362,7 +485,8 @@ std::string help_text() {
            "                regular expression as the viewer's find takes it (PCRE2,\n"
            "                case ignored unless it holds a capital letter)\n"
            "  --dry-run     with --delete or --delete-matching: list what would go, one\n"
-           "                --list line per message, and write nothing\n"
+           "                --list line per message, and write nothing; with --restore:\n"
+           "                what would go back where, and write nothing\n"
            "  --find PATTERN\n"
            "                the lines of each PACKET (a file, ARCHIVE:ENTRY or NETWORKID=x)\n"
            "                that PATTERN (as --delete-matching takes it) matches, one\n"
@@ -374,10 +498,26 @@ std::string help_text() {
            "                may be given again); all four without it\n"
            "  -c            with --find: one line per packet with its count of lines\n"
            "  -l            with --find: only the packets with a matching line\n"
+           "  --trash       the trashed messages, newest first, one tab-separated line\n"
+           "                each: ID, when (UTC), who, how, where, from, to, title; the\n"
+           "                arguments are filters, each of which must match: from=, to=,\n"
+           "                title=, text= (as --delete-matching takes them), packet=,\n"
+           "                node=\n"
+           "  --trash --show ID  the trashed message ID as --show shows a message\n"
+           "  --trash --export ID...  the records as a packet file on standard output\n"
+           "                (never onto a terminal: > FILE)\n"
+           "  --trash --purge DAYS  remove the messages deleted more than DAYS days ago\n"
+           "  --restore ID...  put the trashed messages back at the end of the packet\n"
+           "                each came from (zipped ones through the archivers), through\n"
+           "                the same safe save; a packet changed meanwhile or an archive\n"
+           "                that is gone is a failure with nothing written\n"
+           "  --to PACKET   with --restore: at the end of PACKET instead (made when\n"
+           "                missing)\n"
            "  --no-trash    with --delete, --delete-matching or a packet to view: keep\n"
            "                no copy of the deleted messages in the trash\n"
            "  --force       with --delete or --delete-matching: rewrite a damaged packet\n"
-           "                too, its damaged records kept byte for byte\n"
+           "                too, its damaged records kept byte for byte; with --restore:\n"
+           "                restore a damaged record, or into a damaged packet\n"
            "  --check       for each PACKET (a file, ARCHIVE:ENTRY or NETWORKID=x): node,\n"
            "                packet and archive entry, then \"ok\" and its message count,\n"
            "                or one line per defect: message (0 after the last record),\n"
@@ -424,6 +564,10 @@ std::string help_text() {
            "Every save that drops messages first keeps them, byte for byte, in the trash\n"
            "(an SQLite file); when it cannot be written nothing is saved (status 1).\n"
            "Each such save writes one line to the system log (ident netloupe, user).\n"
+           "--trash and --restore: status 0; 1 a record, packet or the trash could not\n"
+           "be read or written, an ID is not in the trash, or a restore was refused (a\n"
+           "damaged record or packet without --force, a packet or archive gone); 2 a\n"
+           "packet was changed by another program meanwhile (1 wins over 2).\n"
            "\n"
            "Environment:\n"
            "  VBBS              the folder of the host's SYSPATHS.CFG (a DOS or Linux\n"

@@ -25,6 +25,14 @@ struct FieldPattern {
     std::string given;     // FIELD=PATTERN as the command line gave it, for the trash and the log
 };
 
+// A --trash filter on where a message was: packet= (the packet as it was
+// named, ARCHIVE:ENTRY for a zipped one) or node=.
+struct PlacePattern {
+    bool node = false;
+    std::string pattern;   // in code page 437, as the viewer's find takes it
+    std::string given;
+};
+
 enum class Request {
     view,            // the run sequence on the terminal, with `argument`
     help,            // help_text() on standard output, status 0
@@ -36,6 +44,11 @@ enum class Request {
     check,           // whether each of `packets` is sound, and every defect (run_check)
     nodes,           // every node of the network `argument` and its waiting mail (run_nodes)
     find,            // the lines of `packets` that `find_pattern` matches in `find_fields`; never writes
+    trash_list,      // the trash's messages that every one of `patterns` and `place_patterns` matches (run_trash)
+    trash_show,      // the trashed message `trash_id`, as --show shows a message
+    trash_export,    // the trashed messages `trash_ids` as a packet file on standard output
+    trash_purge,     // the trash's messages deleted more than `purge_days` days ago removed
+    restore,         // the trashed messages `trash_ids` put back (run_restore), into `restore_to` when given
     unknown_option,  // one line on standard error, status 255
     bad_usage,       // `problem` on standard error, status 255
 };
@@ -67,6 +80,13 @@ struct CommandLine {
     bool no_trash = false;        // --no-trash: deleted messages are not kept in the trash
     std::optional<std::int32_t> stale_days;   // --stale DAYS: only the nodes whose mail waits that long
     bool force = false;           // --force: a damaged packet is rewritten too, its damaged records kept as they are
+    // --trash: the arguments are filters (from=, to=, title=, text= into
+    // `patterns`; packet= and node= here), not packets.
+    std::vector<PlacePattern> place_patterns;
+    std::int64_t trash_id = 0;               // --trash --show ID
+    std::vector<std::int64_t> trash_ids;     // the IDs of --restore and --trash --export
+    std::optional<std::int32_t> purge_days;  // --trash --purge DAYS
+    std::optional<std::string> restore_to;   // --to PACKET
 };
 
 // Arguments that start with "-" (other than a lone "-") are options, up to a
@@ -76,7 +96,9 @@ struct CommandLine {
 // --hide-control, --dry-run) go with the requests they name, and each request takes as many
 // packets as it says (--delete-matching any, NETWORKID=x where it reads a
 // network). An unknown option anywhere gives unknown_option; any other fault
-// gives bad_usage with the first one in `problem`. Without a request the
+// gives bad_usage with the first one in `problem`. A sub-request (--show,
+// --export, --purge after or before --trash) stands for its parent and
+// makes the request; the same names without --trash are their own. Without a request the
 // first argument is the packet path or NETWORKID=x and later ones are not
 // used, as the full-screen program always took them.
 CommandLine read_command_line(int argc, const char* const* argv);

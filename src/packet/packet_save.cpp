@@ -119,9 +119,10 @@ std::int64_t last_record_end(OpenPacket& packet, platform::NewFile& copy) {
     return std::min<std::int64_t>(last.text_start + header.text_length, packet.length);
 }
 
-// Writes the kept records into `new_copy`, a file without a name until it is
-// complete, in the current directory; synced at the end.
-void write_copy(OpenPacket& packet, ProgressReport& progress, platform::NewFile& new_copy) {
+// Writes the kept records, then `appended`, into `new_copy`, a file without a
+// name until it is complete, in the current directory; synced at the end.
+void write_copy(OpenPacket& packet, ProgressReport& progress, platform::NewFile& new_copy,
+                std::string_view appended = {}) {
     platform::File& file = packet.file;
     check_copy_name(packet);
     if (!new_copy.create_beside(platform::resolve_path(kPacketCopyName))) cannot_open_copy(std::strerror(errno));
@@ -171,6 +172,8 @@ void write_copy(OpenPacket& packet, ProgressReport& progress, platform::NewFile&
         if (run_end - run_start >= kLargestRun) copy_run();
     }
     copy_run();
+    if (!appended.empty() && !copy.write(appended.data(), appended.size()))
+        abandon_copy(packet, new_copy, "write", kPacketCopyName);
 
     progress.finished();
     // The copy must be on the disk before it may take the packet's place.
@@ -198,14 +201,15 @@ void write_packet_copy(OpenPacket& packet, ProgressReport& progress) {
 // before the replacement), or when the packet may not be replaced (read-only,
 // or a directory the user may not write); in the second case the full copy
 // stays in NETLOUPE.TMP.
-void save_packet(OpenPacket& packet, ProgressReport& progress, const BeforeReplace& before_replace) {
+void save_packet(OpenPacket& packet, ProgressReport& progress, const BeforeReplace& before_replace,
+                 std::string_view appended) {
     const std::string& shown_path = packet.path;
     // A packet opened through a symbolic link is saved into the file it points to.
     const std::string packet_path = platform::link_target_path(packet.file.path());
     platform::DirectoryLock lock;
     lock_for_save(lock, packet_path, shown_path);
     platform::NewFile copy;
-    write_copy(packet, progress, copy);
+    write_copy(packet, progress, copy, appended);
     const std::optional<platform::FileStamp> copy_file = copy.stamp();
     // Read back from the page cache only when someone needs it: the copy
     // itself never leaves the kernel.

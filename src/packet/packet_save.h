@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "packet/failure.h"
 #include "packet/open_packet.h"
@@ -39,7 +40,9 @@ using BeforeReplace = std::function<void(const PacketIdentity& new_packet)>;
 // may not be replaced. Another program saving from the same directory, or
 // replacing a file in the packet's directory (the same packet opened from
 // another directory), is waited for; when it replaced this packet meanwhile,
-// that is a change by another program.
-void save_packet(OpenPacket& packet, ProgressReport& progress, const BeforeReplace& before_replace = {});
+// that is a change by another program. `appended` (whole records) goes after
+// the kept records: messages put back from the trash.
+void save_packet(OpenPacket& packet, ProgressReport& progress, const BeforeReplace& before_replace = {},
+                 std::string_view appended = {});
 
 }  // namespace packet

@@ -39,17 +39,26 @@ std::int64_t record_end(const packet::OpenPacket& packet, std::size_t i, const p
 
 DroppedMessage dropped_message(packet::OpenPacket& packet, std::size_t i) {
     const packet::IndexEntry& entry = packet.index[i];
-    std::uint8_t head[packet::kHeaderSize];
-    errno = 0;
-    if (packet.file.read_at(entry.record_start, head, sizeof head) != sizeof head) cannot_read(packet);
     packet::MessageHeader header;
-    packet::decode_header(head, header);
-    const std::int64_t end = record_end(packet, i, header);
+    errno = 0;
+    // A record ends where the next starts: one read takes it whole. Only the
+    // last one's header is read first, for where its text ends.
+    std::int64_t end = 0;
+    if (i + 1 < packet.index.size()) {
+        end = packet.index[i + 1].record_start;
+    } else {
+        std::uint8_t head[packet::kHeaderSize];
+        if (packet.file.read_at(entry.record_start, head, sizeof head) != sizeof head) cannot_read(packet);
+        packet::decode_header(head, header);
+        end = record_end(packet, i, header);
+    }
     DroppedMessage message;
     message.number = static_cast<std::uint32_t>(i + 1);
     message.record.resize(static_cast<std::size_t>(std::max<std::int64_t>(end - entry.record_start, 0)));
     if (packet.file.read_at(entry.record_start, message.record.data(), message.record.size()) != message.record.size())
         cannot_read(packet);
+    if (message.record.size() < packet::kHeaderSize) cannot_read(packet);
+    packet::decode_header(reinterpret_cast<const std::uint8_t*>(message.record.data()), header);
 
     // The block lies between the list and the text.
     const std::size_t block = packet::kHeaderSize + std::size_t{header.dist_count} * packet::kDistEntrySize;

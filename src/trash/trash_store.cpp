@@ -21,7 +21,7 @@ constexpr int kBusyTimeoutMs = 10000;
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS saves ("
-    " id INTEGER PRIMARY KEY,"
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
     " state TEXT NOT NULL CHECK (state IN ('pending', 'done')),"
     " deleted_at INTEGER NOT NULL, uid INTEGER NOT NULL, user TEXT NOT NULL, how TEXT NOT NULL,"
     " shown TEXT NOT NULL, packet TEXT NOT NULL, archive TEXT NOT NULL, entry TEXT NOT NULL,"
@@ -29,12 +29,29 @@ constexpr const char* kSchema =
     " new_size INTEGER NOT NULL, new_crc INTEGER NOT NULL, old_size INTEGER NOT NULL,"
     " pid INTEGER NOT NULL, pid_start INTEGER NOT NULL, host TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS messages ("
-    " id INTEGER PRIMARY KEY,"
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
     " save_id INTEGER NOT NULL REFERENCES saves (id) ON DELETE CASCADE,"
     " number INTEGER NOT NULL, from_text TEXT NOT NULL, to_text TEXT NOT NULL, title TEXT NOT NULL,"
     " date_text TEXT NOT NULL, record BLOB NOT NULL);"
     "CREATE INDEX IF NOT EXISTS messages_by_save ON messages (save_id);"
-    "CREATE INDEX IF NOT EXISTS saves_by_state ON saves (state);";
+    "CREATE INDEX IF NOT EXISTS saves_by_state ON saves (state);"
+    "CREATE TABLE IF NOT EXISTS restores ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " shown TEXT NOT NULL, packet TEXT NOT NULL, archive TEXT NOT NULL, entry TEXT NOT NULL,"
+    " entry_index INTEGER NOT NULL, network TEXT NOT NULL, node TEXT NOT NULL,"
+    " new_size INTEGER NOT NULL, new_crc INTEGER NOT NULL, old_size INTEGER NOT NULL,"
+    " pid INTEGER NOT NULL, pid_start INTEGER NOT NULL, host TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS restoring ("
+    " message_id INTEGER PRIMARY KEY REFERENCES messages (id) ON DELETE CASCADE,"
+    " restore_id INTEGER NOT NULL REFERENCES restores (id) ON DELETE CASCADE);"
+    "CREATE INDEX IF NOT EXISTS restoring_by_restore ON restoring (restore_id);";
+
+// Which tables the file has: PRAGMA user_version, set when they were made.
+constexpr std::int64_t kSchemaVersion = 2;
+constexpr const char* kSetSchemaVersion = "PRAGMA user_version = 2;";
+
+// Rows that a restore under way is putting back are no longer the trash's.
+constexpr const char* kNotRestoring = " AND m.id NOT IN (SELECT message_id FROM restoring)";
 
 // A prepared statement, finalized on every way out.
 class Statement {
@@ -114,6 +131,12 @@ TrashedMessage message_from(const Statement& row) {
 
 TrashStore::~TrashStore() { sqlite3_close_v2(db_); }
 
+std::int64_t TrashStore::schema_version() {
+    Statement version(db_, "PRAGMA user_version");
+    if (version.step() != SQLITE_ROW) fail_with_database("read");
+    return version.integer(0);
+}
+
 void TrashStore::fail_with_database(const char* doing) const {
     const std::string reason = db_ ? sqlite3_errmsg(db_) : "out of memory";
     packet::fail("Can't " + std::string(doing) + " the trash " + path_ + " (" + reason + ")", 1,
@@ -150,9 +173,17 @@ std::optional<packet::Failure> TrashStore::open(const std::string& path) {
             ::poll(nullptr, 0, 5);
         if (step != SQLITE_OK) fail_with_database("open");
         execute("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;", "open");
-        execute("BEGIN IMMEDIATE;", "write");
-        execute(kSchema, "write");
-        execute("COMMIT;", "write");
+        // What the last program wrote stays in the log (synced, so safe)
+        // until a later commit fills it: a save does not wait for copying it
+        // into the file at every exit.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        // The tables are made once; a trash that has them is not written.
+        if (schema_version() != kSchemaVersion) {
+            execute("BEGIN IMMEDIATE;", "write");
+            execute(kSchema, "write");
+            execute(kSetSchemaVersion, "write");
+            execute("COMMIT;", "write");
+        }
     } catch (const packet::Failure& failure) {
         sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
         return failure;
@@ -201,10 +232,26 @@ std::int64_t TrashStore::add_pending(const TrashedSave& save, std::int64_t keep_
     }
 }
 
+// Settling after a restart comes to the same end as these steps, so they
+// need not wait for the disk: a step lost with the power is done again by the
+// next run, from the packet on disk.
+void TrashStore::without_sync(const std::function<void()>& step) {
+    execute("PRAGMA synchronous = NORMAL;", "write");
+    try {
+        step();
+    } catch (const packet::Failure&) {
+        sqlite3_exec(db_, "PRAGMA synchronous = FULL;", nullptr, nullptr, nullptr);
+        throw;
+    }
+    execute("PRAGMA synchronous = FULL;", "write");
+}
+
 void TrashStore::mark_done(std::int64_t save_id) {
-    Statement done(db_, "UPDATE saves SET state = 'done' WHERE id = ? AND state = 'pending'");
-    done.bind(1, save_id);
-    if (done.step() != SQLITE_DONE) fail_with_database("write");
+    without_sync([&] {
+        Statement done(db_, "UPDATE saves SET state = 'done' WHERE id = ? AND state = 'pending'");
+        done.bind(1, save_id);
+        if (done.step() != SQLITE_DONE) fail_with_database("write");
+    });
 }
 
 void TrashStore::drop(std::int64_t save_id) {
@@ -214,9 +261,19 @@ void TrashStore::drop(std::int64_t save_id) {
 }
 
 std::vector<PendingSave> TrashStore::pending_saves(std::optional<std::int64_t> only) {
-    Statement rows(db_,
-                   "SELECT id, shown, packet, archive, entry, entry_index, network, node, new_size, new_crc, "
-                   "old_size, pid, pid_start, host FROM saves WHERE state = 'pending'");
+    return pending_in("SELECT id, shown, packet, archive, entry, entry_index, network, node, new_size, new_crc, "
+                      "old_size, pid, pid_start, host FROM saves WHERE state = 'pending'",
+                      only);
+}
+
+std::vector<PendingSave> TrashStore::pending_restores(std::optional<std::int64_t> only) {
+    return pending_in("SELECT id, shown, packet, archive, entry, entry_index, network, node, new_size, new_crc, "
+                      "old_size, pid, pid_start, host FROM restores",
+                      only);
+}
+
+std::vector<PendingSave> TrashStore::pending_in(const char* sql, std::optional<std::int64_t> only) {
+    Statement rows(db_, sql);
     std::vector<PendingSave> saves;
     const std::string host = platform::host_name();
     int step;
@@ -252,15 +309,93 @@ void TrashStore::settle_one(const PendingSave& save, const PacketProbe& probe) {
     mark_done(save.id);
 }
 
+// The new packet there: the rows go. Otherwise (the old one there, or the
+// packet gone or changed since by another program) they are the trash's
+// again, so that no message is lost.
+void TrashStore::settle_one_restore(const PendingSave& restore, const PacketProbe& probe) {
+    for (const packet::PacketIdentity& found : probe(restore.place))
+        if (found == restore.new_packet) return finish_restore(restore.id);
+    cancel_restore(restore.id);
+}
+
 void TrashStore::settle(const PacketProbe& probe, std::optional<std::int64_t> only) {
     for (const PendingSave& save : pending_saves(only)) settle_one(save, probe);
+    if (!only)
+        for (const PendingSave& restore : pending_restores(std::nullopt)) settle_one_restore(restore, probe);
+}
+
+void TrashStore::settle_restore(const PacketProbe& probe, std::int64_t restore_id) {
+    for (const PendingSave& restore : pending_restores(restore_id)) settle_one_restore(restore, probe);
+}
+
+std::int64_t TrashStore::begin_restore(const RestoreTarget& target, const std::vector<std::int64_t>& message_ids) {
+    const platform::ProcessIdentity process = platform::this_process();
+    const std::string host = platform::host_name();
+    execute("BEGIN IMMEDIATE;", "write");
+    try {
+        Statement insert(db_,
+                         "INSERT INTO restores (shown, packet, archive, entry, entry_index, network, node, new_size, "
+                         "new_crc, old_size, pid, pid_start, host) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        insert.bind(1, target.place.shown).bind(2, target.place.packet).bind(3, target.place.archive);
+        insert.bind(4, target.place.entry).bind(5, target.place.entry_index).bind(6, target.place.network);
+        insert.bind(7, target.place.node).bind(8, target.new_packet.size).bind(9, target.new_packet.crc32);
+        insert.bind(10, target.old_size).bind(11, process.pid).bind(12, static_cast<std::int64_t>(process.start));
+        insert.bind(13, host);
+        if (insert.step() != SQLITE_DONE) fail_with_database("write");
+        const std::int64_t restore_id = sqlite3_last_insert_rowid(db_);
+
+        // Only a row still in the trash, and not on its way back already.
+        Statement mark(db_,
+                       "INSERT INTO restoring (message_id, restore_id) SELECT m.id, ? FROM messages m "
+                       "JOIN saves s ON s.id = m.save_id WHERE s.state = 'done' AND m.id = ?"
+                       " AND m.id NOT IN (SELECT message_id FROM restoring)");
+        for (const std::int64_t id : message_ids) {
+            mark.reset();
+            mark.bind(1, restore_id).bind(2, id);
+            if (mark.step() != SQLITE_DONE) fail_with_database("write");
+            if (sqlite3_changes(db_) != 1)
+                packet::fail("Message " + std::to_string(id) + " is no longer in the trash " + path_ +
+                                 " (another program restored or purged it)",
+                             1, packet::FailureKind::packet_changed);
+        }
+        execute("COMMIT;", "write");
+        return restore_id;
+    } catch (const packet::Failure&) {
+        sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void TrashStore::finish_restore(std::int64_t restore_id) {
+    without_sync([&] {
+        execute("BEGIN IMMEDIATE;", "write");
+        try {
+            Statement gone(db_, "DELETE FROM messages WHERE id IN (SELECT message_id FROM restoring WHERE restore_id = ?)");
+            gone.bind(1, restore_id);
+            if (gone.step() != SQLITE_DONE) fail_with_database("write");
+            Statement done(db_, "DELETE FROM restores WHERE id = ?");
+            done.bind(1, restore_id);
+            if (done.step() != SQLITE_DONE) fail_with_database("write");
+            execute("DELETE FROM saves WHERE state = 'done' AND id NOT IN (SELECT save_id FROM messages);", "write");
+            execute("COMMIT;", "write");
+        } catch (const packet::Failure&) {
+            sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
+            throw;
+        }
+    });
+}
+
+void TrashStore::cancel_restore(std::int64_t restore_id) {
+    Statement gone(db_, "DELETE FROM restores WHERE id = ?");
+    gone.bind(1, restore_id);
+    if (gone.step() != SQLITE_DONE) fail_with_database("write");
 }
 
 std::vector<TrashedMessage> TrashStore::list() {
     Statement rows(db_, (std::string("SELECT ") + kSaveColumns +
                          ", m.id, m.number, m.from_text, m.to_text, m.title, m.date_text FROM messages m "
-                         "JOIN saves s ON s.id = m.save_id WHERE s.state = 'done' "
-                         "ORDER BY s.deleted_at DESC, m.id DESC")
+                         "JOIN saves s ON s.id = m.save_id WHERE s.state = 'done'" + kNotRestoring +
+                         " ORDER BY s.deleted_at DESC, m.id DESC")
                             .c_str());
     std::vector<TrashedMessage> messages;
     int step;
@@ -272,7 +407,7 @@ std::vector<TrashedMessage> TrashStore::list() {
 std::optional<TrashedMessage> TrashStore::get(std::int64_t id) {
     Statement row(db_, (std::string("SELECT ") + kSaveColumns +
                         ", m.id, m.number, m.from_text, m.to_text, m.title, m.date_text, m.record FROM messages m "
-                        "JOIN saves s ON s.id = m.save_id WHERE s.state = 'done' AND m.id = ?")
+                        "JOIN saves s ON s.id = m.save_id WHERE s.state = 'done' AND m.id = ?" + kNotRestoring)
                            .c_str());
     row.bind(1, id);
     const int step = row.step();

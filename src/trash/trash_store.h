@@ -11,7 +11,12 @@
 // old one, and marked done once it is in place (the rename, or PKZIP for a
 // zipped packet). A pending save is settled later against the disk: the new
 // packet there, done; the old one still there, dropped (the messages are
-// still in it). Only done rows are listed and restored. SQLite's own locks
+// still in it). Only done rows are listed and restored. A restore goes the
+// same way round: its rows are marked as going back, with the identity of
+// the packet that will hold them, before that packet is replaced, and leave
+// the trash once it is in place; settled later, the new packet there, they
+// go; otherwise they are in the trash again (a message is never lost, and
+// never in both places but when another program changed the packet as well). SQLite's own locks
 // share the file between programs (WAL, full sync, a busy timeout).
 #pragma once
 
@@ -70,6 +75,14 @@ struct TrashedMessage {
     DroppedMessage message;   // `record` filled only by get()
 };
 
+// A restore under way: the packet the records go back into, what it is once
+// they are there, and what it was before (-1: it is made by the restore).
+struct RestoreTarget {
+    PacketPlace place;
+    packet::PacketIdentity new_packet;
+    std::int64_t old_size = -1;
+};
+
 // A pending save as settling sees it.
 struct PendingSave {
     std::int64_t id = 0;
@@ -109,6 +122,19 @@ public:
     // when given, whoever made it) against the packets on disk.
     void settle(const PacketProbe& probe, std::optional<std::int64_t> only = std::nullopt);
 
+    // Marks the rows `message_ids` as being restored into `target`,
+    // committed and synced before the packet is replaced; they are listed no
+    // more. The restore's id. Throws packet::Failure when a row is gone or
+    // already being restored by another program.
+    std::int64_t begin_restore(const RestoreTarget& target, const std::vector<std::int64_t>& message_ids);
+    // The packet holds them now: the rows leave the trash.
+    void finish_restore(std::int64_t restore_id);
+    // The packet did not take them: the rows are in the trash again.
+    void cancel_restore(std::int64_t restore_id);
+    // Settles one restore of this program against the packet on disk, as a
+    // later run settles those of programs no longer running.
+    void settle_restore(const PacketProbe& probe, std::int64_t restore_id);
+
     // The done rows, newest first, without their records.
     std::vector<TrashedMessage> list();
     // One done row with its record.
@@ -121,8 +147,13 @@ public:
 private:
     [[noreturn]] void fail_with_database(const char* doing) const;
     void execute(const char* sql, const char* doing);
+    void without_sync(const std::function<void()>& step);
+    std::int64_t schema_version();
+    std::vector<PendingSave> pending_in(const char* sql, std::optional<std::int64_t> only);
     std::vector<PendingSave> pending_saves(std::optional<std::int64_t> only);
+    std::vector<PendingSave> pending_restores(std::optional<std::int64_t> only);
     void settle_one(const PendingSave& save, const PacketProbe& probe);
+    void settle_one_restore(const PendingSave& restore, const PacketProbe& probe);
 
     sqlite3* db_ = nullptr;
     std::string path_;

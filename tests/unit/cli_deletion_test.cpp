@@ -169,8 +169,8 @@ TEST(DeletionOptions, UsageThatIsRefusedBeforeAnythingIsRead) {
         {{"--delete-matching"}, "--delete-matching needs FIELD=PATTERN"},
         {{"--list", "--delete", "3", "P"}, "--delete and --delete-matching go with no other request"},
         {{"--delete", "3", "--show", "1", "P"}, "--delete and --delete-matching go with no other request"},
-        {{"--dry-run", "P"}, "--dry-run goes with --delete or --delete-matching"},
-        {{"--list", "--dry-run", "P"}, "--dry-run goes with --delete or --delete-matching"},
+        {{"--dry-run", "P"}, "--dry-run goes with --delete, --delete-matching or --restore"},
+        {{"--list", "--dry-run", "P"}, "--dry-run goes with --delete, --delete-matching or --restore"},
     };
     for (const Case& c : cases) {
         const cli::CommandLine line = command_line(c.args);

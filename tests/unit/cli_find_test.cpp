@@ -141,7 +141,7 @@ TEST_F(CliFind, ABadPatternOrUsageIs255) {
         {{"--find", "x", "-c", "-l", "P"}, "-c and -l do not go together"},
         {{"--list", "-c", "P"}, "-c goes with --find"},
         {{"--field", "title", "--list", "P"}, "--field goes with --find"},
-        {{"--find", "x", "--dry-run", "P"}, "--dry-run goes with --delete or --delete-matching"},
+        {{"--find", "x", "--dry-run", "P"}, "--dry-run goes with --delete, --delete-matching or --restore"},
         {{"--find", "x", "--find", "y", "P"}, "--find is given more than once"},
     };
     for (const auto& c : cases) {

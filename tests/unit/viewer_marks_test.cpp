@@ -155,9 +155,10 @@ TEST_F(Marks, WithoutMarksTheStatusLineIsAsAlways) {
 }
 
 TEST_F(Marks, DelAsksOnceAndOnlyYDeletes) {
+    std::vector<std::string> seen;   // outlives every run the watch is set for
     for (const int answer : std::vector<int>{'n', 'N', key::esc, key::enter}) {
         SCOPED_TRACE(answer);
-        std::vector<std::string> seen;
+        seen.clear();
         watch(2, seen);   // the question, before its answer and Esc
         run(join({menu(3), typed("2,5\r"), {key::del, answer}}));
         EXPECT_TRUE(shows(seen, "Delete the 2 marked messages? [y/N]"));
