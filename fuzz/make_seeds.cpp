@@ -251,6 +251,9 @@ void zip_seeds(SeedWriter& seeds, const fs::path& scratch) {
             const Bytes archive = zip_bytes(scratch, archives[i], compress);
             seeds.add("zip_entries", Bytes{static_cast<std::uint8_t>(i)} + archive);
             seeds.add("zip_walk", archive);
+            // A node's archive named where a packet belongs: the store must tell it and refuse it.
+            seeds.add("packet_scan", archive);
+            seeds.add("packet_summary", archive);
         }
     // A node's archive: its packets (P, and a letter in lower case), one it skips, another node's.
     seeds.add("zip_walk", zip_bytes(scratch,
@@ -259,6 +262,7 @@ void zip_seeds(SeedWriter& seeds, const fs::path& scratch) {
                                      {"P0000000001", "no dot"}},
                                     true));
     seeds.add("zip_entries", Bytes{0} + bytes_of("PK\x05\x06" + std::string(18, '\0')));
+    seeds.add("packet_scan", bytes_of("PK\x05\x06" + std::string(18, '\0')));
 
     // A node's archive named where a packet is expected: the packet readers
     // must take its local headers, deflated data and directory for records

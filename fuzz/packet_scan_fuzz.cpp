@@ -1,10 +1,13 @@
 // The packet scan and the record reader over any bytes: the scan must index
 // records that lie end to end, and reading a record again where the index
 // says it starts must land on the text start the scan found, as the viewer
-// and the save rely on.
+// and the save rely on. Before the scan, the packet store's look at whether
+// the bytes are a zip archive instead (through libzip) must hold on any bytes
+// and leave the file where it was.
 #include <cstdint>
 #include <vector>
 
+#include "archive/packet_or_archive.h"
 #include "fuzz_support.h"
 #include "packet/message_record.h"
 #include "packet/open_packet.h"
@@ -34,6 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     packet::OpenPacket packet;
     FUZZ_CHECK(packet.file.open(input.path(), platform::File::Mode::read));
     packet.length = packet.file.length();
+    archive::holds_zip_archive(packet.file);
+    FUZZ_CHECK(packet.file.tell() == 0);
     CheckedProgress progress;
     packet::scan_packet(packet, progress);
 

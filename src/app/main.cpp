@@ -52,6 +52,7 @@ int run(int argc, char** argv) {
         cli::InspectorOutput output;
         output.terminal = terminal.is_terminal;
         output.colour_mode = terminal.colour_mode;
+        output.glyphs = &terminal.glyphs;
         return cli::run_inspector(command, cli::inspector_networks(), output);
     }
     case cli::Request::check:
@@ -62,9 +63,14 @@ int run(int argc, char** argv) {
         request.today = host::local_day_number(request.now);
         return cli::run_nodes(request, cli::inspector_networks(), cli::InspectorOutput{});
     }
-    case cli::Request::delete_messages:
-        // No terminal is taken: the deletion runs with no console at all.
-        return cli::run_deletion(command, cli::inspector_networks(), cli::InspectorOutput{});
+    case cli::Request::delete_messages: {
+        // No terminal is taken: the deletion runs with no console at all. Its
+        // lines on a terminal are written in the terminal's character set.
+        const platform::OutputTerminal terminal = platform::standard_output_terminal();
+        cli::InspectorOutput output;
+        output.glyphs = &terminal.glyphs;
+        return cli::run_deletion(command, cli::inspector_networks(), output);
+    }
     case cli::Request::find:
         return cli::find_in_packets(cli::find_parameters(command), cli::inspector_networks(), cli::InspectorOutput{});
     case cli::Request::trash_list:

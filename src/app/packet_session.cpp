@@ -9,6 +9,7 @@
 
 #include "app/progress_boxes.h"
 #include "archive/archivers.h"
+#include "archive/packet_or_archive.h"
 #include "archive/zipped_packet.h"
 #include "packet/failure.h"
 #include "packet/packet_save.h"
@@ -84,11 +85,12 @@ void show_trash_failure(const packet::Failure& failure) {
 }
 
 // Opens the packet at `path` and scans it; a packet without a message is a
-// failure too.
+// failure too, and so is a zip archive named as a packet.
 void open_and_scan(packet::OpenPacket& packet, const std::string& path) {
     if (!packet.file.open(path, platform::File::Mode::read)) packet::fail("Can't access " + path);
     const std::optional<platform::FileStamp> opened = packet.file.stamp();
     if (!opened) packet::fail("Can't access " + path);
+    archive::refuse_zip_archive(packet.file, path);
     if (opened->size == 0) packet::fail("No messages in packet");
 
     packet.path = path;

@@ -2,17 +2,22 @@
 // start-up, one mode (file or network), and the exit.
 #include "app/run_sequence.h"
 
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
 
-#include "host/config.h"
-#include "cli/network_argument.h"
 #include "app/packet_session.h"
 #include "app/run_state.h"
+#include "archive/zipped_packet.h"
 #include "build_info.h"
+#include "cli/inspected_packet.h"
+#include "cli/network_argument.h"
+#include "host/config.h"
 #include "host/day_number.h"
 #include "netpick/network_picker.h"
+#include "netpick/packet_chooser.h"
 #include "packet/failure.h"
 #include "packet/open_packet.h"
 #include "packet/packet_damage.h"
@@ -43,6 +48,28 @@ text::ScreenBuffer allocate_screen_buffer(const host::HostConfig& config) {
     } catch (const std::bad_alloc&) {
         screen::fatal_error("Not enough memory for screen buf", 255);
     }
+}
+
+// An entry of a node's archive named as ARCHIVE:ENTRY, viewed as network
+// mode views a zipped packet: unpacked into the current directory, put back
+// into the archive after a save, and its copy removed.
+void view_archive_entry(const cli::PacketSource& source, const PacketViewer& view, SessionTrash& trash) {
+    const std::string& name = source.entry;
+    if (name.find_first_of("/\\") != std::string::npos)
+        packet::fail("Can't edit " + source.shown + ": the entry's name has a folder in it");
+    packet::ZipOrigin origin{source.path, source.index};
+    std::string reason;
+    switch (netpick::unpack_swapping(origin, name, reason)) {
+        case archive::Unpacked::yes:
+            break;
+        case archive::Unpacked::name_taken:
+            packet::fail("Error: there is already a file named " + name + " in the current directory");
+        case archive::Unpacked::not_started:
+            packet::fail(std::string("Error running PKUNZIP (") + std::strerror(errno) + ")");
+        case archive::Unpacked::failed:
+            packet::fail("PKUNZIP could not unpack " + name + (reason.empty() ? "" : " (" + reason + ")"));
+    }
+    if (const std::optional<packet::Failure> failure = run_packet_session(name, origin, view, trash)) throw *failure;
 }
 
 // The line after the screen for a damaged packet that was open: the packet
@@ -86,9 +113,17 @@ void run_mode(const char* argument, const host::HostConfig& config, RunState& ru
                                     },
                                     open_at);
     } else {
-        // The path is used whole: cutting it would open another file.
-        if (const std::optional<packet::Failure> failure = run_packet_session(argument, std::nullopt, view, run.trash))
+        // The path is used whole: cutting it would open another file. Only a
+        // name that is no file may be ARCHIVE:ENTRY.
+        std::string problem;
+        const cli::PacketSource source = cli::packet_source(argument, problem);
+        if (!problem.empty()) packet::fail(problem);
+        if (source.in_archive) {
+            view_archive_entry(source, view, run.trash);
+        } else if (const std::optional<packet::Failure> failure =
+                       run_packet_session(argument, std::nullopt, view, run.trash)) {
             throw *failure;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "archive/archive_member.h"
+#include "archive/packet_or_archive.h"
 #include "packet/progress.h"
 #include "platform/files/files.h"
 
@@ -53,6 +54,7 @@ std::string open_and_scan_whatever(packet::OpenPacket& packet, const PacketSourc
     }
     const std::optional<platform::FileStamp> stamp = packet.file.stamp();
     if (!stamp) return "Can't access " + shown + " (" + std::strerror(errno) + ")";
+    archive::refuse_zip_archive(packet.file, shown);
     packet.path = shown;
     packet.opened = *stamp;   // what a save checks the packet against
     packet.length = stamp->size;
@@ -77,7 +79,8 @@ std::string no_such_message_text(const std::string& shown, std::uint32_t number,
 }
 
 std::string unreadable_text(const std::string& shown, const packet::Failure& failure) {
-    if (failure.kind == packet::FailureKind::read_error) return failure.message;
+    if (failure.kind == packet::FailureKind::read_error || failure.kind == packet::FailureKind::not_a_packet)
+        return failure.message;
     return "Can't read " + shown + " (" + failure.message + ")";
 }
 

@@ -24,7 +24,9 @@ using PacketSource = search::PacketSource;
 PacketSource packet_source(const std::string& argument, std::string& problem);
 
 // Opens and scans the packet, reporting each record to `observer` when one
-// is given; an empty text when that worked, else what went wrong. A packet
+// is given; an empty text when that worked, else what went wrong. A zip
+// archive given as a packet is thrown as packet::Failure (not_a_packet),
+// as what the scan cannot go on from is, before a record is read. A packet
 // with no whole record is "No messages in packet ...", unless it is empty (no
 // byte at all, as a save leaves a packet without messages) and
 // `empty_is_fine`.
@@ -43,8 +45,8 @@ std::string open_and_scan_whatever(packet::OpenPacket& packet, const PacketSourc
 std::string no_such_message_text(const std::string& shown, std::uint32_t number, std::uint32_t count);
 
 // The line for what the packet store could not go on from while reading the
-// packet `shown`: a read error's own message (it names the packet and the
-// reason), anything else as "Can't read SHOWN (REASON)"; running out of memory
+// packet `shown`: a read error's or a refused archive's own message (it names
+// the packet and the reason), anything else as "Can't read SHOWN (REASON)"; running out of memory
 // as "Can't read SHOWN (Out of memory)".
 std::string unreadable_text(const std::string& shown, const packet::Failure& failure);
 std::string unreadable_text(const std::string& shown, const std::bad_alloc&);

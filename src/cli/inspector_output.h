@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/terminal/glyph_table.h"
 #include "platform/terminal/sgr.h"
 
 namespace cli {
@@ -14,6 +15,9 @@ struct InspectorOutput {
     std::FILE* errors = stderr;   // the one line of a failure
     bool terminal = false;        // `out` is a terminal: --show colours the text
     platform::ColourMode colour_mode = platform::ColourMode::ansi8;   // how the terminal gets them
+    // How the texts of a packet are written (UTF-8 unless `out` is a terminal
+    // of another character set); the table lives as long as the run.
+    const platform::GlyphTable* glyphs = &platform::utf8_glyph_table();
 };
 
 // One line on the error output ("netloupe: TEXT"); returns `status`.

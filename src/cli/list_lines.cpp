@@ -11,19 +11,20 @@ namespace cli {
 
 namespace {
 
-void set_utf8(std::string& field, std::string_view cp437) {
-    field.clear();
-    platform::append_cp437_as_utf8(field, cp437);
-}
-
 bool has_colour_code(std::string_view cp437) { return cp437.find(static_cast<char>(screen::kColourLeadIn)) != cp437.npos; }
 
-// A stored text in UTF-8 into `stored`, and as shown into `shown`; the
-// usual text without a colour code is the same in both.
-void set_stored_and_shown(std::string& stored, std::string& shown, std::string_view cp437) {
-    set_utf8(stored, cp437);
+void set_glyphs(std::string& field, std::string_view cp437, const platform::GlyphTable& glyphs) {
+    field.clear();
+    platform::append_glyphs(field, cp437, glyphs);
+}
+
+// A stored text into `stored`, and as shown into `shown`, through `glyphs`;
+// the usual text without a colour code is the same in both.
+void set_stored_and_shown(std::string& stored, std::string& shown, std::string_view cp437,
+                          const platform::GlyphTable& glyphs) {
+    set_glyphs(stored, cp437, glyphs);
     if (has_colour_code(cp437))
-        set_utf8(shown, without_colour_codes(cp437));
+        set_glyphs(shown, without_colour_codes(cp437), glyphs);
     else
         shown = stored;
 }
@@ -31,7 +32,8 @@ void set_stored_and_shown(std::string& stored, std::string& shown, std::string_v
 }  // namespace
 
 void fill_listed_message(ListedMessage& message, std::uint32_t number, const packet::MessageHeader& header,
-                         const packet::AddressBlock& address, const packet::NetworkTable& networks) {
+                         const packet::AddressBlock& address, const packet::NetworkTable& networks,
+                         const platform::GlyphTable& glyphs) {
     message.number = number;
     message.subtype = header.subtype;
     // The address texts are put together in code page 437 first, as the
@@ -41,23 +43,24 @@ void fill_listed_message(ListedMessage& message, std::uint32_t number, const pac
     address_cp437.clear();
     packet::append_address_text(address_cp437, address.from_name, header.from_user, address.from_node,
                                 networks.name_of(header.from_net));
-    set_stored_and_shown(message.from_stored, message.from, address_cp437);
+    set_stored_and_shown(message.from_stored, message.from, address_cp437, glyphs);
     address_cp437.clear();
     if (packet::has_recipient(header, address))
         packet::append_address_text(address_cp437, address.to_name, header.to_user, address.to_node,
                                     networks.name_of(header.to_net));
-    set_stored_and_shown(message.to_stored, message.to, address_cp437);
-    set_stored_and_shown(message.title_stored, message.title, address.title);
-    set_stored_and_shown(message.date_text_stored, message.date_text, address.date_text);
+    set_stored_and_shown(message.to_stored, message.to, address_cp437, glyphs);
+    set_stored_and_shown(message.title_stored, message.title, address.title, glyphs);
+    set_stored_and_shown(message.date_text_stored, message.date_text, address.date_text, glyphs);
     message.text_length = header.text_length;
     message.posted.clear();
     platform::append_utc_iso8601(message.posted, header.posted_time);
 }
 
 ListedMessage listed_message(std::uint32_t number, const packet::MessageHeader& header,
-                             const packet::AddressBlock& address, const packet::NetworkTable& networks) {
+                             const packet::AddressBlock& address, const packet::NetworkTable& networks,
+                             const platform::GlyphTable& glyphs) {
     ListedMessage message;
-    fill_listed_message(message, number, header, address, networks);
+    fill_listed_message(message, number, header, address, networks, glyphs);
     return message;
 }
 

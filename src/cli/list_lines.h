@@ -1,6 +1,7 @@
 // What `netloupe --list` tells of each message: one tab-separated line, or
-// one object of a JSON array with --json. Texts are UTF-8, every code page
-// 437 byte as its glyph, so no byte of a packet reaches the output as a
+// one object of a JSON array with --json. Texts are written with a glyph
+// table (UTF-8, or the character set of the terminal they go to), every code
+// page 437 byte as its glyph, so no byte of a packet reaches the output as a
 // control character (a tab or line break in a name cannot break a line).
 #pragma once
 
@@ -12,6 +13,7 @@
 #include "packet/message_record.h"
 #include "packet/packet_damage.h"
 #include "packet/network_table.h"
+#include "platform/terminal/glyph_table.h"
 #include "search/shown_fields.h"
 
 namespace cli {
@@ -36,12 +38,15 @@ using search::without_colour_codes;
 using search::shown_address;
 using search::shown_text;
 
+// The texts through `glyphs`.
 ListedMessage listed_message(std::uint32_t number, const packet::MessageHeader& header,
-                             const packet::AddressBlock& address, const packet::NetworkTable& networks);
+                             const packet::AddressBlock& address, const packet::NetworkTable& networks,
+                             const platform::GlyphTable& glyphs = platform::utf8_glyph_table());
 // The same into `message`, whose strings keep their room from one message to
 // the next (a listing of many messages allocates almost nothing).
 void fill_listed_message(ListedMessage& message, std::uint32_t number, const packet::MessageHeader& header,
-                         const packet::AddressBlock& address, const packet::NetworkTable& networks);
+                         const packet::AddressBlock& address, const packet::NetworkTable& networks,
+                         const platform::GlyphTable& glyphs = platform::utf8_glyph_table());
 
 // number, subtype, from, to, title, date text, text length, posting time,
 // separated by tabs, and a line break.
@@ -53,7 +58,8 @@ void append_tab_line(std::string& out, const ListedMessage& message);
 // each with its comma) stand first.
 void append_json_object(std::string& out, const ListedMessage& message, std::string_view leading_fields = {});
 
-// A UTF-8 text as a JSON string, quotes included.
+// A text as a JSON string, quotes included: its control characters escaped,
+// every other byte as it is.
 void append_json_string(std::string& out, std::string_view text);
 
 }  // namespace cli

@@ -117,7 +117,7 @@ void ListingWriter::write_batches() {
 }
 
 void ListingWriter::write_record(const Record& record, const LeadingColumns* leading) {
-    fill_listed_message(message_, record.number + 1, record.header, record.address, networks_);
+    fill_listed_message(message_, record.number + 1, record.header, record.address, networks_, *output_.glyphs);
     message_.damage = record.damage;
     if (json_) {
         pending_ += any_written_ ? ",\n" : "[\n";

@@ -113,7 +113,7 @@ trash::PacketPlace place_of(const Deletion& run, const PacketSource& source, con
 // The lines of one packet's chosen messages, read from the scanned packet
 // before it is saved (the save closes it).
 std::vector<ListedMessage> listed_messages(packet::OpenPacket& packet, const std::vector<std::uint32_t>& chosen,
-                                           const packet::NetworkTable& networks) {
+                                           const packet::NetworkTable& networks, const platform::GlyphTable& glyphs) {
     std::vector<ListedMessage> messages;
     messages.reserve(chosen.size());
     packet::MessageHeader header;
@@ -121,7 +121,7 @@ std::vector<ListedMessage> listed_messages(packet::OpenPacket& packet, const std
     for (const std::uint32_t i : chosen) {
         packet.file.seek(packet.index[i].record_start);
         packet::read_message_record(packet.file, header, address);
-        messages.push_back(listed_message(i + 1, header, address, networks));
+        messages.push_back(listed_message(i + 1, header, address, networks, glyphs));
         messages.back().damage = packet.damage.of_message(i);
     }
     return messages;
@@ -231,7 +231,7 @@ std::optional<std::vector<std::uint32_t>> scan_and_choose(Deletion& run, packet:
 // trash that cannot be written leaves the packet as it was.
 Outcome save_without(Deletion& run, packet::OpenPacket& packet, const std::vector<std::uint32_t>& chosen,
                      const std::string& file, trash::SaveToTrash& saving) {
-    const std::vector<ListedMessage> messages = listed_messages(packet, chosen, run.networks);
+    const std::vector<ListedMessage> messages = listed_messages(packet, chosen, run.networks, *run.output.glyphs);
     for (const std::uint32_t i : chosen) packet.index[i].deleted = 1;
     packet.changed = true;
     if (run.hooks.before_save) run.hooks.before_save(file);
@@ -326,7 +326,7 @@ Outcome delete_from(Deletion& run, const PacketSource& source) {
         chosen = scan_and_choose(run, packet, source);
         if (!chosen) return Outcome::failed;
         if (run.command.dry_run) {
-            run.lines.messages = listed_messages(packet, *chosen, run.networks);
+            run.lines.messages = listed_messages(packet, *chosen, run.networks, *run.output.glyphs);
             return Outcome::done;
         }
         if (chosen->empty()) {
@@ -391,7 +391,7 @@ int run_deletion(const CommandLine& command, const packet::NetworkTable& network
     }
 
     Deletion run{command, networks, output, hooks, selection, {}, {}, false, true, {}, {}, false,
-                 deletion_how(command), {}, {}};
+                 deletion_how(command), {}, {}, {}, {}, {}};
     bool failed = false, changed = false;
     const auto count = [&](Outcome outcome) {
         failed |= outcome == Outcome::failed || outcome == Outcome::kept;

@@ -68,7 +68,7 @@ int show_message(const CommandLine& command, const packet::NetworkTable& network
     packet.file.seek(entry.text_start);
     text.resize(packet.file.read(text.data(), text.size()));   // as much as the file still holds
 
-    const platform::CellTextStyle style{output.terminal && !command.plain, output.colour_mode};
+    const platform::CellTextStyle style{output.terminal && !command.plain, output.colour_mode, output.glyphs};
     if (!write_out(output, printed_message(header, address, text, networks, style,
                                                  command.hide_control ? text::ControlLines::hidden
                                                                       : text::ControlLines::shown)) || std::fflush(output.out) != 0)

@@ -5,7 +5,7 @@
 
 #include "cli/list_lines.h"
 #include "packet/message_text.h"
-#include "platform/terminal/cp437.h"
+#include "platform/terminal/glyph_table.h"
 #include "screen/text_renderer.h"
 
 namespace cli {
@@ -27,7 +27,7 @@ std::string printed_message(const packet::MessageHeader& header, const packet::A
                             const platform::CellTextStyle& style, text::ControlLines control) {
     std::string out;
     for (const std::string& line : packet::extract_header_lines(header, address, networks)) {
-        out += platform::cp437_text_to_utf8(without_colour_codes(line));
+        platform::append_glyphs(out, without_colour_codes(line), *style.glyphs);
         out += '\n';
     }
 

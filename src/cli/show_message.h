@@ -1,7 +1,8 @@
 // What `netloupe --show N` prints of a message: the header lines as the
 // extract writes them, their names and title as the header panel shows them
 // (without colour codes), then the text laid out as the viewer lays it out, row
-// by row, in UTF-8. Colour codes and ANSI sequences act on the cells as on the
+// by row, each character as its entry in the style's glyphs (UTF-8 unless the
+// terminal's character set is another). Colour codes and ANSI sequences act on the cells as on the
 // screen; only the cells' glyphs, and with colours SGR made from their
 // attributes, are printed, never a byte of the packet as it stands.
 #pragma once

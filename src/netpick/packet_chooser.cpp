@@ -39,18 +39,22 @@ void show_error(std::int16_t height, const std::string& text, std::int16_t width
     screen::restorescreen(region);
 }
 
-// Lines in a red box as wide as the widest needs (each cut at the screen's
-// width, so none runs over the frame), closed after a key.
-void show_lines(std::vector<std::string> lines) {
-    const std::size_t widest = static_cast<std::size_t>(screen::writer.max_column() + 1);
+// Lines in a red box as wide as the widest needs, closed after a key; a line
+// wider than the screen goes on over the next rows, so that none runs over
+// the frame and none of it is lost.
+void show_lines(const std::vector<std::string>& lines) {
+    const std::size_t widest = static_cast<std::size_t>(screen::writer.max_column() + 1) - 3;
+    const int most_rows = std::max(screen::writer.max_row() + 1 - 4, 1);   // the frame and a row free
     std::size_t width = kErrorBoxWidth;
     std::string text;
-    for (std::string& line : lines) {
-        if (line.size() + 3 > widest) line.resize(widest - 3);
-        width = std::max(width, line.size() + 3);
-        text += (text.empty() ? "" : "\r\n") + line;
-    }
-    show_error(static_cast<std::int16_t>(lines.size() + 2), text, static_cast<std::int16_t>(width));
+    int rows = 0;
+    for (const std::string& line : lines)
+        for (std::size_t start = 0; (start == 0 || start < line.size()) && rows < most_rows; start += widest, ++rows) {
+            const std::string part = line.substr(start, widest);
+            width = std::max(width, part.size() + 3);
+            text += (text.empty() ? "" : "\r\n") + part;
+        }
+    show_error(static_cast<std::int16_t>(rows + 2), text, static_cast<std::int16_t>(width));
 }
 
 // Why a chosen packet could not be opened.
@@ -63,19 +67,13 @@ std::optional<packet::Failure> open_zipped(const host::NodeEntry& node, const ho
                                            const host::NetworkSettings& settings, const OpenPacketFn& open_packet) {
     packet::ZipOrigin origin{host::node_file_path(settings, 'Z', node.node_number), packet.zip_index};
     const std::string name = host::packet_file_name(packet.letter, node.node_number);
-    const auto swapping = [](const std::string& program, const std::vector<std::string>& args, std::string* reason) {
-        screen::writer.attribute = screen::kNormalAttribute;
-        screen::screen_putch(kFormFeed);
-        screen::screen_printf("Swapping...\r\n");
-        return archive::spawn_program(program, args, reason);
-    };
     // The screen the unpack clears for "Swapping..." comes back when no viewer
     // follows, so that the list returns over what it stood on.
     screen::SavedRegion under;
     screen::savescreen(under, 0, 0, static_cast<std::int16_t>(screen::writer.max_column() + 1),
                        static_cast<std::int16_t>(screen::writer.max_row() + 1));
     std::string reason;
-    switch (archive::unpack_packet(origin, name, swapping, reason)) {
+    switch (unpack_swapping(origin, name, reason)) {
         case archive::Unpacked::yes: {
             std::optional<packet::Failure> failure = open_packet(name, origin);
             if (failure) screen::restorescreen(under);
@@ -167,6 +165,16 @@ std::int16_t read_packets_keeping(host::NodeEntry& node, const host::NetworkSett
 }
 
 }  // namespace
+
+archive::Unpacked unpack_swapping(packet::ZipOrigin& origin, const std::string& name, std::string& reason) {
+    const auto swapping = [](const std::string& program, const std::vector<std::string>& args, std::string* why) {
+        screen::writer.attribute = screen::kNormalAttribute;
+        screen::screen_putch(kFormFeed);
+        screen::screen_printf("Swapping...\r\n");
+        return archive::spawn_program(program, args, why);
+    };
+    return archive::unpack_packet(origin, name, swapping, reason);
+}
 
 void show_open_failure(const packet::Failure& failure) { show_failure(failure); }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "archive/zipped_packet.h"
 #include "host/network_settings.h"
 #include "host/node_table.h"
 #include "netpick/queue_watch.h"
@@ -22,6 +23,12 @@ namespace netpick {
 using OpenPacketFn =
     std::function<std::optional<packet::Failure>(const std::string& path, const std::optional<packet::ZipOrigin>& zip)>;
 
+// Unpacks the entry `name` of the archive into the current directory with
+// PKUNZIP.EXE, as a chosen zipped packet is (see archive::unpack_packet): on a
+// cleared screen that says "Swapping...". A file of that name already there is
+// left alone; PKUNZIP's own reason for a failure goes into `reason`.
+archive::Unpacked unpack_swapping(packet::ZipOrigin& origin, const std::string& name, std::string& reason);
+
 // Where the viewer starts in a packet opened from the network find: at
 // `message`, with the first match of `pattern` from text row `row` on shown.
 struct PacketStart {
@@ -33,7 +40,8 @@ using OpenPacketAtFn = std::function<std::optional<packet::Failure>(
     const std::string& path, const std::optional<packet::ZipOrigin>& zip, const PacketStart& start)>;
 
 // Why a chosen packet could not be opened, in a red box as wide as its text
-// needs (cut at the screen's width, so it never runs over the frame).
+// needs (a text wider than the screen goes on over the next rows, so it never
+// runs over the frame).
 void show_open_failure(const packet::Failure& failure);
 
 // Unpacks a zipped packet into the current directory and opens it there

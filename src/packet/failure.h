@@ -19,6 +19,7 @@ enum class FailureKind : std::uint8_t {
     general,
     packet_changed,   // another program changed the packet while it was open: nothing was replaced
     read_error,       // the packet could not be read; the message names it and the reason
+    not_a_packet,     // the file is something else (a zip archive); the message names it and the fix
     copy_kept,        // the packet was not replaced; its new content is kept in NETLOUPE.TMP
     trash_unwritable, // the trash could not be written or named: nothing was replaced
 };

@@ -161,7 +161,10 @@ TEST(NetloupeFileMode, SignalAtTheSaveQuestionGivesTheTerminalBack) {
         ASSERT_NO_FATAL_FAILURE(mark_first_and_leave(t, host));
         ASSERT_TRUE(t.cursor().visible);
         ASSERT_TRUE(t.mouse_reported());
-        t.click(12, 40);   // no answer: the packet stays as it was
+        // No answer: the packet stays as it was. The click is read before
+        // the signal: a report still on its way when the terminal is given
+        // back would be echoed by the terminal's line discipline.
+        ASSERT_TRUE(t.send_and_wait_read([&] { t.click(12, 40); })) << dump(t);
 
         t.signal(signal_number);
         EXPECT_EQ(t.wait_exit(), 128 + signal_number);

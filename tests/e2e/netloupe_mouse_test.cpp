@@ -32,10 +32,11 @@ TEST(NetloupeMouse, TheWheelScrollsTheViewerAndAClickOnTheStatusLineOpensTheHelp
     VtermTerminal t;
     ASSERT_NO_FATAL_FAILURE(open_demo_packet(t, host));
     ASSERT_TRUE(t.mouse_reported()) << "xterm-256color reports the mouse";
+    // The rule and the text under it may come after the panel's first line.
+    ASSERT_TRUE(t.wait_until([&] { return text_area_row(t) > 0 && t.row_text(text_area_row(t) + 3) != ""; }))
+        << "a text long enough to scroll\n" << dump(t);
     const int area = text_area_row(t);
-    ASSERT_GT(area, 0) << dump(t);
     const std::string fourth = t.row_text(area + 3);
-    ASSERT_NE(fourth, "") << "a text long enough to scroll\n" << dump(t);
 
     t.wheel(area + 5, 10, false);
     ASSERT_TRUE(t.wait_until([&] { return t.row_text(area) == fourth; })) << dump(t);

@@ -40,6 +40,21 @@ std::vector<std::string> unzip_names(const fs::path& archive) {
     return names;
 }
 
+// The lines inside the box frames on the screen, each without its trailing
+// blanks, joined: a text wider than its box goes on over its next lines.
+std::string box_text(const VtermTerminal& t) {
+    std::string text;
+    for (int row = 0; row < 25; ++row) {
+        const std::string line = t.row_text(row);
+        const std::size_t left = line.find("│"), right = line.rfind("│");
+        if (left == std::string::npos || right <= left) continue;
+        std::string inside = line.substr(left + 3, right - left - 3);
+        inside.erase(inside.find_last_not_of(' ') + 1);
+        text += inside;
+    }
+    return text;
+}
+
 class NetworkMode : public ::testing::Test {
 protected:
 
@@ -180,6 +195,75 @@ TEST_F(NetworkMode, ASaveGoesBackIntoAnEntryStampedInTheFuture) {
     ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(after[0].content, before[0].content.substr(static_cast<std::size_t>(starts[1])));
     EXPECT_EQ(after[1], before[1]);
+    EXPECT_EQ(directory_listing(host.work()), std::vector<std::string>{"DEMO.PKT"});
+}
+
+// A node's archive given where a packet belongs is never read as one: named
+// alone on the command line it is refused in the fatal box; named as
+// ARCHIVE:ENTRY its entry is unpacked here, viewed, and put back after a save.
+TEST_F(NetworkMode, AnArchiveOnTheCommandLineIsRefusedAndItsEntryIsViewedAndPutBack) {
+    const std::string archive_bytes = read_text(archive);
+    const std::vector<ZipEntryState> before = zip_contents(archive.string());
+    ASSERT_EQ(before.size(), 2u);
+    const std::string dos_archive = "C:\\VBBS\\NET\\CIRCUIT\\Z0000001.001";
+    {
+        VtermTerminal refused;
+        ASSERT_TRUE(refused.run({kNetloupe, dos_archive}, host.environment(), host.work().string())) << refused.error();
+        ASSERT_TRUE(refused.wait_for_text("An error has occured:")) << dump(refused);
+        ASSERT_TRUE(refused.wait_for_text("Press a key to exit...")) << dump(refused);
+        EXPECT_NE(box_text(refused).find(dos_archive + " is a zip archive; name a packet in it as ARCHIVE:ENTRY"), std::string::npos)
+            << dump(refused);
+        refused.send(" ");
+        EXPECT_EQ(refused.wait_exit(), 255) << dump(refused);
+        EXPECT_EQ(read_text(archive), archive_bytes);
+    }
+
+    const fs::path original = host.drive_c() / "A0000001.001";
+    std::ofstream(original, std::ios::binary) << before[0].content;
+    const std::vector<std::int64_t> starts = e2e::record_starts(original);
+    ASSERT_EQ(starts.size(), 2u);
+    ASSERT_TRUE(t.run({kNetloupe, dos_archive + ":a0000001.001"}, host.environment(), host.work().string()))
+        << t.error();
+    ASSERT_TRUE(t.wait_for_text("Msg number: 1 of 2")) << dump(t);
+    EXPECT_TRUE(fs::exists(host.work() / "a0000001.001")) << "unpacked into the current directory";
+    t.send(kDel);
+    ASSERT_TRUE(t.wait_for_text("Status    :  Deleted")) << dump(t);
+    t.send(kEsc);
+    ASSERT_TRUE(t.wait_for_text("Save changes [Y/n]?")) << dump(t);
+    t.send("Y");
+    EXPECT_EQ(t.wait_exit(), 0) << dump(t);
+    EXPECT_TRUE(t.wait_for_text("NETLOUPE version")) << dump(t);
+
+    EXPECT_EQ(unzip_names(archive), (std::vector<std::string>{"A0000001.001", "B0000001.001"}));
+    const CommandOutput packet = command_output("unzip -p '" + archive.string() + "' A0000001.001");
+    EXPECT_TRUE(packet.ok);
+    EXPECT_EQ(packet.text, before[0].content.substr(static_cast<std::size_t>(starts[1])));
+    const std::vector<ZipEntryState> after = zip_contents(archive.string());
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[1], before[1]);
+    EXPECT_EQ(directory_listing(host.work()), std::vector<std::string>{"DEMO.PKT"});
+}
+
+// A copy of a node's archive lying in the packet folder as a loose packet:
+// chosen, it is named in the error box, and the list comes back.
+TEST_F(NetworkMode, AnArchiveLyingAsALoosePacketIsNamedAndTheListComesBack) {
+    const fs::path loose = archive.parent_path() / "P0000001.001";
+    fs::copy_file(archive, loose, fs::copy_options::overwrite_existing);
+    const std::string loose_bytes = read_text(loose);
+    ASSERT_TRUE(t.run({kNetloupe, "NETWORKID=1"}, host.environment(), host.work().string())) << t.error();
+    ASSERT_TRUE(t.wait_for_text("Choose a node")) << dump(t);
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for_text("Packets for 1001")) << dump(t);
+    t.send("\r");   // the loose packet comes first
+    ASSERT_TRUE(t.wait_for_text("Press a key.")) << dump(t);
+    EXPECT_NE(box_text(t).find("C:\\VBBS\\NET\\CIRCUIT\\P0000001.001 is a zip archive; name a packet in it as "
+                       "ARCHIVE:ENTRY"),
+              std::string::npos)
+        << dump(t);
+    t.send(" ");
+    ASSERT_TRUE(t.wait_until([&] { return t.screen_text().find("Press a key.") == std::string::npos; })) << dump(t);
+    ASSERT_NO_FATAL_FAILURE(leave_both_lists());
+    EXPECT_EQ(read_text(loose), loose_bytes);
     EXPECT_EQ(directory_listing(host.work()), std::vector<std::string>{"DEMO.PKT"});
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,16 @@ public:
     using HeadlessConsole::HeadlessConsole;
     std::function<void()> before_key;
     std::vector<std::string> status_at_present;
+    // The keys of a script are all there before the code runs, as if typed
+    // ahead. Long work (a find, a mark by find) that takes long enough on a
+    // loaded machine looks for an Esc waiting and would take the keys meant
+    // for after it: they are seen waiting only where a test types Esc during
+    // the work.
+    bool keys_wait_during_work = false;
+    std::optional<platform::InputEvent> peek_event() override {
+        if (!keys_wait_during_work) return std::nullopt;
+        return HeadlessConsole::peek_event();
+    }
 
     platform::InputEvent read_event() override {
         if (before_key) before_key();

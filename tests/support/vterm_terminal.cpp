@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -56,7 +57,9 @@ std::string built_program(const std::string& name) { return std::string(NETLOUPE
 VtermTerminal::VtermTerminal(int columns, int rows) : screen_(columns, rows) {
     // Answers to the program's queries go back to it as input.
     screen_.on_reply([this](std::string_view reply) {
-        if (master_fd_ >= 0) write_all(master_fd_, reply);
+        if (master_fd_ < 0) return;
+        write_all(master_fd_, reply);
+        sent_ += reply.size();
     });
 }
 
@@ -132,7 +135,28 @@ bool VtermTerminal::run(const RunOptions& options) {
 }
 
 void VtermTerminal::send(std::string_view bytes) {
-    if (master_fd_ >= 0) write_all(master_fd_, bytes);
+    if (master_fd_ < 0) return;
+    write_all(master_fd_, bytes);
+    sent_ += bytes.size();
+}
+
+std::int64_t VtermTerminal::program_bytes_read() const {
+    std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
+    for (std::string name; io >> name;) {
+        std::int64_t value = 0;
+        if (!(io >> value)) break;
+        if (name == "rchar:") return value;
+    }
+    return -1;
+}
+
+bool VtermTerminal::send_and_wait_read(const std::function<void()>& type, int timeout_ms) {
+    const std::int64_t read_before = program_bytes_read();
+    const std::uint64_t sent_before = sent_;
+    type();
+    const auto sent = static_cast<std::int64_t>(sent_ - sent_before);
+    if (read_before < 0) return false;
+    return wait_until([&] { return program_bytes_read() - read_before >= sent; }, timeout_ms);
 }
 
 bool VtermTerminal::pump(int timeout_ms) {

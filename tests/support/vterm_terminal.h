@@ -9,6 +9,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,11 @@ public:
 
     // Bytes as if typed.
     void send(std::string_view bytes);
+    // Runs `type` (keys sent, clicks) and waits until the program has read
+    // every byte it sent. The bytes are told by the count of all the program
+    // read (/proc/PID/io), so only for a program that reads nothing else
+    // meanwhile, as at a question. False after the timeout.
+    bool send_and_wait_read(const std::function<void()>& type, int timeout_ms = kDefaultTimeoutMs);
 
     // The mouse: a click of the left button (press and release) on a cell,
     // a notch of the wheel there. The terminal reports them only while the
@@ -114,6 +120,11 @@ private:
     bool exited_ = false;
     bool output_closed_ = false;
     int status_ = -1;
+    // What the program read in all, from the terminal and from files; -1 when
+    // it cannot be told.
+    std::int64_t program_bytes_read() const;
+
+    std::uint64_t sent_ = 0;   // bytes written to the program's input
     std::string output_;
     std::string stderr_;
     std::string error_;

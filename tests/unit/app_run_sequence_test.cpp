@@ -13,6 +13,7 @@
 #include "host/day_number.h"
 #include "support/packet_builder.h"
 #include "support/screen_test.h"
+#include "support/zip_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -249,6 +250,57 @@ TEST_F(RunSequenceTest, WithoutAHostTheLineAfterTheScreenSaysHowToNameOne) {
     const std::string named = host::no_host_line();
     EXPECT_EQ(named.rfind("netloupe: VBBS=C:\\NOWHERE names no host", 0), 0u) << named;
     EXPECT_NE(named.find("/NOWHERE/SYSPATHS.CFG"), std::string::npos) << named;
+}
+
+// A node's archive named as the packet is refused as a packet that cannot be
+// opened is; named as ARCHIVE:ENTRY its entry is unpacked here, viewed, and
+// put back after a save, as network mode does with a zipped packet.
+TEST_F(RunSequenceTest, AnArchiveIsNoPacketButItsEntryIsViewedAndPutBack) {
+    HostTree host;
+    PacketBuilder packet;
+    packet.add({.title = "First"}).add({.title = "Second"});
+    const Bytes bytes = packet.bytes();
+    const std::string archive = (host.dir() / "Z0000012.345").string();
+    make_zip(archive, {{"P0000012.345", std::string(bytes.begin(), bytes.end()), 794581508},
+                       {"OTHER.TXT", "left alone", 794581600}});
+    const std::vector<ZipEntryState> before = zip_contents(archive);
+    const Bytes archive_bytes = read_bytes(archive);
+
+    console->add_keys({' '});
+    EXPECT_EQ(run({archive.c_str()}), 255);
+    EXPECT_TRUE(screen_has("An error has occured:")) << console->text();
+    const std::string refusal = archive + " is a zip archive; name a packet in it as ARCHIVE:ENTRY";
+    std::string shown;   // the box's lines joined: the text is wider than the screen
+    for (int row = 0; row < 25; ++row) {
+        const std::string line = console->line(row);
+        const std::size_t left = line.find("│"), right = line.rfind("│");
+        if (left != std::string::npos && right > left) shown += line.substr(left + 3, right - left - 3);
+    }
+    EXPECT_NE(shown.find(refusal), std::string::npos) << console->text();
+    EXPECT_EQ(read_bytes(archive), archive_bytes);
+
+    // The entry's name taken here already: nothing is unpacked or touched.
+    const fs::path copy = host.dir() / "p0000012.345";
+    write_text(copy.string(), "mine");
+    reset_screen(80, 25);
+    console->add_keys({' '});
+    const std::string entry = archive + ":p0000012.345";
+    EXPECT_EQ(run({entry.c_str()}), 255);
+    EXPECT_TRUE(screen_has("Error: there is already a file named p0000012.345 in the")) << console->text();
+    EXPECT_EQ(read_text(copy.string()), "mine");
+    EXPECT_EQ(read_bytes(archive), archive_bytes);
+    fs::remove(copy);
+
+    reset_screen(80, 25);
+    console->add_keys({-83, 27, 'Y'});   // Del on the first message, leave, save
+    EXPECT_EQ(run({entry.c_str()}), 0) << console->text();
+    const std::vector<ZipEntryState> after = zip_contents(archive);
+    ASSERT_EQ(after.size(), 2u);
+    const Bytes second = packet.record_bytes(1);
+    EXPECT_EQ(after[0].name, "P0000012.345") << "the entry keeps its name";
+    EXPECT_EQ(after[0].content, std::string(second.begin(), second.end()));
+    EXPECT_EQ(after[1], before[1]);
+    EXPECT_FALSE(fs::exists(copy)) << "the unpacked copy is removed";
 }
 
 TEST(DayNumber, GregorianCount) {

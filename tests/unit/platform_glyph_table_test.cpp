@@ -38,15 +38,17 @@ TEST(GlyphTable, Latin1ShowsItsOwnCharactersAndAsciiFrames) {
             << "byte " << int(c.cp437);
 }
 
+// No glyph is a byte 0x80-0x9F either, even in a set that has characters
+// there (KOI8-R's frames and signs, CP1252's bullet and florin): an 8-bit
+// terminal takes those bytes for C1 controls (0x9B for CSI) by default.
 TEST(GlyphTable, EveryGlyphIsOnePrintableByteWithoutUtf8) {
     struct Case {
         const char* charset;
-        bool c1_printable;   // KOI8-R has frames where ISO-8859 has the C1 controls
         bool ascii_only;
     };
     const Case cases[] = {
-        {"ISO-8859-1", false, false}, {"ISO-8859-15", false, false}, {"KOI8-R", true, false},
-        {"ANSI_X3.4-1968", false, true}, {"", false, true},
+        {"ISO-8859-1", false}, {"ISO-8859-15", false}, {"KOI8-R", false}, {"CP1252", false},
+        {"EUC-JP", false},     {"GB18030", false},     {"ANSI_X3.4-1968", true}, {"", true},
     };
     for (const Case& set : cases) {
         SCOPED_TRACE(set.charset);
@@ -56,7 +58,7 @@ TEST(GlyphTable, EveryGlyphIsOnePrintableByteWithoutUtf8) {
             ASSERT_EQ(glyph.size(), 1u) << "byte " << b;
             const auto c = static_cast<unsigned char>(glyph[0]);
             const bool c1 = c >= 0x80 && c < 0xA0;
-            EXPECT_TRUE(c >= 0x20 && c != 0x7F && (!c1 || set.c1_printable)) << "byte " << b << " shows as " << int(c);
+            EXPECT_TRUE(c >= 0x20 && c != 0x7F && !c1) << "byte " << b << " shows as " << int(c);
             EXPECT_TRUE(c < 0x80 || !set.ascii_only) << "byte " << b << " shows as " << int(c);
         }
     }

@@ -134,7 +134,8 @@ TEST_F(ControlLinesViewer, KHidesThemAndShowsThemAgainForTheRestOfTheRun) {
     EXPECT_EQ(counts[1], "2");
     EXPECT_TRUE(statuses[1].starts_with(" Press ? for help... control lines hidden (TEST.PKT)   ")) << statuses[1];
     EXPECT_EQ(areas[2], areas[0]);   // k shows them again
-    EXPECT_EQ(statuses[2], statuses[0]);
+    // The same words again (the free memory after them moves with the machine).
+    EXPECT_TRUE(statuses[2].starts_with(" Press ? for help... (TEST.PKT)   ")) << statuses[2];
     // Hidden again, and still hidden in the next message.
     EXPECT_EQ(counts[5], "20");
     EXPECT_EQ(area(3), (std::vector<std::string>{"line 1", "line 2", "line 4"}));

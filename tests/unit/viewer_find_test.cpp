@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -291,6 +292,7 @@ TEST_F(Find, EscStopsALongFind) {
     m.text = "zebra\r\n";
     builder.add(m);
     open_packet(builder);
+    keyboard->keys_wait_during_work = true;   // the Esc typed ahead is seen during the find
     run(operator_plus(slash("zebra"), {key::esc}));
     EXPECT_EQ(status().substr(0, 13), "Find stopped.");
     EXPECT_EQ(shown_message(), 1);
@@ -314,6 +316,7 @@ TEST_F(Find, EscStopsAFindInsideOneBacktrackingMatch) {
     builder.add(message_with(2, 3, {{2, std::string(40, 'a') + " Q"}}));
     builder.add(message_with(3, 3));
     open_packet(builder);
+    keyboard->keys_wait_during_work = true;   // the Esc typed ahead is seen during the find
     run(operator_plus(slash("(a+)+Q"), {key::esc}));
     EXPECT_EQ(status().substr(0, 13), "Find stopped.");
     EXPECT_EQ(shown_message(), 1);

@@ -473,6 +473,7 @@ TEST_F(Lister, TheWheelMovesTheBarAndASecondClickPicksTheRow) {
              c.add_click(10, 23);
          }, {key::esc}, 1},
     };
+    keyboard->keys_wait_during_work = true;   // the release left over is seen waiting below
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.mouse(*keyboard);

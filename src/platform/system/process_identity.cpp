@@ -18,7 +18,10 @@ namespace {
 // counted from its closing parenthesis.
 std::uint64_t start_time_of(std::int64_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Through the stream, not its buffer: a process that ends between the
+    // open and the read fails the read (ESRCH), which the buffer would throw.
+    std::string text;
+    std::getline(stat, text);
     const std::size_t close = text.rfind(')');
     if (close == std::string::npos) return 0;
     std::istringstream fields(text.substr(close + 1));

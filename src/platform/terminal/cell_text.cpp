@@ -1,6 +1,5 @@
 #include "platform/terminal/cell_text.h"
 
-#include "platform/terminal/cp437.h"
 #include "platform/terminal/sgr.h"
 
 namespace platform {
@@ -38,7 +37,7 @@ std::string cell_row_text(std::span<const std::uint16_t> cells, const CellTextSt
                 pen = attribute;
             }
         }
-        text += cp437_to_utf8(glyph_of(cells[i]));
+        text += (*style.glyphs)[glyph_of(cells[i])];
     }
     if (pen != kPenDefault) text += kSgrReset;
     return text;

@@ -23,6 +23,13 @@ GlyphTable ascii_glyphs() {
 
 bool printable(char32_t c) { return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0); }
 
+// An 8-bit terminal reads a lone byte 0x80-0x9F as a C1 control (0x9B is CSI),
+// even where the set gives it a character (CP1252's euro sign).
+bool c1_byte(char byte) {
+    const auto b = static_cast<unsigned char>(byte);
+    return b >= 0x80 && b < 0xA0;
+}
+
 // One conversion, from its initial state; false when iconv fails (no such
 // character and no transliteration) or the output has no room.
 bool convert(iconv_t cd, const std::string& in, std::string& out) {
@@ -57,6 +64,7 @@ std::string charset_glyph(iconv_t to, iconv_t back, std::uint8_t byte) {
     if (first == std::string::npos) return {};
     const std::size_t last = out.find_last_not_of(' ');
     if (last > first && out[first] >= '0' && out[first] <= '9') return {};
+    if (c1_byte(out[first])) return {};
     const char32_t c = code_point_of(back, out[first]);
     return printable(c) ? std::string(1, out[first]) : std::string();
 }
@@ -98,13 +106,30 @@ GlyphTable charset_glyphs(const std::string& charset) {
 }  // namespace
 
 GlyphTable make_glyph_table(bool utf8, const std::string& charset) {
-    if (utf8) {
-        GlyphTable table;
-        for (int b = 0; b < 256; ++b) table[static_cast<std::size_t>(b)] = cp437_to_utf8(static_cast<std::uint8_t>(b));
-        return table;
-    }
+    if (utf8) return utf8_glyph_table();
     if (charset.empty()) return ascii_glyphs();
     return charset_glyphs(charset);
+}
+
+const GlyphTable& utf8_glyph_table() {
+    static const GlyphTable table = [] {
+        GlyphTable utf8;
+        for (int b = 0; b < 256; ++b) utf8[static_cast<std::size_t>(b)] = cp437_to_utf8(static_cast<std::uint8_t>(b));
+        return utf8;
+    }();
+    return table;
+}
+
+void append_glyphs(std::string& out, std::string_view cp437, const GlyphTable& glyphs) {
+    std::size_t i = 0;
+    while (i < cp437.size()) {
+        // Printable ASCII is its own glyph in every table: copied a run at a time.
+        std::size_t run = i;
+        while (run < cp437.size() && cp437[run] >= 0x20 && cp437[run] < 0x7F) ++run;
+        out.append(cp437.data() + i, run - i);
+        if (run < cp437.size()) out += glyphs[static_cast<std::uint8_t>(cp437[run++])];
+        i = run;
+    }
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -17,7 +18,15 @@ using GlyphTable = std::array<std::string, 256>;
 // is not a blank ("ue" gives u, "+-" gives +), else '?'. A cell is one
 // column, so only a character of one byte counts. Frames and shades are the
 // ASCII stand-ins of cp437_to_ascii whatever the set; so is everything when
-// `charset` is empty or iconv does not know it.
+// `charset` is empty or iconv does not know it. Outside UTF-8 no glyph is a
+// byte 0x80-0x9F, whatever the set makes of it: an 8-bit terminal takes those
+// for C1 controls.
 GlyphTable make_glyph_table(bool utf8, const std::string& charset);
+
+// The table of UTF-8 glyphs, made once.
+const GlyphTable& utf8_glyph_table();
+
+// A code page 437 text onto `out`, every byte as its entry in `glyphs`.
+void append_glyphs(std::string& out, std::string_view cp437, const GlyphTable& glyphs);
 
 }  // namespace platform

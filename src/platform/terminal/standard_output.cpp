@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/terminal/colour_choice.h"
+#include "platform/terminal/locale_charset.h"
 #include "platform/terminal/terminfo.h"
 
 namespace platform {
@@ -13,6 +14,8 @@ OutputTerminal standard_output_terminal() {
     OutputTerminal terminal;
     terminal.is_terminal = ::isatty(STDOUT_FILENO) == 1;
     if (!terminal.is_terminal) return terminal;
+    if (const std::string codeset = locale_codeset(); !is_utf8_codeset(codeset))
+        terminal.glyphs = make_glyph_table(false, codeset);
     std::string error;
     if (terminfo::load(STDOUT_FILENO, error)) {
         terminal.colour_mode = colour_mode_from_terminfo();

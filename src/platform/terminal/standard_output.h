@@ -1,7 +1,9 @@
-// Standard output as the command-line inspector writes to it: a terminal
-// (which gets colours) or a file or pipe (which gets plain text).
+// Standard output as the command line writes to it: a terminal (which gets
+// colours, and glyphs in its locale's character set) or a file or pipe (which
+// gets plain text in UTF-8).
 #pragma once
 
+#include "platform/terminal/glyph_table.h"
 #include "platform/terminal/sgr.h"
 
 namespace platform {
@@ -11,6 +13,11 @@ struct OutputTerminal {
     // The colours as for the screen (terminfo, COLORTERM, NETLOUPE_PALETTE,
     // NO_COLOR); the 8 ANSI colours when the terminal's type is not known.
     ColourMode colour_mode = ColourMode::ansi8;
+    // How each code page 437 byte is written: as UTF-8 into a file or pipe and
+    // on a terminal of a UTF-8 locale; else as the viewer shows it on such a
+    // terminal, in the locale's own set, so that no byte of a packet reaches
+    // an 8-bit terminal as a C1 control.
+    GlyphTable glyphs = utf8_glyph_table();
 };
 
 OutputTerminal standard_output_terminal();

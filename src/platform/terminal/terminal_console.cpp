@@ -4,8 +4,6 @@
 #include <csignal>
 #include <cstring>
 
-#include <langinfo.h>
-#include <locale.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -13,6 +11,7 @@
 
 #include "platform/system/system.h"
 #include "platform/terminal/line_mode_output.h"
+#include "platform/terminal/locale_charset.h"
 #include "platform/terminal/terminal_guard.h"
 #include "platform/terminal/terminfo.h"
 
@@ -22,19 +21,6 @@ namespace {
 
 constexpr int kInputFd = STDIN_FILENO;
 constexpr int kOutputFd = STDOUT_FILENO;
-
-// The character set of the user's locale (LC_ALL / LC_CTYPE / LANG), without
-// changing the program's own locale; empty when the locale cannot be had.
-std::string locale_codeset() {
-    locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-    if (loc == static_cast<locale_t>(0)) return {};
-    const char* codeset = nl_langinfo_l(CODESET, loc);
-    std::string name = codeset != nullptr ? codeset : "";
-    freelocale(loc);
-    return name;
-}
-
-bool is_utf8(const std::string& codeset) { return codeset == "UTF-8" || codeset == "utf8"; }
 
 bool terminal_size(int& columns, int& rows) {
     winsize ws{};
@@ -62,7 +48,7 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& error) {
     }
     if (!terminfo::load(kOutputFd, error)) return nullptr;
     const std::string codeset = locale_codeset();
-    TerminalCapabilities caps = TerminalCapabilities::from_terminfo(is_utf8(codeset));
+    TerminalCapabilities caps = TerminalCapabilities::from_terminfo(is_utf8_codeset(codeset));
     if (!caps.utf8) caps.charset = codeset;
     // NETLOUPE_MOUSE=0: the mouse stays the terminal's (to select text).
     if (const char* mouse = std::getenv("NETLOUPE_MOUSE"); mouse != nullptr && std::strcmp(mouse, "0") == 0)
