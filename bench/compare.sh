@@ -32,8 +32,10 @@
 #   - netloupe --find with nothing matching: over the 100,000 messages against
 #     grep -c -E of the file, and over every waiting packet of the 3,000-node
 #     hub (NETWORKID=1) against grep -r -c of its packet folder plus one
-#     unzip -p of its archives into grep -c. ONLY=find runs this part alone;
-#     TASKSET_CPUS=0 (or 0,1) pins both to those processors;
+#     unzip -p of its archives into grep -c; and the screen's find over the
+#     hub (/ in the node list) of what only the last node's packets hold, Enter
+#     to its hit list drawn, against --find of it. ONLY=find runs this part
+#     alone; TASKSET_CPUS=0 (or 0,1) pins both to those processors;
 #   - netloupe --check of the 100,000 messages against --list of them into
 #     /dev/null, and --check NETWORKID=1 and --nodes NETWORKID=1 of the
 #     3,000-node hub against cat of every packet of its folder plus unzip -p
@@ -265,8 +267,12 @@ find_figures() {
   [[ -n ${TASKSET_CPUS:-} ]] && pin=(taskset -c "$TASKSET_CPUS")
   read_only_setup "$dir"
   local net=$work/hub3000/C/VBBS/NET/HUB
-  local -a r_packet r_hub
+  local -a r_packet r_hub r_screen
   local run start end ours ref
+  # What only the last node's packets hold (make_hub numbers node i 1000 + 7 i).
+  local last_node='for node 22000\.'
+  export TERM=xterm-256color LANG=C.UTF-8
+  unset COLORTERM NO_COLOR NETLOUPE_PALETTE
   for ((run = 1; run <= runs; ++run)); do
     start=$(now_ms); "${pin[@]}" "$bin/netloupe" --find 'no such text anywhere' "$dir/P100K.PKT" >/dev/null || true; end=$(now_ms)
     ours=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
@@ -282,13 +288,23 @@ find_figures() {
     end=$(now_ms)
     ref=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
     r_hub+=("$(ratio "$ours" "$ref")")
-    echo "$line --find NETWORKID=1 over the 3,000-node hub $ours ms / grep -r -c + unzip -p | grep -c $ref ms"
+    line+=" --find NETWORKID=1 over the 3,000-node hub $ours ms / grep -r -c + unzip -p | grep -c $ref ms,"
+    # The screen's find from the node list: Enter on the pattern to its hit list drawn.
+    (cd "$work/hub3000/C/WORK" &&
+      "${pin[@]}" "$bin/pty_bytes" --log "$work/netfind_log" --keys "str:/,str:$last_node,enter" -- "$bin/netloupe" NETWORKID=1) >"$work/netfind"
+    awk '/=== enter/ { f = 1 } f' "$work/netfind_log" | grep -a -q 'lines found' || { echo "the network find showed no hit list" >&2; exit 1; }
+    ours=$(field "$work/netfind" enter 1 3)
+    start=$(now_ms); "${pin[@]}" "$bin/netloupe" --find "$last_node" NETWORKID=1 >/dev/null; end=$(now_ms)
+    ref=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    r_screen+=("$(ratio "$ours" "$ref")")
+    echo "$line screen find of the last node's text $ours ms / --find $ref ms"
   done
   echo
   echo "--find, medians of the pairwise ratios over $runs runs (goal in brackets):"
   printf '  %-58s %6s x  (<= %s)\n' \
     "--find over 100,000 messages / grep -c -E" "$(median "${r_packet[@]}")" 1.0 \
-    "--find over the 3,000-node hub / grep -r -c + unzip -p" "$(median "${r_hub[@]}")" 1.0
+    "--find over the 3,000-node hub / grep -r -c + unzip -p" "$(median "${r_hub[@]}")" 1.0 \
+    "screen find (/ in the node list) to its hits / --find" "$(median "${r_screen[@]}")" 1.0
 }
 
 # The packet check and the node report, the whole process, against reading

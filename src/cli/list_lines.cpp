@@ -11,11 +11,6 @@ namespace cli {
 
 namespace {
 
-void set_utf8(std::string& field, std::string_view cp437) {
-    field.clear();
-    platform::append_cp437_as_utf8(field, cp437);
-}
-
 bool has_colour_code(std::string_view cp437) { return cp437.find(static_cast<char>(screen::kColourLeadIn)) != cp437.npos; }
 
 void set_glyphs(std::string& field, std::string_view cp437, const platform::GlyphTable& glyphs) {

@@ -391,7 +391,7 @@ int run_deletion(const CommandLine& command, const packet::NetworkTable& network
     }
 
     Deletion run{command, networks, output, hooks, selection, {}, {}, false, true, {}, {}, false,
-                 deletion_how(command), {}, {}};
+                 deletion_how(command), {}, {}, {}, {}, {}};
     bool failed = false, changed = false;
     const auto count = [&](Outcome outcome) {
         failed |= outcome == Outcome::failed || outcome == Outcome::kept;

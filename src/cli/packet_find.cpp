@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -18,6 +20,7 @@
 #include "cli/network_listing.h"
 #include "cli/show_message.h"
 #include "packet/failure.h"
+#include "platform/system/system.h"
 #include "search/packet_search.h"
 #include "text/text_pattern.h"
 
@@ -74,10 +77,13 @@ public:
 
 private:
     void search_into(const Target& target, Searched& result) {
-        search::LoadedPacket loaded;
-        if (!search::load_packet(target.source, loaded, result.problem, archive_)) return;
-        if (loaded.message_count() == 0) return;
-        if (!match_messages(target, loaded, result)) return;
+        search::PacketReader reader;
+        if (!reader.open(target.source, result.problem, archive_)) return;
+        const unsigned threads = std::min(platform::usable_processors(), kMostThreads);
+        const bool matched = threads >= 2 && reader.size() >= kParallelPacketBytes
+                                 ? match_in_parallel(target, reader, threads, result)
+                                 : match_in_turn(target, reader, result);
+        if (!matched) return;
         if (find_.count_only && result.lines > 0) {
             result.out.clear();
             begin_line(target);
@@ -92,15 +98,27 @@ private:
         }
     }
 
-    // Messages [from, to) into `result`; false when the matcher failed.
-    bool match_range(const Target& target, const search::LoadedPacket& loaded, std::uint32_t from, std::uint32_t to,
-                     Searched& result) {
+    // The chunks one after the other on this thread; false with the problem set.
+    bool match_in_turn(const Target& target, search::PacketReader& reader, Searched& result) {
+        search::PacketChunk chunk;
+        while (reader.next(chunk, result.problem)) {
+            if (!match_chunk(target, chunk, result)) return false;
+            if (find_.files_only && result.lines > 0) return true;   // one is enough to name the packet
+        }
+        if (result.problem.empty()) return true;
+        result.out.clear();
+        result.lines = 0;
+        return false;
+    }
+
+    // The chunk's messages into `result`; false when the matcher failed.
+    bool match_chunk(const Target& target, const search::PacketChunk& chunk, Searched& result) {
         const search::TakeLine take = [&](const search::LineHit& hit) {
             add_line(target, result, hit.message, hit.field, hit.line);
-            return !find_.files_only;   // one is enough to name the packet
+            return !find_.files_only;
         };
-        for (std::uint32_t i = from; i < to; ++i) {
-            if (!matcher_.match_message(loaded, i, take)) {
+        for (const search::ChunkMessage& message : chunk.messages) {
+            if (!matcher_.match_message(chunk, message, take)) {
                 result.out.clear();
                 result.problem = failure_text(target);
                 return false;
@@ -110,33 +128,83 @@ private:
         return true;
     }
 
-    // A large packet is shared out in stretches of messages among threads,
-    // each with a search of its own; their lines are joined in order.
-    bool match_messages(const Target& target, const search::LoadedPacket& loaded, Searched& result) {
-        const std::uint32_t count = loaded.message_count();
-        const unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMostThreads);
-        if (threads < 2 || loaded.bytes.size() < kParallelPacketBytes)
-            return match_range(target, loaded, 0, count, result);
-        std::vector<Searched> pieces(threads);
-        std::vector<char> ok(threads, 1);
-        std::vector<std::thread> workers;
-        for (unsigned t = 0; t < threads; ++t) {
-            const std::uint32_t from = static_cast<std::uint32_t>(std::uint64_t{count} * t / threads);
-            const std::uint32_t to = static_cast<std::uint32_t>(std::uint64_t{count} * (t + 1) / threads);
-            workers.emplace_back([&, t, from, to] {
-                PacketSearch piece(find_, pattern_, networks_);
-                ok[t] = piece.match_range(target, loaded, from, to, pieces[t]);
-            });
+    // A large packet: this thread reads it chunk by chunk while the others
+    // match the chunks, each with a search of its own; their lines are
+    // joined in the chunks' order.
+    bool match_in_parallel(const Target& target, search::PacketReader& reader, unsigned threads, Searched& result) {
+        struct Piece {
+            Searched searched;
+            bool matched = true;
+        };
+        std::vector<std::unique_ptr<search::PacketChunk>> chunks;
+        std::vector<search::PacketChunk*> free_chunks;
+        for (unsigned i = 0; i < 2 * threads; ++i) {
+            chunks.push_back(std::make_unique<search::PacketChunk>());
+            free_chunks.push_back(chunks.back().get());
         }
+        std::deque<std::pair<std::size_t, search::PacketChunk*>> todo;
+        std::deque<Piece> pieces;   // one a chunk, in order
+        bool all_read = false;
+        std::mutex mutex;
+        std::condition_variable work_waiting, chunk_free;
+        const auto work = [&] {
+            PacketSearch search(find_, pattern_, networks_);
+            for (;;) {
+                std::pair<std::size_t, search::PacketChunk*> job;
+                {
+                    std::unique_lock lock(mutex);
+                    work_waiting.wait(lock, [&] { return !todo.empty() || all_read; });
+                    if (todo.empty()) return;
+                    job = todo.front();
+                    todo.pop_front();
+                }
+                Piece piece;
+                piece.matched = search.match_chunk(target, *job.second, piece.searched);
+                {
+                    const std::lock_guard lock(mutex);
+                    pieces[job.first] = std::move(piece);
+                    free_chunks.push_back(job.second);
+                }
+                chunk_free.notify_one();
+            }
+        };
+        std::vector<std::thread> workers;
+        for (unsigned t = 1; t < threads; ++t) workers.emplace_back(work);
+        std::string problem;
+        for (std::size_t count = 0;; ++count) {
+            search::PacketChunk* chunk = nullptr;
+            {
+                std::unique_lock lock(mutex);
+                chunk_free.wait(lock, [&] { return !free_chunks.empty(); });
+                chunk = free_chunks.back();
+                free_chunks.pop_back();
+            }
+            if (!reader.next(*chunk, problem)) break;
+            {
+                const std::lock_guard lock(mutex);
+                pieces.emplace_back();
+                todo.emplace_back(count, chunk);
+            }
+            work_waiting.notify_one();
+        }
+        {
+            const std::lock_guard lock(mutex);
+            all_read = true;
+        }
+        work_waiting.notify_all();
         for (std::thread& worker : workers) worker.join();
-        for (unsigned t = 0; t < threads; ++t) {
-            if (!ok[t]) {
-                result = {{}, 0, pieces[t].problem};
+        if (!problem.empty()) {
+            result = {{}, 0, problem};
+            return false;
+        }
+        for (Piece& piece : pieces) {
+            if (!piece.matched) {
+                result = {{}, 0, piece.searched.problem};
                 return false;
             }
-            if (find_.json && !result.out.empty() && !pieces[t].out.empty()) result.out += ",\n";
-            result.out += pieces[t].out;
-            result.lines += pieces[t].lines;
+            if (find_.json && !result.out.empty() && !piece.searched.out.empty()) result.out += ",\n";
+            result.out += piece.searched.out;
+            result.lines += piece.searched.lines;
         }
         return true;
     }
@@ -216,7 +284,7 @@ bool collect_targets(const FindParameters& find, const packet::NetworkTable& net
 // before it are done.
 void search_all(const FindParameters& find, const text::TextPattern& pattern, const packet::NetworkTable& networks,
                 const std::vector<Target>& targets, const std::function<void(Searched&)>& take) {
-    const unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMostThreads);
+    const unsigned threads = std::min(platform::usable_processors(), kMostThreads);
     if (threads == 1 || targets.size() < 2) {
         PacketSearch search(find, pattern, networks);
         for (const Target& target : targets) {

@@ -1,7 +1,7 @@
 // `netloupe --find PATTERN [--field F]... PACKET...`: the lines of messages
 // that a pattern matches, as grep gives them, over packet files, entries of
 // node archives (ARCHIVE:ENTRY) and every packet waiting in a network
-// (NETWORKID=x). Read only: every packet is read whole into memory, zipped
+// (NETWORKID=x). Read only: a loose packet is read a chunk at a time, zipped
 // ones out of their archive, and nothing is ever written.
 #pragma once
 

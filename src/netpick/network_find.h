@@ -39,9 +39,12 @@ using FindProgress = std::function<void(std::size_t searched, std::size_t packet
 // true stops the find, keeping the hits found so far.
 using FindStop = std::function<bool()>;
 
-// Texts are laid out `columns` cells wide.
+// Texts are laid out `columns` cells wide. With `threads` above 1 and a
+// network of many packets, that many threads search the nodes at once;
+// the hits, the progress and the looks at `stop` come as they would on one
+// (a stopped find keeps the hits of the packets counted as searched).
 NetworkFind find_in_network(const host::NodeTable& table, const host::NetworkSettings& settings,
                             const text::TextPattern& pattern, int columns, const FindProgress& progress,
-                            const FindStop& stop);
+                            const FindStop& stop, unsigned threads = 1);
 
 }  // namespace netpick

@@ -7,6 +7,7 @@
 #include "host/node_packets.h"
 #include "netpick/network_find.h"
 #include "platform/files/files.h"
+#include "platform/system/system.h"
 #include "platform/terminal/console.h"
 #include "screen/boxes.h"
 #include "screen/keyboard.h"
@@ -27,6 +28,7 @@ constexpr std::int16_t kAskWidth = 62, kAskHeight = 5;
 constexpr std::uint16_t kPatternLength = 60;
 constexpr std::int16_t kProgressWidth = 44, kProgressHeight = 3;
 constexpr std::int16_t kListWidth = 78, kListRows = 12;
+constexpr unsigned kMostThreads = 8;
 
 // Whether Esc waits at the keyboard; other keys pressed meanwhile are dropped.
 bool esc_waiting() {
@@ -82,7 +84,8 @@ NetworkFind search_with_progress(const host::NodeTable& table, const host::Netwo
     };
     show(0, 0, 0);
     platform::console().present();
-    NetworkFind find = find_in_network(table, settings, pattern, screen::writer.max_column() + 1, show, esc_waiting);
+    NetworkFind find = find_in_network(table, settings, pattern, screen::writer.max_column() + 1, show, esc_waiting,
+                                       std::min(platform::usable_processors(), kMostThreads));
     screen::restorescreen(region);
     return find;
 }

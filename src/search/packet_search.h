@@ -1,6 +1,7 @@
 // Finding a pattern in the messages of a packet without showing it: the
-// packet read whole (a loose file, or an entry of a node's archive in
-// memory), scanned, and each message's fields matched line by line. The
+// packet read in chunks of whole records (a loose file a stretch at a time,
+// an entry of a node's archive in memory), and each message's fields
+// matched line by line. The
 // command line's --find and the network find of the screen share it.
 #pragma once
 
@@ -17,6 +18,7 @@
 #include "packet/network_table.h"
 #include "packet/open_packet.h"
 #include "platform/files/files.h"
+#include "text/raw_text_filter.h"
 #include "text/screen_buffer.h"
 #include "text/text_pattern.h"
 #include "text/text_rows.h"
@@ -40,31 +42,60 @@ struct PacketSource {
     std::int32_t index = -1;      // and its place there
 };
 
-// A packet read for a search: its bytes, its index and each message's
-// header as the scan read them.
-struct LoadedPacket {
-    struct Header {
-        packet::MessageHeader header;
-        packet::AddressBlock address;
-    };
-    std::span<const std::uint8_t> bytes;   // in one of the two below
-    std::vector<std::uint8_t> from_archive;
-    platform::SnapshotBytes from_file;
-    packet::OpenPacket packet;             // its file is not open: the scan read `bytes`
-    std::vector<Header> headers;   // one per message
-
-    std::uint32_t message_count() const { return packet.message_count(); }
-    // The message's text as far as the packet holds it, as the viewer reads it.
-    std::span<const std::uint8_t> text(std::uint32_t message) const;
+// One message of a chunk: its header as the scan reads it, and where its
+// text lies in the chunk's bytes.
+struct ChunkMessage {
+    std::uint32_t number = 0;          // from 0, in the packet
+    packet::MessageHeader header;
+    packet::AddressBlock address;
+    std::uint32_t text_offset = 0;
+    std::uint32_t text_length = 0;     // as far as the packet holds it, as the viewer reads it
 };
 
-// Reads and scans the packet into `loaded`. False with `problem` set when it
-// cannot be read or holds no message; an empty file (as a save leaves a
-// packet without messages) is true with no messages. What the scan cannot
-// go on from is thrown as packet::Failure (std::bad_alloc for no room).
-// `archives` keeps a node's archive open from one of its packets to the next.
-bool load_packet(const PacketSource& source, LoadedPacket& loaded, std::string& problem,
-                 archive::ArchiveReader& archives);
+// Whole records of a packet, in order.
+struct PacketChunk {
+    std::span<const std::uint8_t> bytes;   // in `storage`, or in the reader's memory
+    std::vector<std::uint8_t> storage;
+    std::vector<ChunkMessage> messages;
+
+    std::span<const std::uint8_t> text(const ChunkMessage& message) const {
+        return bytes.subspan(message.text_offset, message.text_length);
+    }
+};
+
+// Reads a packet for a search a chunk of whole records at a time: a loose
+// file a stretch at a time into the chunk's memory (kept from one chunk to
+// the next), an archive entry out of the archive into memory. The records
+// are those the packet's scan finds, numbered as it numbers them.
+class PacketReader {
+public:
+    // Starts on a packet (one after the other). False with `problem` set
+    // when it cannot be read.
+    // `archives` keeps a node's archive open from one of its packets to the next.
+    bool open(const PacketSource& source, std::string& problem, archive::ArchiveReader& archives);
+    // The next records into `chunk`; false at the end of the packet, with
+    // `problem` set for a read error or a packet that holds no message (an
+    // empty file, as a save leaves a packet without messages, has none and
+    // is no problem).
+    bool next(PacketChunk& chunk, std::string& problem);
+    std::size_t size() const { return size_; }
+
+private:
+    bool fill(PacketChunk& chunk, std::string& problem);
+    void take_records(PacketChunk& chunk);
+
+    std::string shown_;
+    platform::SnapshotReader file_;
+    std::vector<std::uint8_t> in_memory_;   // an archive's entry
+    bool from_memory_ = false;
+    std::size_t size_ = 0;
+    std::size_t next_record_ = 0;    // where the next record starts in the packet
+    std::size_t chunk_start_ = 0;    // where the chunk's bytes start in the packet
+    std::size_t read_to_ = 0;        // how far the packet has been read
+    std::uint32_t messages_ = 0;
+    std::vector<std::uint8_t> carried_;   // the start of a record the last chunk could not hold whole
+    bool ended_ = false;
+};
 
 // One matching line: the message (from 0), the field, the row of the text
 // (0 for a header field) and the line as it is shown, in UTF-8.
@@ -87,7 +118,7 @@ public:
     // Each matching line of the message, in field order (from, to, title,
     // text) and each text row that holds a match once. False when the
     // matcher failed (failure()) or was interrupted.
-    bool match_message(const LoadedPacket& loaded, std::uint32_t message, const TakeLine& take);
+    bool match_message(const PacketChunk& chunk, const ChunkMessage& message, const TakeLine& take);
 
     const std::optional<std::string>& failure() const { return matcher_.failure(); }
     bool interrupted() const { return matcher_.interrupted(); }
@@ -95,10 +126,11 @@ public:
 private:
     bool wanted(Field field) const { return wanted_[static_cast<int>(field)]; }
     bool match_line(std::uint32_t message, Field field, std::string_view line, const TakeLine& take);
-    bool match_text(const LoadedPacket& loaded, std::uint32_t message, const TakeLine& take);
+    bool match_text(const PacketChunk& chunk, const ChunkMessage& message, const TakeLine& take);
 
     const text::TextPattern& pattern_;
     text::PatternMatcher matcher_;
+    std::optional<text::RawTextFilter> filter_;   // where the pattern has a literal
     const packet::NetworkTable& networks_;
     int columns_;
     bool wanted_[4] = {};

@@ -1,11 +1,11 @@
 // A run of plain characters that every match of a pattern must hold, so that
-// a message text whose bytes do not hold it is passed over without laying it
-// out: most texts of a search that finds little are never laid out at all.
+// a message text that cannot hold it is passed over without laying it out
+// (text/raw_text_filter.h): most texts of a search that finds little are
+// never laid out at all.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,11 +21,5 @@ struct RequiredLiteral {
 // (alternatives, groups, escapes of letters other than \d \w \s \b and
 // their capitals, character classes with POSIX names). Errs towards nothing.
 std::optional<RequiredLiteral> required_literal(std::string_view cp437_pattern, bool ignore_case);
-
-// False only when no row that laying out `raw_text` gives (text/text_rows.h)
-// can hold the literal: the text holds no control byte but CR LF line ends
-// (no colour code, escape, tab, backspace or lone CR or LF that could move or
-// drop characters) and not the literal itself. True otherwise.
-bool raw_text_may_hold(const RequiredLiteral& literal, std::span<const std::uint8_t> raw_text);
 
 }  // namespace text

@@ -338,3 +338,57 @@ TEST_F(NetworkMode, NodeWithoutPacketsSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cell shown on a background colour (the demo's texts are all on black).
+bool reversed(const e2e::ScreenCell& cell) { return cell.reverse || cell.background > 0; }
+
+// The screen row that shows `text`, or -1, and the column it starts at there.
+int row_showing(const VtermTerminal& t, const std::string& text, int& column) {
+    for (int row = 0; row < 25; ++row) {
+        const std::string shown = t.row_text(row);
+        const std::size_t at = shown.find(text);
+        if (at == std::string::npos) continue;
+        column = 0;
+        for (std::size_t i = 0; i < at; ++i) column += (static_cast<unsigned char>(shown[i]) & 0xC0) != 0x80;
+        return row;
+    }
+    return -1;
+}
+
+TEST_F(NetworkMode, FindInTheWholeNetworkOpensAHitAtItsMessageWithTheMatchReversed) {
+    ASSERT_TRUE(t.run({kNetloupe, "NETWORKID=1"}, host.environment(), host.work().string())) << t.error();
+    ASSERT_TRUE(t.wait_for_text("Choose a node")) << dump(t);
+    t.send("/");
+    ASSERT_TRUE(t.wait_for_text("Find in every waiting packet (regular expression):")) << dump(t);
+    t.send("crackles\r");
+    ASSERT_TRUE(t.wait_for_text("1 line found")) << dump(t);
+    int column = 0;
+    const int hit = row_showing(t, "P0000001.001", column);
+    ASSERT_GE(hit, 0) << dump(t);
+    EXPECT_NE(t.row_text(hit).find("1001"), std::string::npos) << dump(t);
+    EXPECT_NE(t.row_text(hit).find("Can confirm. My line"), std::string::npos) << dump(t);
+
+    // Enter: the packet at that message, the match shown reversed.
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for_text("Msg number: 2 of")) << dump(t);
+    ASSERT_TRUE(t.wait_for_text("crackles whenever it rains")) << dump(t);
+    const int row = row_showing(t, "crackles whenever it rains", column);
+    ASSERT_GE(row, 0) << dump(t);
+    for (int c = column; c < column + 8; ++c) EXPECT_TRUE(reversed(t.cell(row, c))) << "column " << c << "\n" << dump(t);
+    EXPECT_FALSE(reversed(t.cell(row, column + 8))) << dump(t);
+    EXPECT_FALSE(reversed(t.cell(row, column - 1))) << dump(t);
+
+    // Esc: the hit list again; Esc: the node list; Esc: out.
+    t.send(kEsc);
+    ASSERT_TRUE(t.wait_for_text("1 line found")) << dump(t);
+    t.send(kEsc);
+    ASSERT_TRUE(t.wait_until([&] { return t.screen_text().find("1 line found") == std::string::npos; })) << dump(t);
+    ASSERT_TRUE(t.wait_for_text("Choose a node")) << dump(t);
+    t.send(kEsc);
+    EXPECT_EQ(t.wait_exit(), 0) << dump(t);
+    EXPECT_EQ(directory_listing(host.work()), std::vector<std::string>{"DEMO.PKT"});
+}
+
+}  // namespace

@@ -80,7 +80,9 @@ TEST(ArchiveReader, AnEntryThatDoesNotFitIsRefusedWithItsReason) {
         const std::optional<std::vector<std::uint8_t>> bytes = reader.read(archive, 0, "P0000012.345", problem);
         EXPECT_EQ(problem, c.problem);
         EXPECT_EQ(bytes.has_value(), c.problem.empty());
-        if (bytes) EXPECT_EQ(bytes->size(), c.actual);
+        if (bytes) {
+            EXPECT_EQ(bytes->size(), c.actual);
+        }
     }
 }
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "host/day_number.h"
+#include "host/node_packets.h"
+#include "netpick/network_find.h"
 #include "netpick/network_picker.h"
 #include "platform/files/files.h"
 #include "screen/keyboard.h"
@@ -17,6 +19,7 @@
 #include "support/packet_builder.h"
 #include "support/packet_test.h"
 #include "support/zip_fixture.h"
+#include "text/text_pattern.h"
 
 namespace fs = std::filesystem;
 using namespace screen::key;
@@ -196,6 +199,79 @@ TEST_F(NetworkFindTest, NothingFoundSaysSoAndTheNodeListComesBack) {
     run({esc, esc});
     EXPECT_TRUE(shown_at(find_console->at_key.size() - 2, "Not found!"));
     EXPECT_TRUE(opened.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Many nodes, searched by several threads: the same hits, in the same order,
+// as one thread finds them, and a stop keeps the hits of the packets taken
+// before it.
+class NetworkFindThreads : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings.packet_dir = dir.path().string();
+        for (std::uint32_t i = 1; i <= 40; ++i) {
+            host::NodeEntry node;
+            node.node_number = 2000 + i;
+            for (const char letter : {'P', 'Q'}) {
+                const std::string text = i % 3 == 0 ? "a needle for node " + std::to_string(i) + "\r\nand another needle\r\n"
+                                                    : "nothing for node " + std::to_string(i) + "\r\n";
+                write_text((dir.path() / host::packet_file_name(letter, node.node_number)).string(),
+                           packet_of({"Node " + std::to_string(i), text, "Second", letter == 'Q' ? "needle\r\n" : "no\r\n"}));
+                node.packets.push_back({.in_zip = false, .letter = letter});
+            }
+            table.push_back(node);
+        }
+        ASSERT_TRUE(pattern.compile("needle"));
+    }
+
+    netpick::NetworkFind find(unsigned threads, const netpick::FindStop& stop) {
+        return netpick::find_in_network(table, settings, pattern, 80, nullptr, stop, threads);
+    }
+
+    TempDir dir;
+    host::NetworkSettings settings;
+    host::NodeTable table;
+    text::TextPattern pattern;
+};
+
+std::vector<std::string> hit_places(const netpick::NetworkFind& find) {
+    std::vector<std::string> places;
+    for (const netpick::NetworkHit& hit : find.hits)
+        places.push_back(std::to_string(hit.node) + "/" + std::to_string(hit.packet) + "/" +
+                         std::to_string(hit.message) + "/" + std::to_string(hit.row) + " " + hit.title + ": " + hit.line);
+    return places;
+}
+
+TEST_F(NetworkFindThreads, SeveralThreadsFindWhatOneFindsInTheSameOrder) {
+    const netpick::NetworkFind alone = find(1, [] { return false; });
+    ASSERT_EQ(alone.searched, 80u);
+    ASSERT_EQ(alone.hits.size(), 13u * 2 * 2 + 40u);
+    for (const unsigned threads : {2u, 4u, 8u}) {
+        const netpick::NetworkFind shared = find(threads, [] { return false; });
+        EXPECT_EQ(hit_places(shared), hit_places(alone)) << threads << " threads";
+        EXPECT_EQ(shared.searched, 80u);
+        EXPECT_FALSE(shared.stopped);
+        EXPECT_TRUE(shared.problems.empty());
+    }
+}
+
+TEST_F(NetworkFindThreads, AStopKeepsTheHitsOfThePacketsTakenBeforeIt) {
+    int looks = 0;
+    // Asked before each packet is taken (and while a slow one is waited for).
+    const netpick::NetworkFind stopped = find(4, [&] { return ++looks > 10; });
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_LE(stopped.searched, 10u);
+    const netpick::NetworkFind alone = find(1, [] { return false; });
+    std::size_t kept = 0;
+    while (kept < alone.hits.size() && table[alone.hits[kept].node].packets.size() * alone.hits[kept].node +
+                                               alone.hits[kept].packet < stopped.searched)
+        ++kept;
+    std::vector<std::string> expected = hit_places(alone);
+    expected.resize(kept);
+    EXPECT_EQ(hit_places(stopped), expected);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Whole-file operations: reading one whole, existence, delete, and whether a
 // file may be replaced.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +10,6 @@
 #include <cstdlib>
 #include <algorithm>
 #include <new>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -92,11 +90,6 @@ long long read_stretch(int fd, std::uint8_t* data, std::size_t from, std::size_t
     return static_cast<long long>(got - from);
 }
 
-// A file this large is read by several threads at once, each a stretch: the
-// copy out of the page cache is most of what reading it costs.
-constexpr std::size_t kStretchedRead = 16 * 1024 * 1024;
-constexpr unsigned kMostReaders = 8;
-
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> read_file_snapshot(const std::string& path) {
@@ -113,66 +106,27 @@ std::optional<std::vector<std::uint8_t>> read_file_snapshot(const std::string& p
     return bytes;
 }
 
-SnapshotBytes::~SnapshotBytes() {
-    if (data_ != nullptr) ::munmap(data_, mapped_);
+SnapshotReader::~SnapshotReader() {
+    if (fd_ >= 0) ::close(fd_);
 }
 
-SnapshotBytes::SnapshotBytes(SnapshotBytes&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(other.size_), mapped_(other.mapped_) {}
-
-SnapshotBytes& SnapshotBytes::operator=(SnapshotBytes&& other) noexcept {
-    if (this != &other) {
-        if (data_ != nullptr) ::munmap(data_, mapped_);
-        data_ = std::exchange(other.data_, nullptr);
-        size_ = other.size_;
-        mapped_ = other.mapped_;
-    }
-    return *this;
+bool SnapshotReader::open(const std::string& path) {
+    if (fd_ >= 0) ::close(fd_);
+    size_ = 0;
+    fd_ = open_snapshot(path, size_);
+    return fd_ >= 0;
 }
 
-std::optional<SnapshotBytes> read_file_snapshot_at_once(const std::string& path) {
-    std::size_t size = 0;
-    const int fd = open_snapshot(path, size);
-    if (fd < 0) return std::nullopt;
-    SnapshotBytes bytes;
-    // Memory of its own, in large pages where the system gives them: a
-    // large packet then costs a few hundred page faults, not one every 4 KB.
-    bytes.mapped_ = std::max<std::size_t>(size, 1);
-    void* memory = ::mmap(nullptr, bytes.mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return std::nullopt;
+long long SnapshotReader::read(std::size_t offset, std::uint8_t* into, std::size_t n) {
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd_, into + got, n - got, static_cast<off_t>(offset + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;   // cut short meanwhile
+        got += static_cast<std::size_t>(r);
     }
-    bytes.data_ = static_cast<std::uint8_t*>(memory);
-    if (size >= kStretchedRead) ::madvise(memory, bytes.mapped_, MADV_HUGEPAGE);
-    const unsigned readers =
-        size < kStretchedRead ? 1 : std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMostReaders);
-    std::vector<long long> got(readers, 0);
-    std::vector<int> errors(readers, 0);
-    const auto stretch = [&](unsigned r) {
-        const std::size_t from = size / readers * r, to = r + 1 == readers ? size : size / readers * (r + 1);
-        got[r] = read_stretch(fd, bytes.data_, from, to);
-        if (got[r] < 0) errors[r] = errno;
-    };
-    std::vector<std::thread> others;
-    for (unsigned r = 1; r < readers; ++r) others.emplace_back(stretch, r);
-    stretch(0);
-    for (std::thread& other : others) other.join();
-    ::close(fd);
-    // The bytes up to the first stretch that came back short: a file cut
-    // short meanwhile ends there.
-    for (unsigned r = 0; r < readers; ++r) {
-        if (errors[r] != 0) {
-            errno = errors[r];
-            return std::nullopt;   // a read error, not a shorter file
-        }
-        const std::size_t from = size / readers * r, to = r + 1 == readers ? size : size / readers * (r + 1);
-        bytes.size_ = from + static_cast<std::size_t>(got[r]);
-        if (bytes.size_ < to) break;
-    }
-    return bytes;
+    return static_cast<long long>(got);
 }
 
 bool file_exists(const std::string& path) {

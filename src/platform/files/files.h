@@ -153,28 +153,27 @@ std::optional<std::string> read_whole_file(const std::string& path, FileStamp* s
 // errno set, otherwise.
 std::optional<std::vector<std::uint8_t>> read_file_snapshot(const std::string& path);
 
-// The same into memory that is not cleared first, a large file read by
-// several threads at once, each a stretch of it: for a search of a large
-// packet, where reading it is most of the cost.
-class SnapshotBytes {
+// The same read a stretch at a time into memory the caller keeps (and
+// reuses): for a search of a large packet, which then holds only the
+// stretch it works on. Its length is the file's at open.
+class SnapshotReader {
 public:
-    SnapshotBytes() = default;
-    ~SnapshotBytes();
-    SnapshotBytes(SnapshotBytes&& other) noexcept;
-    SnapshotBytes& operator=(SnapshotBytes&& other) noexcept;
-    SnapshotBytes(const SnapshotBytes&) = delete;
-    SnapshotBytes& operator=(const SnapshotBytes&) = delete;
+    SnapshotReader() = default;
+    ~SnapshotReader();
+    SnapshotReader(const SnapshotReader&) = delete;
+    SnapshotReader& operator=(const SnapshotReader&) = delete;
 
-    const std::uint8_t* data() const { return data_; }
+    // False with errno set, as read_file_snapshot.
+    bool open(const std::string& path);
     std::size_t size() const { return size_; }
+    // Bytes [offset, offset + n) into `into`: how many were read (fewer
+    // where the file ends sooner), or -1 with errno set for a read error.
+    long long read(std::size_t offset, std::uint8_t* into, std::size_t n);
 
 private:
-    friend std::optional<SnapshotBytes> read_file_snapshot_at_once(const std::string& path);
-    std::uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;       // the file's bytes read
-    std::size_t mapped_ = 0;     // the memory's length
+    int fd_ = -1;
+    std::size_t size_ = 0;
 };
-std::optional<SnapshotBytes> read_file_snapshot_at_once(const std::string& path);
 
 bool file_exists(const std::string& path);
 bool remove_file(const std::string& path);

@@ -36,6 +36,10 @@ void append_utc_iso8601(std::string& out, std::int64_t seconds);
 // The system's available memory in bytes (MemAvailable).
 std::uint64_t free_memory();
 
+// The processors this process may run on (its affinity, as taskset sets
+// it), at least 1: how many threads a search is worth.
+unsigned usable_processors();
+
 // The directory that holds the running executable (through /proc/self/exe,
 // so links to it are resolved); empty when it cannot be told.
 std::string executable_directory();
