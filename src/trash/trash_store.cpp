@@ -16,9 +16,6 @@ namespace trash {
 
 namespace {
 
-// How long a save waits for another program writing the trash.
-constexpr int kBusyTimeoutMs = 10000;
-
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS saves ("
     " id INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -147,7 +144,7 @@ void TrashStore::execute(const char* sql, const char* doing) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail_with_database(doing);
 }
 
-std::optional<packet::Failure> TrashStore::open(const std::string& path) {
+std::optional<packet::Failure> TrashStore::open(const std::string& path, int busy_ms) {
     path_ = path;
     if (!platform::make_private_file(path))
         return packet::Failure{"Can't write the trash " + path + " (" + std::strerror(errno) + ")", 1,
@@ -160,13 +157,13 @@ std::optional<packet::Failure> TrashStore::open(const std::string& path) {
         db_ = nullptr;
         return failure;
     }
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db_, busy_ms);
     try {
         // WAL: one sync per commit, and readers never wait for a writer.
         // Switching a new file to it takes the file whole, and SQLite does
         // not wait for that itself: two programs making the trash at once
         // wait for each other here.
-        const std::int64_t give_up = platform::monotonic_ms() + kBusyTimeoutMs;
+        const std::int64_t give_up = platform::monotonic_ms() + busy_ms;
         int step;
         while ((step = sqlite3_exec(db_, "PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr)) == SQLITE_BUSY &&
                platform::monotonic_ms() < give_up)

@@ -99,6 +99,9 @@ using PacketProbe = std::function<std::vector<packet::PacketIdentity>(const Pack
 
 class TrashStore {
 public:
+    // How long a save waits for another program writing the trash.
+    static constexpr int kBusyTimeoutMs = 10000;
+
     TrashStore() = default;
     ~TrashStore();
     TrashStore(const TrashStore&) = delete;
@@ -107,7 +110,9 @@ public:
     // Opens the trash at `path` (a Linux path), making it (mode 0600, its
     // missing folders 0700) when missing. The failure names the file and the
     // reason (no space, read-only, locked past the wait, not a database).
-    std::optional<packet::Failure> open(const std::string& path);
+    // `busy_ms`: how long a write waits for another program's (the default
+    // is the program's; tests wait less).
+    std::optional<packet::Failure> open(const std::string& path, int busy_ms = kBusyTimeoutMs);
     const std::string& path() const { return path_; }
 
     // The calls below throw packet::Failure when the trash cannot be read or

@@ -192,6 +192,40 @@ TEST_F(TrashTest, UnwritableTrashLeavesThePacketUntouched) {
     }
 }
 
+// A trash that another program keeps locked past the wait is a failure that
+// says so (the program waits ten seconds; the test lets it wait a moment),
+// and the same write goes through once the lock is gone.
+TEST_F(TrashTest, ATrashLockedPastTheWaitIsRefusedWithItsReason) {
+    const PacketBuilder packet = four_records();
+    {
+        trash::TrashStore made;   // the file and its tables
+        ASSERT_FALSE(made.open(trash_path));
+    }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(trash_path.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    trash::TrashStore store;
+    ASSERT_FALSE(store.open(trash_path, 50));
+    trash::TrashedSave save;
+    save.place.packet = save.place.shown = dir.file("P9.PKT");
+    save.how = "viewer";
+    save.new_packet.size = static_cast<std::int64_t>(without(packet, {0}).size());
+    save.old_size = static_cast<std::int64_t>(packet.bytes().size());
+    save.messages.push_back({1, "F", "T", "Title", "Date", as_string(packet.record_bytes(0))});
+    try {
+        store.add_pending(save, 90);
+        ADD_FAILURE() << "a locked trash took the rows";
+    } catch (const packet::Failure& failure) {
+        EXPECT_EQ(failure.kind, packet::FailureKind::trash_unwritable);
+        EXPECT_NE(failure.message.find("locked"), std::string::npos) << failure.message;
+    }
+
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close_v2(other);
+    EXPECT_GT(store.add_pending(save, 90), 0);
+}
+
 // A save's rows are pending until it is done; a later run settles them by
 // the packet on disk: the new one there, kept; the old one, dropped.
 TEST_F(TrashTest, PendingRowsSettleByThePacketOnDisk) {
