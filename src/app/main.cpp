@@ -30,15 +30,27 @@ int print(const std::string& text) {
     return 255;
 }
 
-int run(int argc, char** argv) {
-    const cli::CommandLine command = cli::read_command_line(argc, argv);
+// Where a command-line request writes: standard output, in its terminal's
+// colours and character set when it is one (its table lives in `terminal`).
+cli::InspectorOutput standard_output(const platform::OutputTerminal& terminal) {
+    cli::InspectorOutput output;
+    output.terminal = terminal.is_terminal;
+    output.colour_mode = terminal.colour_mode;
+    output.glyphs = &terminal.glyphs_to_write();
+    return output;
+}
+
+// A request of the command line, which takes no terminal; the full-screen
+// program (Request::view) is not one.
+int run_request(const cli::CommandLine& command) {
+    const platform::OutputTerminal terminal = platform::standard_output_terminal();
     switch (command.request) {
     case cli::Request::help:
         return print(cli::help_text());
     case cli::Request::version:
         return print(cli::version_text());
     case cli::Request::networks:
-        return cli::print_networks(cli::InspectorOutput{});
+        return cli::print_networks(standard_output(terminal));
     case cli::Request::unknown_option:
         std::fprintf(stderr, "netloupe: unknown option %s (netloupe --help lists the options)\n",
                      command.unknown.c_str());
@@ -47,47 +59,37 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "netloupe: %s (netloupe --help lists the options)\n", command.problem.c_str());
         return 255;
     case cli::Request::list:
-    case cli::Request::show: {
-        const platform::OutputTerminal terminal = platform::standard_output_terminal();
-        cli::InspectorOutput output;
-        output.terminal = terminal.is_terminal;
-        output.colour_mode = terminal.colour_mode;
-        output.glyphs = &terminal.glyphs;
-        return cli::run_inspector(command, cli::inspector_networks(), output);
-    }
+    case cli::Request::show:
+        return cli::run_inspector(command, cli::inspector_networks(), standard_output(terminal));
     case cli::Request::check:
-        return cli::run_check(command.packets, command.json, cli::inspector_networks(), cli::InspectorOutput{});
+        return cli::run_check(command.packets, command.json, cli::inspector_networks(), standard_output(terminal));
     case cli::Request::nodes: {
         cli::NodesRequest request{*command.argument, command.json, command.stale_days};
         request.now = platform::now_seconds();
         request.today = host::local_day_number(request.now);
-        return cli::run_nodes(request, cli::inspector_networks(), cli::InspectorOutput{});
+        return cli::run_nodes(request, cli::inspector_networks(), standard_output(terminal));
     }
-    case cli::Request::delete_messages: {
-        // No terminal is taken: the deletion runs with no console at all. Its
-        // lines on a terminal are written in the terminal's character set.
-        const platform::OutputTerminal terminal = platform::standard_output_terminal();
-        cli::InspectorOutput output;
-        output.glyphs = &terminal.glyphs;
-        return cli::run_deletion(command, cli::inspector_networks(), output);
-    }
+    case cli::Request::delete_messages:
+        // No terminal is taken: the deletion runs with no console at all.
+        return cli::run_deletion(command, cli::inspector_networks(), standard_output(terminal));
     case cli::Request::find:
-        return cli::find_in_packets(cli::find_parameters(command), cli::inspector_networks(), cli::InspectorOutput{});
+        return cli::find_in_packets(cli::find_parameters(command), cli::inspector_networks(), standard_output(terminal));
     case cli::Request::trash_list:
     case cli::Request::trash_show:
     case cli::Request::trash_export:
-    case cli::Request::trash_purge: {
-        const platform::OutputTerminal terminal = platform::standard_output_terminal();
-        cli::InspectorOutput output;
-        output.terminal = terminal.is_terminal;
-        output.colour_mode = terminal.colour_mode;
-        return cli::run_trash(command, cli::inspector_networks(), output, platform::now_seconds());
-    }
+    case cli::Request::trash_purge:
+        return cli::run_trash(command, cli::inspector_networks(), standard_output(terminal), platform::now_seconds());
     case cli::Request::restore:
-        return cli::run_restore(command, cli::InspectorOutput{});
+        return cli::run_restore(command, standard_output(terminal));
     case cli::Request::view:
         break;
     }
+    return 255;
+}
+
+int run(int argc, char** argv) {
+    const cli::CommandLine command = cli::read_command_line(argc, argv);
+    if (command.request != cli::Request::view) return run_request(command);
 
     std::string error;
     auto terminal = platform::TerminalConsole::open(error);

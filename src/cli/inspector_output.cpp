@@ -11,6 +11,15 @@ constexpr int kCannotWrite = 255;
 
 }  // namespace
 
+bool write_lines(const InspectorOutput& output, std::string_view utf8) {
+    std::string converted;
+    if (output.glyphs != &platform::utf8_glyph_table()) {
+        platform::append_utf8_through_glyphs(converted, utf8, *output.glyphs);
+        utf8 = converted;
+    }
+    return std::fwrite(utf8.data(), 1, utf8.size(), output.out) == utf8.size();
+}
+
 int report_failure(const InspectorOutput& output, const std::string& text, int status) {
     std::fprintf(output.errors, "netloupe: %s\n", text.c_str());
     std::fflush(output.errors);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "platform/terminal/glyph_table.h"
 #include "platform/terminal/sgr.h"
@@ -19,6 +20,11 @@ struct InspectorOutput {
     // of another character set); the table lives as long as the run.
     const platform::GlyphTable* glyphs = &platform::utf8_glyph_table();
 };
+
+// Lines the command line made in UTF-8 (of a packet's glyphs) onto `out`, in
+// the character set of `glyphs`, so that on a terminal of another set no byte
+// of them is taken for a control; false when they could not all be written.
+bool write_lines(const InspectorOutput& output, std::string_view utf8);
 
 // One line on the error output ("netloupe: TEXT"); returns `status`.
 int report_failure(const InspectorOutput& output, const std::string& text, int status);

@@ -343,8 +343,7 @@ int find_in_packets(const FindParameters& find, const packet::NetworkTable& netw
     bool matched = false, any_written = false, written = true;
     std::string pending;
     const auto flush = [&] {
-        if (written && !pending.empty() && std::fwrite(pending.data(), 1, pending.size(), output.out) != pending.size())
-            written = false;
+        if (written && !pending.empty() && !write_lines(output, pending)) written = false;
         pending.clear();
     };
     search_all(find, pattern, networks, targets, [&](Searched& result) {

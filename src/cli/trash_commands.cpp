@@ -26,8 +26,14 @@ namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
 
+// Bytes as they stand (a message laid out in the output's glyphs, a packet).
 bool write_out(const InspectorOutput& output, const std::string& text) {
     return std::fwrite(text.data(), 1, text.size(), output.out) == text.size() && std::fflush(output.out) == 0;
+}
+
+// Lines made in UTF-8, in the output's character set.
+bool write_listed(const InspectorOutput& output, const std::string& lines) {
+    return write_lines(output, lines) && std::fflush(output.out) == 0;
 }
 
 // A name the program was given (a path, a login, an option's text) in one
@@ -174,12 +180,12 @@ int list_trash(const CommandLine& command, const packet::NetworkTable& networks,
         any = true;
         // Written as it goes: a trash of many messages is not held as text.
         if (out.size() > (1u << 16)) {
-            if (!write_out(output, out)) return report_cannot_write(output);
+            if (!write_listed(output, out)) return report_cannot_write(output);
             out.clear();
         }
     }
     if (command.json) out += any ? "\n]\n" : "[]\n";
-    if (!write_out(output, out)) return report_cannot_write(output);
+    if (!write_listed(output, out)) return report_cannot_write(output);
     return kTrashDone;
 }
 
@@ -219,7 +225,7 @@ int show_trashed(const CommandLine& command, const packet::NetworkTable& network
     std::vector<std::uint8_t> text(header.text_length);
     text.resize(packet.file.read_at(entry.text_start, text.data(), text.size()));
 
-    const platform::CellTextStyle style{output.terminal, output.colour_mode};
+    const platform::CellTextStyle style{output.terminal, output.colour_mode, output.glyphs};
     if (!write_out(output, printed_message(header, address, text, networks, style))) return report_cannot_write(output);
     if (packet.damage.empty()) return kTrashDone;
     return report_failure(output, packet::damaged_packet_text(name, packet.damage), kTrashFailed);

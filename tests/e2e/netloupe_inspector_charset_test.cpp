@@ -113,7 +113,8 @@ TEST(InspectorCharset, NoByteOfAPacketActsOnATerminalOfAnotherCharacterSet) {
     const std::vector<std::vector<std::string>> requests = {
         {"--show", "1"}, {"--show", "2"}, {"--show", "5"}, {"--show", "8", "--plain"}, {"--list"},
         {"--list", "--json"}, {"--delete-matching", "title=.", "--dry-run"},
-        {"--delete", "1-" + last, "--dry-run", "--json"},
+        {"--delete", "1-" + last, "--dry-run", "--json"}, {"--find", "."}, {"--find", ".", "--json"},
+        {"--check"},
     };
     for (const Locale& locale : locales) {
         for (const std::vector<std::string>& request : requests) {
@@ -141,7 +142,7 @@ TEST(InspectorCharset, NoByteOfAPacketActsOnATerminalOfAnotherCharacterSet) {
     EXPECT_EQ(read_bytes(path), before) << "dry runs and listings write nothing";
 
     // Into a pipe the texts are UTF-8, whatever the locale.
-    for (const std::string arguments : {"--show 9 ", "--list "}) {
+    for (const std::string arguments : {"--show 9 ", "--list ", "--find . "}) {
         const std::string utf8 = piped_output("C.UTF-8", arguments + path);
         EXPECT_NE(utf8.find("Gr\u00fc\u00dfe"), std::string::npos) << utf8;
         EXPECT_EQ(piped_output(kLatin1, arguments + path), utf8);

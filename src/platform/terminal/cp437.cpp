@@ -125,32 +125,38 @@ int unicode_to_cp437(char32_t code_point) {
     return it == reverse.end() ? -1 : it->second;
 }
 
+std::optional<Utf8Character> utf8_character_at(std::string_view utf8, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(utf8[at]);
+    int more = 0;
+    char32_t code = lead;
+    if (lead >= 0xF5) return std::nullopt;
+    if (lead >= 0xF0) more = 3, code = lead & 0x07;
+    else if (lead >= 0xE0) more = 2, code = lead & 0x0F;
+    else if (lead >= 0xC2) more = 1, code = lead & 0x1F;
+    else if (lead >= 0x80) return std::nullopt;
+    if (at + static_cast<std::size_t>(more) >= utf8.size() && more > 0) return std::nullopt;
+    for (int k = 1; k <= more; ++k) {
+        const auto next = static_cast<unsigned char>(utf8[at + static_cast<std::size_t>(k)]);
+        if ((next & 0xC0) != 0x80) return std::nullopt;
+        code = code << 6 | (next & 0x3F);
+    }
+    // Overlong forms and surrogates are no UTF-8.
+    if ((more == 2 && code < 0x800) || (more == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
+        (code >= 0xD800 && code < 0xE000))
+        return std::nullopt;
+    return Utf8Character{code, 1 + static_cast<std::size_t>(more)};
+}
+
 std::optional<std::string> utf8_text_to_cp437(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        int more = 0;
-        char32_t code = lead;
-        if (lead >= 0xF5) return std::nullopt;
-        if (lead >= 0xF0) more = 3, code = lead & 0x07;
-        else if (lead >= 0xE0) more = 2, code = lead & 0x0F;
-        else if (lead >= 0xC2) more = 1, code = lead & 0x1F;
-        else if (lead >= 0x80) return std::nullopt;
-        if (i + static_cast<std::size_t>(more) >= utf8.size() && more > 0) return std::nullopt;
-        for (int k = 1; k <= more; ++k) {
-            const auto next = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
-            if ((next & 0xC0) != 0x80) return std::nullopt;
-            code = code << 6 | (next & 0x3F);
-        }
-        // Overlong forms and surrogates are no UTF-8.
-        if ((more == 2 && code < 0x800) || (more == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
-            (code >= 0xD800 && code < 0xE000))
-            return std::nullopt;
-        const int byte = unicode_to_cp437(code);
+        const std::optional<Utf8Character> character = utf8_character_at(utf8, i);
+        if (!character) return std::nullopt;
+        const int byte = unicode_to_cp437(character->code_point);
         if (byte < 0) return std::nullopt;
         out += static_cast<char>(byte);
-        i += 1 + static_cast<std::size_t>(more);
+        i += character->length;
     }
     return out;
 }

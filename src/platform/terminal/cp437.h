@@ -35,6 +35,15 @@ std::string encode_utf8(char32_t code_point);
 // The code page 437 byte for a Unicode character, or -1 when it has none.
 int unicode_to_cp437(char32_t code_point);
 
+// The code point that starts at `at` of a UTF-8 text and its length in bytes;
+// nothing when no UTF-8 character starts there (a stray byte, an overlong
+// form, a surrogate, a cut sequence).
+struct Utf8Character {
+    char32_t code_point = 0;
+    std::size_t length = 0;
+};
+std::optional<Utf8Character> utf8_character_at(std::string_view utf8, std::size_t at);
+
 // A UTF-8 text (from the command line) in code page 437; nothing when it is
 // not UTF-8 or holds a character code page 437 has no byte for.
 std::optional<std::string> utf8_text_to_cp437(std::string_view utf8);

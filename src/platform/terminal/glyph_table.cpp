@@ -132,4 +132,22 @@ void append_glyphs(std::string& out, std::string_view cp437, const GlyphTable& g
     }
 }
 
+void append_utf8_through_glyphs(std::string& out, std::string_view utf8, const GlyphTable& glyphs) {
+    if (&glyphs == &utf8_glyph_table()) {
+        out.append(utf8);
+        return;
+    }
+    for (std::size_t i = 0; i < utf8.size();) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+            out += utf8[i++];
+            continue;
+        }
+        const std::optional<Utf8Character> character = utf8_character_at(utf8, i);
+        const int byte = character ? unicode_to_cp437(character->code_point) : -1;
+        if (byte < 0) out += '?';
+        else out += glyphs[static_cast<std::uint8_t>(byte)];
+        i += character ? character->length : 1;
+    }
+}
+
 }  // namespace platform

@@ -29,4 +29,11 @@ const GlyphTable& utf8_glyph_table();
 // A code page 437 text onto `out`, every byte as its entry in `glyphs`.
 void append_glyphs(std::string& out, std::string_view cp437, const GlyphTable& glyphs);
 
+// A UTF-8 text made of code page 437 glyphs (a line the command line built)
+// onto `out` through `glyphs`: ASCII as it stands (the line's own tabs and
+// line feeds among it), every other character as the entry of its code page
+// 437 byte, '?' for one that has none or is no UTF-8. With the UTF-8 table
+// the text is copied as it is.
+void append_utf8_through_glyphs(std::string& out, std::string_view utf8, const GlyphTable& glyphs);
+
 }  // namespace platform

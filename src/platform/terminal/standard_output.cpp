@@ -15,7 +15,10 @@ OutputTerminal standard_output_terminal() {
     terminal.is_terminal = ::isatty(STDOUT_FILENO) == 1;
     if (!terminal.is_terminal) return terminal;
     if (const std::string codeset = locale_codeset(); !is_utf8_codeset(codeset))
+    {
         terminal.glyphs = make_glyph_table(false, codeset);
+        terminal.own_charset = true;
+    }
     std::string error;
     if (terminfo::load(STDOUT_FILENO, error)) {
         terminal.colour_mode = colour_mode_from_terminfo();

@@ -18,6 +18,10 @@ struct OutputTerminal {
     // terminal, in the locale's own set, so that no byte of a packet reaches
     // an 8-bit terminal as a C1 control.
     GlyphTable glyphs = utf8_glyph_table();
+    bool own_charset = false;   // `glyphs` is the locale's own set, not UTF-8
+    // The table to write through: the shared UTF-8 one unless the terminal
+    // has a set of its own.
+    const GlyphTable& glyphs_to_write() const { return own_charset ? glyphs : utf8_glyph_table(); }
 };
 
 OutputTerminal standard_output_terminal();
