@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/packet_deletion.h"
 #include "cli/packet_inspector.h"
 #include "packet/network_table.h"
 
@@ -45,4 +46,21 @@ inline Inspection inspect(std::vector<const char*> args, const packet::NetworkTa
     std::fclose(out);
     std::fclose(errors);
     return inspection;
+}
+
+// A scripted deletion (`args` without the program's name) run in the test's
+// process against the networks DIRECTmail and ALPHANET.
+inline Inspection run_delete(std::vector<const char*> args, const cli::DeletionHooks& hooks = {}) {
+    const cli::CommandLine line = command_line(std::move(args));
+    EXPECT_EQ(line.request, cli::Request::delete_messages) << line.problem;
+    std::FILE* out = std::tmpfile();
+    std::FILE* errors = std::tmpfile();
+    Inspection run;
+    const packet::NetworkTable networks{{"DIRECTmail", "ALPHANET"}};
+    run.status = cli::run_deletion(line, networks, {out, errors, false, platform::ColourMode::ansi8}, hooks);
+    run.out = file_contents(out);
+    run.errors = file_contents(errors);
+    std::fclose(out);
+    std::fclose(errors);
+    return run;
 }

@@ -129,6 +129,14 @@ public:
     Bytes record_bytes(std::size_t i) const {
         return Bytes(bytes_.begin() + records_[i].record_start, bytes_.begin() + records_[i].end);
     }
+    // Records `order` (from 0) one after the other, each exactly as it stands:
+    // the packet a save must leave, built from the builder's own offsets.
+    Bytes records_bytes(const std::vector<std::size_t>& order) const {
+        Bytes out;
+        for (const std::size_t i : order) out.insert(out.end(), bytes_.begin() + records_[i].record_start,
+                                                     bytes_.begin() + records_[i].end);
+        return out;
+    }
 
 private:
     Bytes bytes_;

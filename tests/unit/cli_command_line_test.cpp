@@ -11,16 +11,14 @@
 
 #include "cli/command_line.h"
 #include "build_info.h"
+#include "support/inspection.h"
 #include "support/packet_builder.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"
 
 namespace {
 
-cli::CommandLine read(std::vector<const char*> args) {
-    args.insert(args.begin(), "netloupe");
-    return cli::read_command_line(static_cast<int>(args.size()), args.data());
-}
+cli::CommandLine read(std::vector<const char*> args) { return command_line(std::move(args)); }
 
 int shell_status(const std::string& command) {
     const int status = std::system(command.c_str());

@@ -33,32 +33,13 @@ namespace {
 
 using Deleted = Inspection;
 
-Deleted run_delete(std::vector<const char*> args, const cli::DeletionHooks& hooks = {}) {
-    const cli::CommandLine line = command_line(args);
-    EXPECT_EQ(line.request, cli::Request::delete_messages) << line.problem;
-    std::FILE* out = std::tmpfile();
-    std::FILE* errors = std::tmpfile();
-    Deleted run;
-    const packet::NetworkTable networks{{"DIRECTmail", "ALPHANET"}};
-    run.status = cli::run_deletion(line, networks, {out, errors, false, platform::ColourMode::ansi8}, hooks);
-    run.out = file_contents(out);
-    run.errors = file_contents(errors);
-    std::fclose(out);
-    std::fclose(errors);
-    return run;
-}
 
 std::string as_text(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
 
 // Record `i` of the packet for each of `kept`, one after the other: the
 // packet a deletion must leave, built from the builder's own offsets.
 Bytes rebuilt(const PacketBuilder& packet, const std::vector<std::size_t>& kept) {
-    Bytes out;
-    for (const std::size_t i : kept) {
-        const Bytes record = packet.record_bytes(i);
-        out.insert(out.end(), record.begin(), record.end());
-    }
-    return out;
+    return packet.records_bytes(kept);
 }
 
 // The message numbers on the message lines of a run's output (the second

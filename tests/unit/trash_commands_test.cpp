@@ -47,12 +47,7 @@ std::string as_text(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
 
 // The builder's records `order` (from 0) one after the other.
 Bytes records(const PacketBuilder& packet, const std::vector<std::size_t>& order) {
-    Bytes out;
-    for (const std::size_t i : order) {
-        const Bytes record = packet.record_bytes(i);
-        out.insert(out.end(), record.begin(), record.end());
-    }
-    return out;
+    return packet.records_bytes(order);
 }
 
 // Runs one request of the command line in this process, its output caught.

@@ -54,29 +54,12 @@ PacketBuilder four_records() {
 std::string as_string(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
 
 Bytes without(const PacketBuilder& packet, std::initializer_list<std::size_t> dropped) {
-    Bytes out;
-    for (std::size_t i = 0; i < packet.records().size(); ++i) {
-        if (std::find(dropped.begin(), dropped.end(), i) != dropped.end()) continue;
-        const Bytes record = packet.record_bytes(i);
-        out.insert(out.end(), record.begin(), record.end());
-    }
-    return out;
+    std::vector<std::size_t> kept;
+    for (std::size_t i = 0; i < packet.records().size(); ++i)
+        if (std::find(dropped.begin(), dropped.end(), i) == dropped.end()) kept.push_back(i);
+    return packet.records_bytes(kept);
 }
 
-Inspection run_delete(std::vector<const char*> args, const cli::DeletionHooks& hooks = {}) {
-    const cli::CommandLine line = command_line(args);
-    EXPECT_EQ(line.request, cli::Request::delete_messages) << line.problem;
-    std::FILE* out = std::tmpfile();
-    std::FILE* errors = std::tmpfile();
-    Inspection run;
-    const packet::NetworkTable networks{{"DIRECTmail", "ALPHANET"}};
-    run.status = cli::run_deletion(line, networks, {out, errors, false, platform::ColourMode::ansi8}, hooks);
-    run.out = file_contents(out);
-    run.errors = file_contents(errors);
-    std::fclose(out);
-    std::fclose(errors);
-    return run;
-}
 
 std::vector<trash::TrashedMessage> trashed(const std::string& path) {
     trash::TrashStore store;
