@@ -67,6 +67,8 @@ only=${ONLY:-all}
 export NETLOUPE_TRASH=$work/trash.db NETLOUPE_SYSLOG_SOCKET=$work/no-log.sock
 now_ms() { echo "${EPOCHREALTIME/./}" | awk '{ printf "%.1f", $1 / 1000 }'; }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# Milliseconds since the now_ms reading $1.
+ms_since() { awk -v a="$1" -v b="$(now_ms)" 'BEGIN { print b - a }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 # "name bytes ms" lines of pty_bytes: field 2 or 3 of the n-th line named so.
 field() { awk -v name="$2" -v n="$3" -v f="$4" '$1 == name && ++seen == n { print $f }' "$1"; }
@@ -94,22 +96,22 @@ for ((run = 1; run <= runs; ++run)); do
   # Ours on the large packet: the first screen, then a To-name search that matches nothing.
   "$bin/pty_bytes" --keys S,enter,str:NOBODY,enter -- "$bin/netloupe" 'C:\WORK\P100K.PKT' >"$work/ours_large"
   # The reader needs no terminal: its whole run, start to exit, is its figure.
-  start=$(now_ms); "$bin/minimal_reader" P100K.PKT NOBODY >/dev/null; end=$(now_ms)
-  reader_ms=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+  start=$(now_ms); "$bin/minimal_reader" P100K.PKT NOBODY >/dev/null
+  reader_ms=$(ms_since "$start")
   # Ours on the smaller packet: three lines down, a page, the next message, then delete it and save.
   # Ours: the find from the first message, Enter to the found screen drawn.
   "$bin/pty_bytes" --log "$work/find_log" --keys "str:/,str:$find_pattern,enter" -- "$bin/netloupe" 'C:\WORK\P100K.PKT' >"$work/ours_find"
   awk '/=== enter/ { f = 1 } f' "$work/find_log" | grep -a -q '(100%)' || { echo "the find did not reach the last message" >&2; exit 1; }
-  start=$(now_ms); grep -c -E "$find_pattern" P100K.PKT >/dev/null || true; end=$(now_ms)
-  grep_ms=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+  start=$(now_ms); grep -c -E "$find_pattern" P100K.PKT >/dev/null || true
+  grep_ms=$(ms_since "$start")
   cp "$work/P10K.ORIG" P10K.PKT && sync P10K.PKT
   # The save ends the program; its figure runs to the program's last byte.
   "$bin/pty_bytes" --until-exit --keys down,down,down,pgdn,right,del,esc,y -- "$bin/netloupe" 'C:\WORK\P10K.PKT' >"$work/ours_small"
   cmp -s P10K.PKT "$work/P10K.ORIG" && { echo "the save did not happen" >&2; exit 1; }
   "$bin/pty_bytes" --keys j,j,j,space -- less -R "$work/pager.txt" >"$work/pager"
   rm -f COPY.PKT
-  start=$(now_ms); cp "$work/P10K.ORIG" COPY.PKT && sync COPY.PKT; end=$(now_ms)
-  cp_ms=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+  start=$(now_ms); cp "$work/P10K.ORIG" COPY.PKT && sync COPY.PKT
+  cp_ms=$(ms_since "$start")
   rm -f COPY.PKT
 
   # Esc 300 ms after the find went quiet; its figure runs to the status line's last byte
@@ -118,10 +120,10 @@ for ((run = 1; run <= runs; ++run)); do
   awk '/=== esc/ { f = 1 } f' "$work/stop_log" | grep -a -q 'Find stopped\.' || { echo "Esc did not stop the find" >&2; exit 1; }
   esc_stop+=("$(field "$work/ours_stop" esc 1 3)")
 
-  start=$(now_ms); "$bin/netloupe" --list P100K.PKT >/dev/null; end=$(now_ms)
-  list_ms=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
-  start=$(now_ms); "$bin/netloupe" --show 1 P100K.PKT >/dev/null; end=$(now_ms)
-  scan_ms=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+  start=$(now_ms); "$bin/netloupe" --list P100K.PKT >/dev/null
+  list_ms=$(ms_since "$start")
+  start=$(now_ms); "$bin/netloupe" --show 1 P100K.PKT >/dev/null
+  scan_ms=$(ms_since "$start")
 
   r_list+=("$(ratio "$list_ms" "$scan_ms")")
   r_launch+=("$(ratio "$(field "$work/ours_large" first 1 3)" "$reader_ms")")
@@ -182,12 +184,11 @@ hub_figures() {
   local -a r_netlist
   for ((run = 1; run <= runs; ++run)); do
     local start end ours ref
-    start=$(now_ms); "$bin/netloupe" --list NETWORKID=1 >/dev/null; end=$(now_ms)
-    ours=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    start=$(now_ms); "$bin/netloupe" --list NETWORKID=1 >/dev/null
+    ours=$(ms_since "$start")
     start=$(now_ms)
     for packet in "$work"/hub3000/C/VBBS/NET/HUB/[PQR]*; do "$bin/netloupe" --list "$packet" >/dev/null; done
-    end=$(now_ms)
-    ref=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    ref=$(ms_since "$start")
     r_netlist+=("$(ratio "$ours" "$ref")")
     echo "run $run: --list NETWORKID=1, 3,000 nodes $ours ms / each loose packet's --list $ref ms"
   done
@@ -222,8 +223,7 @@ hub_figures() {
     mkdir -p "$work/unzipped"
     start=$(now_ms)
     (cd "$work/unzipped" && unzip -o -q "$work/hub3000/C/VBBS/NET/HUB/Z0000001.007" A0000001.007)
-    end=$(now_ms)
-    ref=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    ref=$(ms_since "$start")
     ours=$(field "$work/zip_ours" enter 2 3)
     r_zip+=("$(ratio "$ours" "$ref")")
     echo "$line zipped 23 MB packet $ours ms / unzip -o $ref ms"
@@ -274,19 +274,18 @@ find_figures() {
   export TERM=xterm-256color LANG=C.UTF-8
   unset COLORTERM NO_COLOR NETLOUPE_PALETTE
   for ((run = 1; run <= runs; ++run)); do
-    start=$(now_ms); "${pin[@]}" "$bin/netloupe" --find 'no such text anywhere' "$dir/P100K.PKT" >/dev/null || true; end=$(now_ms)
-    ours=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
-    start=$(now_ms); "${pin[@]}" grep -c -E 'no such text anywhere' "$dir/P100K.PKT" >/dev/null || true; end=$(now_ms)
-    ref=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    start=$(now_ms); "${pin[@]}" "$bin/netloupe" --find 'no such text anywhere' "$dir/P100K.PKT" >/dev/null || true
+    ours=$(ms_since "$start")
+    start=$(now_ms); "${pin[@]}" grep -c -E 'no such text anywhere' "$dir/P100K.PKT" >/dev/null || true
+    ref=$(ms_since "$start")
     r_packet+=("$(ratio "$ours" "$ref")")
     local line="run $run: --find over 100,000 messages $ours ms / grep -c -E $ref ms,"
-    start=$(now_ms); "${pin[@]}" "$bin/netloupe" --find 'no such text anywhere' NETWORKID=1 >/dev/null || true; end=$(now_ms)
-    ours=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    start=$(now_ms); "${pin[@]}" "$bin/netloupe" --find 'no such text anywhere' NETWORKID=1 >/dev/null || true
+    ours=$(ms_since "$start")
     start=$(now_ms)
     "${pin[@]}" grep -r -c 'no such text anywhere' "$net" >/dev/null || true
     for archive in "$net"/Z*; do "${pin[@]}" unzip -p "$archive"; done | "${pin[@]}" grep -c 'no such text anywhere' >/dev/null || true
-    end=$(now_ms)
-    ref=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    ref=$(ms_since "$start")
     r_hub+=("$(ratio "$ours" "$ref")")
     line+=" --find NETWORKID=1 over the 3,000-node hub $ours ms / grep -r -c + unzip -p | grep -c $ref ms,"
     # The screen's find from the node list: Enter on the pattern to its hit list drawn.
@@ -294,8 +293,8 @@ find_figures() {
       "${pin[@]}" "$bin/pty_bytes" --log "$work/netfind_log" --keys "str:/,str:$last_node,enter" -- "$bin/netloupe" NETWORKID=1) >"$work/netfind"
     awk '/=== enter/ { f = 1 } f' "$work/netfind_log" | grep -a -q 'lines found' || { echo "the network find showed no hit list" >&2; exit 1; }
     ours=$(field "$work/netfind" enter 1 3)
-    start=$(now_ms); "${pin[@]}" "$bin/netloupe" --find "$last_node" NETWORKID=1 >/dev/null; end=$(now_ms)
-    ref=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    start=$(now_ms); "${pin[@]}" "$bin/netloupe" --find "$last_node" NETWORKID=1 >/dev/null
+    ref=$(ms_since "$start")
     r_screen+=("$(ratio "$ours" "$ref")")
     echo "$line screen find of the last node's text $ours ms / --find $ref ms"
   done
@@ -316,23 +315,22 @@ check_figures() {
   local -a r_packet r_network r_nodes
   local run start end ours ref reading
   for ((run = 1; run <= runs; ++run)); do
-    start=$(now_ms); "$bin/netloupe" --check "$dir/P100K.PKT" >/dev/null; end=$(now_ms)
-    ours=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
-    start=$(now_ms); "$bin/netloupe" --list "$dir/P100K.PKT" >/dev/null; end=$(now_ms)
-    ref=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    start=$(now_ms); "$bin/netloupe" --check "$dir/P100K.PKT" >/dev/null
+    ours=$(ms_since "$start")
+    start=$(now_ms); "$bin/netloupe" --list "$dir/P100K.PKT" >/dev/null
+    ref=$(ms_since "$start")
     r_packet+=("$(ratio "$ours" "$ref")")
     local line="run $run: --check of 100,000 messages $ours ms / --list $ref ms,"
     start=$(now_ms)
     cat "$net"/[P-R]* >/dev/null
     for archive in "$net"/Z*; do unzip -p "$archive" >/dev/null; done
-    end=$(now_ms)
-    reading=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
-    start=$(now_ms); "$bin/netloupe" --check NETWORKID=1 >/dev/null; end=$(now_ms)
-    ours=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    reading=$(ms_since "$start")
+    start=$(now_ms); "$bin/netloupe" --check NETWORKID=1 >/dev/null
+    ours=$(ms_since "$start")
     r_network+=("$(ratio "$ours" "$reading")")
     line+=" --check NETWORKID=1 $ours ms"
-    start=$(now_ms); "$bin/netloupe" --nodes NETWORKID=1 >/dev/null; end=$(now_ms)
-    ours=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    start=$(now_ms); "$bin/netloupe" --nodes NETWORKID=1 >/dev/null
+    ours=$(ms_since "$start")
     r_nodes+=("$(ratio "$ours" "$reading")")
     echo "$line, --nodes NETWORKID=1 $ours ms / cat + unzip -p $reading ms"
   done
@@ -356,19 +354,19 @@ delete_figures() {
   local run start end ours ref
   for ((run = 1; run <= runs; ++run)); do
     cp P10K.ORIG P10K.PKT && sync P10K.PKT
-    start=$(now_ms); "$bin/netloupe" --delete 5000 P10K.PKT >/dev/null; end=$(now_ms)
-    ours=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    start=$(now_ms); "$bin/netloupe" --delete 5000 P10K.PKT >/dev/null
+    ours=$(ms_since "$start")
     cmp -s P10K.PKT P10K.ORIG && { echo "the deletion did not happen" >&2; exit 1; }
     rm -f COPY.PKT
-    start=$(now_ms); cp P10K.ORIG COPY.PKT && sync COPY.PKT; end=$(now_ms)
-    ref=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    start=$(now_ms); cp P10K.ORIG COPY.PKT && sync COPY.PKT
+    ref=$(ms_since "$start")
     rm -f COPY.PKT
     r_delete+=("$(ratio "$ours" "$ref")")
     local line="run $run: --delete 5000 of 10,000 messages $ours ms / cp+fsync $ref ms,"
-    start=$(now_ms); "$bin/netloupe" --delete-matching 'title=no such title anywhere' P100K.PKT >/dev/null; end=$(now_ms)
-    ours=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
-    start=$(now_ms); "$bin/netloupe" --list P100K.PKT >/dev/null; end=$(now_ms)
-    ref=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    start=$(now_ms); "$bin/netloupe" --delete-matching 'title=no such title anywhere' P100K.PKT >/dev/null
+    ours=$(ms_since "$start")
+    start=$(now_ms); "$bin/netloupe" --list P100K.PKT >/dev/null
+    ref=$(ms_since "$start")
     r_matching+=("$(ratio "$ours" "$ref")")
     echo "$line --delete-matching title= over 100,000 messages, none matching, $ours ms / --list $ref ms"
   done
@@ -407,18 +405,18 @@ trash_figures() {
     "$bin/pty_bytes" --until-exit --keys del,esc,y -- "$bin/netloupe" --no-trash 'C:\WORK\P10K.PKT' >"$dir/bare_save"
     bare=$(field "$dir/bare_save" y 1 3)
     rm -f COPY.PKT
-    start=$(now_ms); cp "$dir/P10K.ORIG" COPY.PKT && sync COPY.PKT; end=$(now_ms)
-    ref=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    start=$(now_ms); cp "$dir/P10K.ORIG" COPY.PKT && sync COPY.PKT
+    ref=$(ms_since "$start")
     rm -f COPY.PKT
     r_save+=("$(ratio "$ours" "$ref")")
     r_bare+=("$(ratio "$bare" "$ref")")
     local line="run $run: viewer save, trash on, $ours ms (--no-trash $bare ms) / cp+fsync $ref ms,"
     cp "$dir/P100K.ORIG" P100K.PKT && sync P100K.PKT
-    start=$(now_ms); "$bin/netloupe" --delete-matching 'title=0$' P100K.PKT >/dev/null; end=$(now_ms)
-    ours=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    start=$(now_ms); "$bin/netloupe" --delete-matching 'title=0$' P100K.PKT >/dev/null
+    ours=$(ms_since "$start")
     cp "$dir/P100K.ORIG" P100K.PKT && sync P100K.PKT
-    start=$(now_ms); "$bin/netloupe" --no-trash --delete-matching 'title=0$' P100K.PKT >/dev/null; end=$(now_ms)
-    ref=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    start=$(now_ms); "$bin/netloupe" --no-trash --delete-matching 'title=0$' P100K.PKT >/dev/null
+    ref=$(ms_since "$start")
     r_matching+=("$(ratio "$ours" "$ref")")
     echo "$line --delete-matching of 10,000 of 100,000, trash on, $ours ms / --no-trash $ref ms"
   done
